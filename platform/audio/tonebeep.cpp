@@ -1,0 +1,2 @@
+#include "platform/audio/tonebeep.h"
+// To be written.

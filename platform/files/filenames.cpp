@@ -1,0 +1,2 @@
+#include "platform/files/filenames.h"
+// To be written.

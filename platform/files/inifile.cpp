@@ -1,0 +1,2 @@
+#include "platform/files/inifile.h"
+// To be written.

@@ -1,0 +1,2 @@
+#include "platform/mmsystem/mmsystem.h"
+// To be written.

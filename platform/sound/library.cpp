@@ -1,0 +1,2 @@
+#include "platform/sound/library.h"
+// To be written.

@@ -1,0 +1,2 @@
+#include "platform/time/regional.h"
+// To be written.

@@ -1,0 +1,2 @@
+#include "platform/time/timevalue.h"
+// To be written.

@@ -1,0 +1,1 @@
+#include "timing/uchrono1.h"
