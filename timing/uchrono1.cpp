@@ -1,1 +1,332 @@
 #include "timing/uchrono1.h"
+
+#include "platform/files/filenames.h"
+#include "platform/sound/beep.h"
+#include "platform/time/clock.h"
+#include "timing/timetext.h"
+
+#include <algorithm>
+
+namespace {
+
+// Readings are whole hundredths; what is left of a countdown below this is rounding noise
+// of the floating-point sum, and counts as zero.
+constexpr double kRoundingNoise = 1e-9;  // days, about 86 microseconds
+
+// The alarm window: 0.0001 day, 8.64 seconds.
+constexpr double kFenetreAlarme = 0.0001;
+
+constexpr unsigned kIntervalleBip = 200;
+constexpr int kBipsSimples = 20;
+constexpr int kBipsContinus = 3;
+
+void Bip() { platform::MessageBeep(0); }
+
+TDateTime Maintenant() { return platform::CurrentClock().SteadyNow(); }
+
+template <typename T>
+void Incremente(T& compteur)
+{
+    // 16-bit counters stop at their top instead of wrapping to 0.
+    if (compteur < std::numeric_limits<T>::max())
+        ++compteur;
+}
+
+}  // namespace
+
+Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
+{
+    // Created enabled with no handler: it does not tick until a continuous ring sets one.
+    TimerBip = new platform::TTimer(this);
+    Probe();
+    SetInterval(1);
+    AZero = true;
+    Mode = Tmode::MChronoStop;
+    TRebours = 12.0;
+}
+
+// The kept multimedia library is not released: a WAV may still be playing from it.
+Tchrono1::~Tchrono1() = default;
+
+int Tchrono1::NbTempsEnregistres() const
+{
+    return std::min<int>(NbTempsInter, kCapaciteTempsInter);
+}
+
+void Tchrono1::Probe()
+{
+    SBDispo = true;
+    HMMSystem = platform::LoadLibrary(QStringLiteral("mmsystem"));
+    if (HMMSystem < 32) {
+        SBDispo = false;
+        return;
+    }
+    auto numDevs = reinterpret_cast<WaveOutGetNumDevsProc>(
+        platform::GetProcAddress(HMMSystem, "waveOutGetNumDevs"));
+    PSndPlaySound =
+        reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(HMMSystem, "sndPlaySound"));
+    if (!numDevs || numDevs() == 0) {
+        SBDispo = false;
+        platform::FreeLibrary(HMMSystem);
+        // The entry would dangle once the library is gone.
+        PSndPlaySound = nullptr;
+    }
+}
+
+// --- commands -------------------------------------------------------------------------
+
+void Tchrono1::EnregistreTempsInter()
+{
+    Incremente(NbTempsInter);
+    // Recordings past the table are counted but dropped.
+    if (NbTempsInter <= kCapaciteTempsInter)
+        TabTempsInter[NbTempsInter] = TempsInter;
+}
+
+void Tchrono1::ChronoStart()
+{
+    Bip();
+    if (AZero) {
+        AZero = false;
+        NbTempsInter = 0;
+        TDebut = Maintenant();
+        TArret = TDebut;
+    } else {
+        // The paused span moves the start.
+        TDebut = Maintenant() - TArret + TDebut;
+    }
+    Mode = Tmode::MChronoStart;
+}
+
+void Tchrono1::ChronoStop()
+{
+    Bip();
+    TArret = Maintenant();
+    TempsInter = TArret - TDebut;
+    TempsInterStr = DureeStr(TempsInter);
+    EnregistreTempsInter();
+    tempsStr = DureeStr(TArret - TDebut);
+    Mode = Tmode::MChronoCumul;
+}
+
+void Tchrono1::ChronoTInter()
+{
+    Bip();
+    TArret = Maintenant();
+    TempsInter = TArret - TDebut;
+    TempsInterStr = DureeStr(TempsInter);
+    EnregistreTempsInter();
+    Mode = Tmode::MChronoStart;
+}
+
+void Tchrono1::ReboursStop()
+{
+    Bip();
+    TimerBip->SetEnabled(false);
+    NbRepet = 0;
+    Mode = Tmode::MREboursStop;
+}
+
+void Tchrono1::ReboursStart()
+{
+    Bip();
+    TDebut = Maintenant();
+    TArret = TDebut;
+    Incremente(NbRepet);
+    Mode = Tmode::MReboursStart;
+}
+
+void Tchrono1::ChronoAZero()
+{
+    Bip();
+    AZero = true;
+    NbTempsInter = 0;
+    Mode = Tmode::MChronoStop;
+}
+
+void Tchrono1::StartStop()
+{
+    switch (Mode) {
+    case Tmode::MChronoStop:
+    case Tmode::MChronoCumul:
+        ChronoStart();
+        break;
+    case Tmode::MChronoStart:
+        ChronoStop();
+        break;
+    case Tmode::MREboursStop:
+        ReboursStart();
+        break;
+    case Tmode::MReboursStart:
+        ReboursStop();
+        break;
+    case Tmode::MHeure:
+        break;
+    }
+}
+
+void Tchrono1::TInterAZero()
+{
+    switch (Mode) {
+    case Tmode::MChronoStart:
+        ChronoTInter();
+        break;
+    case Tmode::MChronoCumul:
+        ChronoAZero();
+        break;
+    default:
+        break;
+    }
+}
+
+void Tchrono1::ModeHeure()
+{
+    TimerBip->SetEnabled(false);
+    Mode = Tmode::MHeure;
+}
+
+void Tchrono1::ModeChrono()
+{
+    TimerBip->SetEnabled(false);
+    Mode = Tmode::MChronoStop;
+}
+
+void Tchrono1::ModeRebours()
+{
+    NbRepet = 0;
+    Mode = Tmode::MREboursStop;
+}
+
+// --- the tick -------------------------------------------------------------------------
+
+void Tchrono1::Timer()
+{
+    platform::TTimer::Timer();
+
+    switch (Mode) {
+    case Tmode::MChronoStop:
+        temps = 0;
+        break;
+    case Tmode::MChronoStart:
+        temps = Maintenant() - TDebut;
+        break;
+    case Tmode::MChronoCumul:
+        temps = TArret - TDebut;
+        break;
+    case Tmode::MHeure:
+        JDate = JDateStr(platform::CurrentClock().Today());
+        temps = platform::CurrentClock().TimeOfDay();
+        break;
+    case Tmode::MREboursStop:
+        NbTempsInter = 0;
+        temps = TRebours;
+        break;
+    case Tmode::MReboursStart: {
+        const TDateTime reste = TRebours + TDebut - Maintenant();
+        if (reste > kRoundingNoise) {
+            temps = reste;
+            MinutArmee = true;
+        } else if (RepetMinut) {
+            ChronoAZero();
+            ReboursStart();
+            SonneMinut();
+        } else {
+            Mode = Tmode::MREboursStop;
+            temps = 0;
+            Bip();
+            if (MinutArmee)
+                SonneMinut();
+        }
+        break;
+    }
+    }
+    MajTemps();
+}
+
+void Tchrono1::MajTemps()
+{
+    const HmsFields f = SplitTime(temps);
+    Heure = f.Heure;
+    Min = f.Min;
+    Sec = f.Sec;
+    CSec = f.CSec;
+    tempsStr = QLatin1Char(' ') + Heure + QLatin1String("h ") + Min + QLatin1String("' ") + Sec +
+               QLatin1String("\" ") + CSec + QLatin1String("  ");
+
+    platform::Clock& clock = platform::CurrentClock();
+    const TDateTime today = clock.Today();
+    if (today != jourDate_ || jourTexte_.isEmpty()) {
+        jourDate_ = today;
+        jourTexte_ = JDateStr(today);
+    }
+    JDate = jourTexte_;
+
+    // The window is tested on the real time of day and does not wrap past midnight.
+    const TDateTime t = clock.TimeOfDay();
+    if (t >= TAlarm && t < TAlarm + kFenetreAlarme && ActiveAlarm) {
+        SonneReveil();
+        AlarmArmee = false;
+    } else {
+        AlarmArmee = true;
+    }
+}
+
+// --- rings ----------------------------------------------------------------------------
+
+void Tchrono1::JoueWav(const QString& fileName)
+{
+    if (!SBDispo)
+        return;
+    if (!platform::FileExists(fileName))
+        return;
+    if (HMMSystem < 32 || !PSndPlaySound)
+        return;
+    const QByteArray name = fileName.toLocal8Bit();
+    PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+}
+
+void Tchrono1::SonneHP()
+{
+    if (!TimerBip)
+        return;
+    if (SonContinu) {
+        TimerBip->SetEnabled(true);
+        TimerBip->SetInterval(kIntervalleBip);
+        TimerBip->SetOnTimer([this](QObject*) { TimerBipTimer(); });
+    } else {
+        for (int i = 0; i < kBipsSimples; ++i)
+            Bip();
+    }
+}
+
+void Tchrono1::TimerBipTimer()
+{
+    for (int i = 0; i < kBipsContinus; ++i)
+        Bip();
+}
+
+void Tchrono1::SonneMinut()
+{
+    if (SonSB)
+        JoueWav(QStringLiteral("Minut.wav"));
+    if (SonHP)
+        SonneHP();
+    MinutArmee = false;
+}
+
+void Tchrono1::SonneReveil()
+{
+    if (SonSB && AlarmArmee)
+        JoueWav(QStringLiteral("Reveil.wav"));
+    if (SonHP && AlarmArmee)
+        SonneHP();
+}
+
+void Tchrono1::StopSon()
+{
+    if (SBDispo && HMMSystem >= 32 && PSndPlaySound)
+        PSndPlaySound(nullptr, SND_ASYNC);
+    TimerBip->SetEnabled(false);
+    // Beeps already queued must not go on after the user silenced the ring.
+    platform::ClearBeeps();
+}

@@ -1,0 +1,104 @@
+// The timing component: stopwatch with splits, countdown with repetition, clock mode and a
+// daily alarm, ringing on the speaker (beeps) or the sound card (a WAV file).
+//
+// It is a timer: every tick first fires OnTimer (the owner copies the texts computed at the
+// end of the previous tick), then recomputes `temps` for the mode, detects the end of a
+// countdown, builds the texts and tests the alarm window. Its published properties are plain
+// fields: writing one has no effect until the next tick or command uses it.
+#pragma once
+
+#include "platform/mmsystem/mmsystem.h"
+#include "platform/sound/library.h"
+#include "platform/time/timevalue.h"
+#include "platform/time/ttimer.h"
+
+#include <QString>
+#include <array>
+#include <limits>
+#include <cstdint>
+
+using platform::TDateTime;
+
+enum class Tmode : std::uint8_t {
+    MChronoStop,    // stopwatch at rest, shows zero
+    MChronoStart,   // stopwatch running
+    MChronoCumul,   // stopwatch stopped, its time kept
+    MHeure,         // clock: the time of day
+    MREboursStop,   // countdown stopped, shows its length
+    MReboursStart,  // countdown running
+};
+
+// Room for recorded split times. Entry 0 is always zero, so the time before the first
+// recording reads as zero; recordings past the last entry are counted but not kept.
+inline constexpr int kCapaciteTempsInter = 1000;
+
+class Tchrono1 : public platform::TTimer {
+public:
+    explicit Tchrono1(QObject* owner = nullptr);
+    ~Tchrono1() override;
+
+    // Published properties.
+    QString Heure, Min, Sec, CSec, JDate, tempsStr;
+    TDateTime temps = 0;
+    QString TempsInterStr;
+    TDateTime TempsInter = 0, TRebours = 0, TAlarm = 0;
+    Tmode Mode = Tmode::MChronoStop;
+    bool RepetMinut = false;
+    bool SonHP = false;
+    bool SonSB = false;
+    bool SonContinu = false;
+    bool ActiveAlarm = false;
+
+    // Public fields read by the main window.
+    std::uint16_t NbTempsInter = 0;  // counts on past the table, never wraps
+    std::uint16_t NbRepet = 0;
+    std::array<TDateTime, kCapaciteTempsInter + 1> TabTempsInter{};  // 1-based
+    bool SBDispo = false;
+
+    // Recorded times that the table holds: NbTempsInter, at most kCapaciteTempsInter.
+    int NbTempsEnregistres() const;
+
+    // Commands.
+    virtual void ChronoStart();
+    virtual void ChronoStop();
+    virtual void ChronoTInter();
+    virtual void ReboursStop();
+    virtual void ReboursStart();
+    virtual void ChronoAZero();
+    virtual void StartStop();
+    virtual void TInterAZero();
+    virtual void ModeHeure();
+    virtual void ModeChrono();
+    virtual void ModeRebours();
+
+    // Silences every ring: the WAV on the card, the continuous beeps, the beeps queued.
+    void StopSon();
+
+    void Timer() override;
+
+protected:
+    TDateTime TDebut = 0;
+    TDateTime TArret = 0;
+    bool AZero = true;
+    bool MinutArmee = false;
+    bool AlarmArmee = false;
+    platform::HINSTANCE HMMSystem = 0;
+    SndPlaySoundProc PSndPlaySound = nullptr;
+    platform::TTimer* TimerBip = nullptr;
+
+    // Rings.
+    void JoueWav(const QString& fileName);
+    void SonneHP();
+    void TimerBipTimer();
+    void SonneMinut();
+    void SonneReveil();
+
+private:
+    void Probe();
+    void MajTemps();
+    void EnregistreTempsInter();
+
+    // The date text changes once a day; it is rebuilt only then.
+    TDateTime jourDate_ = -1;
+    QString jourTexte_;
+};

@@ -14,15 +14,21 @@ TTimer::~TTimer() = default;
 
 void TTimer::SetInterval(unsigned ms)
 {
+    if (ms == interval_)
+        return;
     interval_ = ms;
     UpdateTimer();
 }
 
 void TTimer::SetEnabled(bool enabled)
 {
+    if (enabled == enabled_)
+        return;
     enabled_ = enabled;
     UpdateTimer();
 }
+
+// Setting a handler restarts the period, even when it is the same handler.
 
 void TTimer::SetOnTimer(TNotifyEvent handler)
 {
@@ -38,7 +44,6 @@ void TTimer::Timer()
 
 void TTimer::UpdateTimer()
 {
-    // Like the original, a change restarts the period.
     timer_.stop();
     if (enabled_ && interval_ != 0 && onTimer_) {
         const unsigned period = std::max<unsigned>(interval_, kMinimumTimerPeriodMs);
