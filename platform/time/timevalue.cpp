@@ -69,13 +69,14 @@ void DecodeTime(TDateTime t, std::uint16_t& hour, std::uint16_t& min, std::uint1
     auto ms = static_cast<std::int64_t>(std::floor(exact));
     // N ms stored as N / 86400000 comes back a few ulps short of N about one time in
     // sixteen; plain truncation would then lose a whole millisecond (EncodeTime(0,0,0,31)
-    // would decode as 30). A shortfall within the rounding noise of t is no shortfall.
-    const double noise = 4.0 * kMSecsPerDay * std::numeric_limits<double>::epsilon() *
-                         std::max(std::fabs(t), 1.0);
+    // would decode as 30). A shortfall within the rounding noise of t is no shortfall; the
+    // cap keeps values far beyond any date from rounding up.
+    const double noise = std::min(0.1, 4.0 * kMSecsPerDay * std::numeric_limits<double>::epsilon() *
+                                           std::max(std::fabs(t), 1.0));
     if (static_cast<double>(ms + 1) - exact <= noise)
         ++ms;
-    // A value a hair below a whole day (a tiny negative one, say) has a fraction that rounds
-    // to 1.0; it still stands for the last millisecond of the day.
+    // A value a hair below a whole day (a tiny negative one, say) can reach a full day here;
+    // it stays on the day DecodeDate gives it, at its last millisecond.
     if (ms >= kMsPerDay)
         ms = kMsPerDay - 1;
     if (ms < 0)

@@ -459,6 +459,8 @@ private slots:
         chrono->ActiveAlarm = true;
         // As typed: whole seconds.
         chrono->TAlarm = static_cast<double>(alarm / 100) / 86400.0;
+        clock->AdvanceTo(alarm - Hms(0, 1, 0));  // the ticks before: armed
+        chrono->Timer();
         clock->AdvanceTo(now);
         chrono->Timer();
         QCOMPARE(beeps->Take(), rings ? 20 : 0);

@@ -155,6 +155,8 @@ private slots:
         c->SonSB = true;
         c->ActiveAlarm = true;
         c->TAlarm = Secs(8 * 3600);
+        clock->AdvanceTo(Hms(7, 59, 0));
+        c->Timer();  // ticks before the window arm the alarm
         clock->AdvanceTo(Hms(8, 0, 0));
         for (int i = 0; i < 20; ++i) {
             c->Timer();
@@ -234,6 +236,8 @@ private slots:
         c.SonContinu = true;
         c.ActiveAlarm = true;
         c.TAlarm = Secs(9 * 3600);
+        clock->AdvanceTo(Hms(8, 59, 0));
+        c.Timer();
         clock->AdvanceTo(Hms(9, 0, 0, 50));
         c.Timer();
         QVERIFY(c.TimerBip->IsTicking());

@@ -3,6 +3,10 @@
 #include "platform/time/regional.h"
 #include "platform/time/timevalue.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -175,17 +179,37 @@ void TstTextConv::floatToStrNotFinite()
     QCOMPARE(FloatToStr(-std::numeric_limits<double>::infinity()), QStringLiteral("-INF"));
 }
 
+namespace {
+
+const char* SetCommaLocale()
+{
+    for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "fr_FR", "de_DE"})
+        if (std::setlocale(LC_NUMERIC, name))
+            return name;
+    return nullptr;
+}
+
+}  // namespace
+
 void TstTextConv::floatToStrIgnoresTheCLocale()
 {
-    const char* chosen = nullptr;
-    for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "fr_FR", "de_DE"}) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            chosen = name;
-            break;
+    const char* chosen = SetCommaLocale();
+    // Machines often carry no compiled locale but the definitions to build one.
+    QTemporaryDir dir;
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (!chosen && dir.isValid() && !localedef.isEmpty() &&
+        QFile::exists(QStringLiteral("/usr/share/i18n/locales/fr_FR"))) {
+        const int rc = QProcess::execute(localedef, {QStringLiteral("-i"), QStringLiteral("fr_FR"),
+                                                     QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                     dir.filePath(QStringLiteral("fr_FR.UTF-8"))});
+        if (rc == 0) {
+            qputenv("LOCPATH", QFile::encodeName(dir.path()));
+            chosen = SetCommaLocale();
+            qunsetenv("LOCPATH");
         }
     }
     if (!chosen)
-        QSKIP("no C locale with a decimal comma is installed (fr_FR, de_DE)");
+        QSKIP("no C locale with a decimal comma is installed or can be built (fr_FR, de_DE)");
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 0.5);
     const std::string printed = buf;

@@ -1,0 +1,105 @@
+// The system clock's readings and the timer component on a real event loop.
+#include "platform/sound/beep.h"
+#include "platform/time/clock.h"
+#include "platform/time/ttimer.h"
+#include "tests/support/fakeclock.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTime>
+
+class TstClockTimer : public QObject {
+    Q_OBJECT
+private slots:
+    void systemClockReadings()
+    {
+        platform::Clock& c = platform::CurrentClock();
+        const double before = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+        const double t = c.TimeOfDay();
+        QVERIFY(t >= 0 && t < 1);
+        QVERIFY(qAbs(t - before) < 2.0 / 86400 || qAbs(t - before) > 0.99);  // or midnight passed
+        // Whole hundredths.
+        QCOMPARE(std::round(t * 8640000.0) / 8640000.0, t);
+        QCOMPARE(c.Today(), double(QDate::currentDate().toJulianDay() - 1721425));
+        const double s1 = c.SteadyNow();
+        QCOMPARE(std::round(s1 * 8640000.0) / 8640000.0, s1);
+        QTest::qWait(30);
+        const double s2 = c.SteadyNow();
+        QVERIFY(s2 > s1);
+        QVERIFY(s2 - s1 < 5.0 / 86400);
+    }
+
+    void fakeClockReplacesAndRestores()
+    {
+        platform::Clock* system = &platform::CurrentClock();
+        {
+            testing_support::FakeClock fake(1, testing_support::Hms(1, 2, 3, 4));
+            QCOMPARE(&platform::CurrentClock(), static_cast<platform::Clock*>(&fake));
+            QCOMPARE(platform::CurrentClock().Today(), 1.0);
+            QCOMPARE(platform::CurrentClock().TimeOfDay(), 372304 / 8640000.0);
+        }
+        QCOMPARE(&platform::CurrentClock(), system);
+    }
+
+    void ticksOnlyWhenEnabledWithIntervalAndHandler_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<unsigned>("interval");
+        QTest::addColumn<bool>("handler");
+        QTest::addColumn<bool>("ticks");
+        QTest::addRow("all three") << true << 1u << true << true;
+        QTest::addRow("disabled") << false << 1u << true << false;
+        QTest::addRow("zero interval") << true << 0u << true << false;
+        QTest::addRow("no handler") << true << 1u << false << false;
+    }
+    void ticksOnlyWhenEnabledWithIntervalAndHandler()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(unsigned, interval);
+        QFETCH(bool, handler);
+        QFETCH(bool, ticks);
+        platform::TTimer timer;
+        QVERIFY(timer.Enabled());  // a new timer starts enabled
+        int count = 0;
+        timer.SetEnabled(enabled);
+        timer.SetInterval(interval);
+        if (handler)
+            timer.SetOnTimer([&](QObject* sender) {
+                QCOMPARE(sender, &timer);
+                ++count;
+            });
+        QCOMPARE(timer.IsTicking(), ticks);
+        if (ticks)
+            QTRY_VERIFY_WITH_TIMEOUT(count >= 3, 2000);
+        else
+            QCOMPARE(count, 0);
+    }
+
+    void oneMillisecondTicksAtTheMinimumPeriod()
+    {
+        platform::TTimer timer;
+        timer.SetInterval(1);
+        int count = 0;
+        QElapsedTimer elapsed;
+        timer.SetOnTimer([&](QObject*) { ++count; });
+        elapsed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 10, 5000);
+        // Never faster than the minimum period (a loaded machine may be slower).
+        QVERIFY(elapsed.elapsed() >= 9 * platform::kMinimumTimerPeriodMs);
+    }
+
+    void beepWithoutSinkRingsTheBell()
+    {
+        int bells = 0;
+        platform::SetBellHook([&] { ++bells; });
+        platform::MessageBeep(0);
+        platform::MessageBeep(0);
+        QCOMPARE(bells, 2);
+        platform::ClearBeeps();  // no sink: nothing to clear, no crash
+        platform::SetBellHook({});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstClockTimer)
+#include "tst_clock_timer.moc"
