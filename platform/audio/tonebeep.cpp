@@ -12,12 +12,14 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -26,10 +28,16 @@ constexpr double kToneHz = 880.0;
 constexpr int kToneMs = 60;
 constexpr int kGapMs = 40;     // keeps beeps in a row distinct
 constexpr int kFadeMs = 5;     // a raised-cosine edge: no click at either end
-constexpr double kLevel = 0.4;  // of full scale
+constexpr double kLevel = 0.35;  // of full scale: with a WAV at 0.6 on top, no clipping
+// An idle output is closed after this long: an open stream keeps the sound card awake, and
+// a program that exits with none open does not race the audio back end's own teardown.
+constexpr int kIdleCloseMs = 1000;
+// Silence before a beep that starts the output: the server may drop the first moments of
+// a stream that starts, and they must not be the tone's.
+constexpr int kLeadMs = 30;
 // What the sink buffers still plays after ClearBeeps, so keep it short. Below about
 // 80 ms the server may ask to pre-buffer more than the sink writes, and nothing plays.
-constexpr int kSinkBufferMs = BUFMS;
+constexpr int kSinkBufferMs = 100;
 
 // One beep as 16-bit mono samples: the tone with soft edges, then silence.
 QByteArray makeBeep(int sampleRate)
@@ -50,13 +58,17 @@ QByteArray makeBeep(int sampleRate)
     return bytes;
 }
 
-// The queue of beeps, read by the sink in pull mode. It hands out only the beeps
-// queued, never silence, so the sink goes idle when the queue is empty.
+// The queue of beeps, read by the sink in pull mode. A beep that finds the queue at rest
+// comes after a short lead of silence. After the last beep it hands out one buffer of
+// silence, so that the server, which starts playing only once its buffer holds enough,
+// starts on a lone short beep too; then nothing, and the sink goes idle.
 class BeepQueue : public QIODevice {
 public:
-    BeepQueue(QByteArray beep, QObject* parent) : QIODevice(parent), beep_(std::move(beep))
+    BeepQueue(QByteArray beep, qint64 leadBytes, qint64 tailBytes, QObject* parent)
+        : QIODevice(parent), beep_(std::move(beep)), leadBytes_(leadBytes), tailBytes_(tailBytes)
     {
-        open(QIODevice::ReadOnly);
+        // Unbuffered: a read-ahead would take beeps out of the reach of ClearBeeps.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     bool isSequential() const override { return true; }
@@ -64,7 +76,8 @@ public:
     qint64 bytesAvailable() const override
     {
         std::lock_guard lock(mutex_);
-        return remaining() + QIODevice::bytesAvailable();
+        const qint64 beeps = pending_ > 0 ? pending_ * beep_.size() - offset_ : 0;
+        return lead_ + beeps + tail_ + QIODevice::bytesAvailable();
     }
 
     // False when the queue is full: the beep is dropped.
@@ -73,22 +86,43 @@ public:
         std::lock_guard lock(mutex_);
         if (pending_ >= kMaxQueuedBeeps)
             return false;
+        if (pending_ == 0 && tail_ == 0)
+            lead_ = leadBytes_;
         ++pending_;
+        tail_ = 0;
         return true;
     }
 
-    // The beep being handed out ends its tone (cutting it would click); the rest goes.
+    bool empty() const
+    {
+        std::lock_guard lock(mutex_);
+        return pending_ == 0 && lead_ == 0 && tail_ == 0;
+    }
+
+    // Beeps not yet handed out, which the queue forgets.
+    int takeAll()
+    {
+        std::lock_guard lock(mutex_);
+        lead_ = 0;
+        return std::exchange(pending_, 0) - (std::exchange(offset_, 0) > 0 ? 1 : 0);
+    }
+
+    // The beep being handed out ends (cutting its tone would click); the rest goes.
     void clear()
     {
         std::lock_guard lock(mutex_);
         pending_ = offset_ > 0 ? 1 : 0;
+        if (pending_ == 0)
+            lead_ = 0;
     }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         std::lock_guard lock(mutex_);
-        qint64 done = 0;
+        qint64 done = std::min(maxSize, lead_);
+        std::memset(data, 0, size_t(done));
+        lead_ -= done;
         while (done < maxSize && pending_ > 0) {
             const qint64 n = std::min<qint64>(maxSize - done, beep_.size() - offset_);
             std::memcpy(data + done, beep_.constData() + offset_, size_t(n));
@@ -96,21 +130,27 @@ protected:
             offset_ += n;
             if (offset_ == beep_.size()) {
                 offset_ = 0;
-                --pending_;
+                if (--pending_ == 0)
+                    tail_ = tailBytes_;
             }
         }
-        return done;
+        const qint64 silence = std::min(maxSize - done, tail_);
+        std::memset(data + done, 0, size_t(silence));
+        tail_ -= silence;
+        return done + silence;
     }
 
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    qint64 remaining() const { return pending_ > 0 ? pending_ * beep_.size() - offset_ : 0; }
-
     const QByteArray beep_;
+    const qint64 leadBytes_;
+    const qint64 tailBytes_;
     mutable std::mutex mutex_;
     int pending_ = 0;    // beeps not yet fully handed out, the current one included
     qint64 offset_ = 0;  // bytes of the current beep already handed out
+    qint64 lead_ = 0;    // bytes of silence still to hand out before the first beep
+    qint64 tail_ = 0;    // bytes of silence still to hand out after the last beep
 };
 
 // 16-bit mono at a rate the device takes, so the server has nothing to convert.
@@ -134,6 +174,9 @@ bool isFailure(QAudio::Error error)
     return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
 }
 
+// Opening the output and starting the sink wait on the sound server, so they never run
+// inside Beep(): they are posted to the application's event loop, and the beeps asked for
+// meanwhile wait for them.
 class ToneBeepSink final : public BeepSink {
 public:
     void Beep() override
@@ -148,27 +191,54 @@ public:
             QMetaObject::invokeMethod(app, [this] { Beep(); }, Qt::QueuedConnection);
             return;
         }
-        if (!ensureSink()) {
-            RingBell();
+        if (queue_) {
+            if (queue_->push()) {
+                idleClose_->stop();
+                wake();
+            }
             return;
         }
-        if (!queue_->push())
-            return;
-        wake();
+        if (waiting_ < kMaxQueuedBeeps)
+            ++waiting_;
+        post(&ToneBeepSink::open);
     }
 
     void ClearBeeps() override
     {
+        waiting_ = 0;
         if (queue_)
             queue_->clear();
     }
 
 private:
-    // Created at the first beep, so that installing costs nothing at start-up.
-    bool ensureSink()
+    void post(void (ToneBeepSink::*step)())
     {
-        if (sink_ && queue_)
-            return true;
+        if (posted_)
+            return;
+        posted_ = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, step] {
+                posted_ = false;
+                (this->*step)();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // At the first beep, so that installing costs nothing at start-up.
+    void open()
+    {
+        if (!queue_ && !createSink()) {
+            ringBells(std::exchange(waiting_, 0));
+            return;
+        }
+        for (int n = std::exchange(waiting_, 0); n > 0; --n)
+            queue_->push();
+        start();
+    }
+
+    bool createSink()
+    {
         if (QMediaDevices::audioOutputs().isEmpty())
             return false;
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -176,37 +246,73 @@ private:
             return false;
         const QAudioFormat format = chooseFormat(device);
         // Both belong to the application object, so they go before it does.
-        QCoreApplication* app = QCoreApplication::instance();
-        sink_ = new QAudioSink(device, format, app);
-        sink_->setBufferSize(format.bytesForDuration(qint64(kSinkBufferMs) * 1000));
-        queue_ = new BeepQueue(makeBeep(format.sampleRate()), sink_);
+        sink_ = new QAudioSink(device, format, QCoreApplication::instance());
+        bufferBytes_ = format.bytesForDuration(qint64(kSinkBufferMs) * 1000);
+        const qint64 leadBytes = format.bytesForDuration(qint64(kLeadMs) * 1000);
+        queue_ = new BeepQueue(makeBeep(format.sampleRate()), leadBytes, bufferBytes_, sink_);
+        idleClose_ = new QTimer(sink_);
+        idleClose_->setSingleShot(true);
+        idleClose_->setInterval(kIdleCloseMs);
+        QObject::connect(idleClose_, &QTimer::timeout, sink_, [this] {
+            if (sink_ && queue_ && queue_->empty() && sink_->state() == QAudio::IdleState)
+                sink_->stop();
+        });
+        QObject::connect(sink_, &QAudioSink::stateChanged, sink_, [this](QAudio::State state) {
+            if (!sink_)
+                return;
+            if (state == QAudio::StoppedState && isFailure(sink_->error()))
+                fail();
+            else if (state == QAudio::IdleState)
+                idleClose_->start();
+        });
         return true;
     }
 
-    // An idle or stopped sink does not read again by itself: start it on the queue.
+    // An idle sink reads again once the queue says it has data; a stopped one is started.
     void wake()
     {
         const QAudio::State state = sink_->state();
-        if (state == QAudio::ActiveState)
-            return;
-        sink_->start(queue_);
-        if (isFailure(sink_->error()) || sink_->state() == QAudio::StoppedState) {
-            dropSink();
-            RingBell();
-        }
+        if (state == QAudio::IdleState)
+            Q_EMIT queue_->readyRead();
+        else if (state == QAudio::StoppedState)
+            post(&ToneBeepSink::start);
     }
 
-    // A failed output is left behind; the next beep tries the default output again.
-    void dropSink()
+    void start()
     {
+        if (!sink_ || sink_->state() == QAudio::ActiveState)
+            return;
+        // Asked for again at every start: the sink keeps what the server granted last
+        // time, a little less at each reopening, until too little to start playing.
+        sink_->setBufferSize(bufferBytes_);
+        sink_->start(queue_);
+        if (sink_ && (isFailure(sink_->error()) || sink_->state() == QAudio::StoppedState))
+            fail();
+    }
+
+    // The beeps not heard ring the bell instead. The next beep tries the output again.
+    void fail()
+    {
+        const int lost = queue_ ? queue_->takeAll() : 0;
         if (sink_)
             sink_->deleteLater();
         sink_ = nullptr;
         queue_ = nullptr;
+        ringBells(std::max(lost, 1));
+    }
+
+    static void ringBells(int n)
+    {
+        for (; n > 0; --n)
+            RingBell();
     }
 
     QPointer<QAudioSink> sink_;
     QPointer<BeepQueue> queue_;
+    QPointer<QTimer> idleClose_;
+    qint64 bufferBytes_ = 0;
+    int waiting_ = 0;      // beeps asked for before the output was open
+    bool posted_ = false;  // an open or a start is on its way
 };
 
 }  // namespace

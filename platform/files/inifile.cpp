@@ -54,6 +54,7 @@ struct Parsed {
 // The file as raw lines, each with its own terminator (the last may have none), so that
 // lines nobody touches are written back byte for byte.
 struct Profile {
+    QByteArray bom;  // kept ahead of whatever line comes first
     std::vector<QByteArray> lines;
     QByteArray eol = "\r\n";
 
@@ -61,6 +62,10 @@ struct Profile {
     {
         Profile p;
         qsizetype start = 0;
+        if (bytes.startsWith(kBom)) {
+            p.bom = kBom;
+            start = kBom.size();
+        }
         while (start < bytes.size()) {
             qsizetype nl = bytes.indexOf('\n', start);
             qsizetype end = nl < 0 ? bytes.size() : nl + 1;
@@ -74,7 +79,7 @@ struct Profile {
 
     QByteArray toBytes() const
     {
-        QByteArray out;
+        QByteArray out = bom;
         for (const QByteArray& l : lines) out += l;
         return out;
     }
@@ -84,7 +89,6 @@ struct Profile {
         QByteArray text = lines[i];
         if (text.endsWith('\n')) text.chop(1);
         if (text.endsWith('\r')) text.chop(1);
-        if (i == 0 && text.startsWith(kBom)) text.remove(0, kBom.size());
         text = trimBlanks(text);
         Parsed r;
         if (text.isEmpty()) {
@@ -103,10 +107,12 @@ struct Profile {
         return r;
     }
 
-    // The line ends with a terminator, so that another may follow it.
+    // The line ends with a terminator, so that another may follow it. A stray CR at its
+    // end becomes half of one, so that the line reads as it did before.
     void terminate(size_t i)
     {
-        if (!lines[i].endsWith('\n')) lines[i] += eol;
+        if (lines[i].endsWith('\n')) return;
+        lines[i] += lines[i].endsWith('\r') ? QByteArray("\n") : eol;
     }
 };
 
@@ -186,11 +192,18 @@ std::optional<std::int32_t> parseInteger(QByteArray s)
 
 // ---- the file on disk ----------------------------------------------------------------
 
-QByteArray readBytes(const QString& path)
+// The whole file, or nothing when it cannot be read. Only regular files: a FIFO or a
+// device in its place would block or never end.
+std::optional<QByteArray> readBytes(const QString& path)
 {
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
 }
 
 // Where a write goes: the existing file found without regard to case (through a symlink
@@ -288,9 +301,21 @@ void replaceFile(const Target& t, const QByteArray& bytes)
 }
 
 // Read-only is the missing owner write bit, and we enforce it ourselves: root could write.
-void checkWritable(const Target& t)
+// Nor is a FIFO or a device in the file's place replaced by a file.
+void checkReplaceable(const Target& t)
 {
-    if (t.exists && (t.st.st_mode & S_IWUSR) == 0) cannotWrite(t);
+    if (t.exists && (!S_ISREG(t.st.st_mode) || (t.st.st_mode & S_IWUSR) == 0)) cannotWrite(t);
+}
+
+// The text a rewrite starts from. A file that cannot be read is not replaced, or its other
+// sections would be lost.
+QByteArray currentText(const Target& t)
+{
+    if (!t.exists) return {};
+    checkReplaceable(t);
+    const auto bytes = readBytes(QFile::decodeName(t.path));
+    if (!bytes) cannotWrite(t);
+    return *bytes;
 }
 
 // Names and values that would break the line structure (or be read back as something
@@ -347,7 +372,7 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const Profile p = Profile::fromBytes(readBytes(FindFileNoCase(fileName_)));
+    const Profile p = Profile::fromBytes(readBytes(FindFileNoCase(fileName_)).value_or(QByteArray()));
     const auto at = findKey(p, trimBlanks(section), trimBlanks(ident));
     if (!at) return truncated(def);
     QByteArray v = p.parse(*at).value;
@@ -370,8 +395,7 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
     const Target t = locate(fileName_);
     const QString s = trimBlanks(section), k = trimBlanks(ident);
     if (!writable(s, k, value)) cannotWrite(t);
-    checkWritable(t);
-    Profile p = Profile::fromBytes(t.exists ? readBytes(QFile::decodeName(t.path)) : QByteArray());
+    Profile p = Profile::fromBytes(currentText(t));
     setKey(p, s, k, k.toUtf8() + '=' + valueText(value));
     replaceFile(t, p.toBytes());
 }
@@ -392,10 +416,12 @@ void TIniFile::EraseSection(const QString& section)
 {
     const Target t = locate(fileName_);
     if (!t.exists) return;  // nothing to erase, and nothing to create
-    Profile p = Profile::fromBytes(readBytes(QFile::decodeName(t.path)));
+    const auto bytes = readBytes(QFile::decodeName(t.path));
+    if (!bytes) return;  // it reads as empty, so it holds no such section
+    Profile p = Profile::fromBytes(*bytes);
     const auto sections = sectionsNamed(p, trimBlanks(section));
     if (sections.empty()) return;
-    checkWritable(t);
+    checkReplaceable(t);
     // Every section of that name goes: a stale duplicate would shadow the keys rewritten later.
     for (auto it = sections.rbegin(); it != sections.rend(); ++it)
         p.lines.erase(p.lines.begin() + it->first, p.lines.begin() + it->second);

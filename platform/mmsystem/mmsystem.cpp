@@ -6,6 +6,7 @@
 
 #include "platform/mmsystem/wavfile.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMediaDevices>

@@ -27,7 +27,7 @@ struct Slot {
 struct Loader {
   // Recursive: a library's constructors or destructors may load or free libraries.
   std::recursive_mutex mutex;
-  std::array<Slot, kMaxLibraries> slots;
+  std::array<Slot, kMaxLibraries> table;
   QStringList dirs;  // empty: the default directories
 };
 
@@ -47,7 +47,7 @@ QStringList defaultSearchDirs() {
 
 Slot* slotOf(HINSTANCE library) {
   if (library < kFirstHandle || library >= kFirstHandle + kMaxLibraries) return nullptr;
-  Slot& slot = loader().slots[library - kFirstHandle];
+  Slot& slot = loader().table[library - kFirstHandle];
   return slot.dl ? &slot : nullptr;
 }
 
@@ -98,7 +98,7 @@ HINSTANCE LoadLibrary(const QString& name) {
   // already held gets the same handle.
   int freeIndex = -1;
   for (int i = 0; i < kMaxLibraries; ++i) {
-    Slot& slot = l.slots[i];
+    Slot& slot = l.table[i];
     if (slot.dl == dl) {
       dlclose(dl);  // the loader's own count is kept by our slot
       ++slot.refs;
@@ -110,7 +110,7 @@ HINSTANCE LoadLibrary(const QString& name) {
     dlclose(dl);
     return kErrorOutOfHandles;
   }
-  l.slots[freeIndex] = Slot{dl, 1};
+  l.table[freeIndex] = Slot{dl, 1};
   return static_cast<HINSTANCE>(kFirstHandle + freeIndex);
 }
 
@@ -159,7 +159,7 @@ int LoadedLibraryCount() {
   Loader& l = loader();
   std::lock_guard lock(l.mutex);
   int count = 0;
-  for (const Slot& slot : l.slots) count += slot.dl ? 1 : 0;
+  for (const Slot& slot : l.table) count += slot.dl ? 1 : 0;
   return count;
 }
 

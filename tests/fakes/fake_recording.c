@@ -34,3 +34,6 @@ void fakeResetLog(void) {
   callLog = NULL;
   logLength = 0;
 }
+
+/* The log goes with the library, unloaded or at exit. */
+__attribute__((destructor)) static void freeLogOnUnload(void) { fakeResetLog(); }

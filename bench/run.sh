@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, five repetitions each, and prints the medians.
+# Usage: bench/run.sh [build dir]   (default: build). Speed never makes this fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S . -B "$build" -G Ninja
+fi
+if grep -q '^TOCALIS_BENCH:BOOL=OFF' "$build/CMakeCache.txt"; then
+  echo "benchmarks are off in $build (configured with -DTOCALIS_BENCH=OFF)" >&2
+  exit 1
+fi
+if grep -q '^TOCALIS_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "note: $build is a sanitizer build; its timings say little" >&2
+fi
+cmake --build "$build" --target bench_timing
+
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+"$build/bench/bench_timing" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  | tee "$log"
+
+echo
+echo "Medians of 5 repetitions:"
+grep '_median' "$log"

@@ -1,0 +1,327 @@
+// Writing profile files: the exact bytes of a rewrite, new keys and sections, erasing,
+// and the file replaced under its own name, mode and owner.
+#include "platform/files/inifile.h"
+
+#include "fileutil.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What the main window does with its settings: read the four flags at start-up, then at
+// close erase both sections and write the flags back.
+void programRun(const QString& path)
+{
+    TIniFile in(path);
+    const bool hp = in.ReadBool("Preferences", "Son_Haut-Parleur", true);
+    const bool sb = in.ReadBool("Preferences", "Son_Carte_Sonore", false);
+    const bool cont = in.ReadBool("Preferences", "Son_Continu", false);
+    const bool rep = in.ReadBool("Minuterie", "RepetMinuterie", false);
+    TIniFile out(path);
+    out.EraseSection("Preferences");
+    out.EraseSection("Minuterie");
+    out.WriteBool("Preferences", "Son_Haut-Parleur", hp);
+    out.WriteBool("Preferences", "Son_Carte_Sonore", sb);
+    out.WriteBool("Preferences", "Son_Continu", cont);
+    out.WriteBool("Minuterie", "RepetMinuterie", rep);
+}
+
+QByteArray settings(const char* eol, int hp, int sb, int cont, int rep)
+{
+    const QByteArray e(eol);
+    return "[Preferences]" + e + "Son_Haut-Parleur=" + QByteArray::number(hp) + e +
+           "Son_Carte_Sonore=" + QByteArray::number(sb) + e + "Son_Continu=" + QByteArray::number(cont) + e +
+           e + "[Minuterie]" + e + "RepetMinuterie=" + QByteArray::number(rep) + e;
+}
+
+}  // namespace
+
+class TstIniFileWrite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void programRun_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::addRow("no file: the defaults") << false << QByteArray() << settings("\r\n", 1, 0, 0, 0);
+        QTest::addRow("empty file") << true << QByteArray() << settings("\r\n", 1, 0, 0, 0);
+        QTest::addRow("0x1, oui, empty, 2")
+            << true
+            << QByteArray("[Preferences]\r\nSon_Haut-Parleur=\r\nSon_Carte_Sonore=oui\r\nSon_Continu=0x1\r\n"
+                          "\r\n[Minuterie]\r\nRepetMinuterie=2\r\n")
+            << settings("\r\n", 1, 0, 1, 1);
+        QTest::addRow("other sections, comments and stray keys (LF)")
+            << true
+            << QByteArray("; Tocalis settings\ntop=1\n[Fenetre]\nX = 10 \n; comment\n\n"
+                          "[preferences]\nSon_Haut-Parleur=0\nVieux=1\n\n"
+                          "[Divers]\na=b\n[MINUTERIE]\nRepetMinuterie=2\n")
+            << "; Tocalis settings\ntop=1\n[Fenetre]\nX = 10 \n; comment\n\n[Divers]\na=b\n\n" +
+                   settings("\n", 0, 0, 0, 1);
+        QTest::addRow("byte-order mark, CRLF, no final line end")
+            << true << QByteArray("\xEF\xBB\xBF[Preferences]\r\nSon_Continu=1\r\n[Autre]\r\nz=9")
+            << "\xEF\xBB\xBF[Autre]\r\nz=9\r\n\r\n" + settings("\r\n", 1, 0, 1, 0);
+        QTest::addRow("duplicate sections all go")
+            << true << QByteArray("[Preferences]\r\nSon_Continu=1\r\n\r\n[Preferences]\r\nSon_Continu=1\r\n")
+            << settings("\r\n", 1, 0, 1, 0);
+        QTest::addRow("mixed line ends survive, the first line gives the style")
+            << true << QByteArray("[Autre]\r\na=1\nb=2\r\n")
+            << "[Autre]\r\na=1\nb=2\r\n\r\n" + settings("\r\n", 1, 0, 0, 0);
+    }
+
+    void programRun()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tocalis.ini");
+        if (fileExists) QVERIFY(testfiles::writeBytes(path, before));
+        ::programRun(path);
+        QCOMPARE(testfiles::readBytes(path), after);
+        QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
+        // A second run reads what the first wrote and gives the same bytes again.
+        ::programRun(path);
+        QCOMPARE(testfiles::readBytes(path), after);
+    }
+
+    void writeString_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        auto row = [](const char* name, const char* before, QString s, QString k, QString v, const char* after) {
+            QTest::addRow("%s", name) << QByteArray(before) << s << k << v << QByteArray(after);
+        };
+        row("replace keeps the other lines", "[A]\r\nk=1\r\nj=2\r\n", "A", "k", "5", "[A]\r\nk=5\r\nj=2\r\n");
+        row("replace the first of two", "[A]\r\nk=1\r\nK=2\r\n", "a", "K", "5", "[A]\r\nK=5\r\nK=2\r\n");
+        row("replace a key written with blanks", "[A]\r\n  k = 1 \r\n", "A", "k", "5", "[A]\r\nk=5\r\n");
+        row("replace keeps that line's end", "[A]\r\nk=1\nj=2\r\n", "A", "k", "5", "[A]\r\nk=5\nj=2\r\n");
+        row("replace the last line without end", "[A]\r\nk=1", "A", "k", "5", "[A]\r\nk=5");
+        row("replace in a later section of the name", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=2\r\n", "A", "j", "5",
+            "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=5\r\n");
+        row("new key before the blank lines ending its section", "[A]\r\nk=1\r\n\r\n\r\n[B]\r\nb=1\r\n", "A", "n",
+            "5", "[A]\r\nk=1\r\nn=5\r\n\r\n\r\n[B]\r\nb=1\r\n");
+        row("new key in an empty section", "[A]\r\n[B]\r\n", "A", "n", "5", "[A]\r\nn=5\r\n[B]\r\n");
+        row("new key in an empty section before a blank", "[A]\r\n\r\n[B]\r\n", "A", "n", "5",
+            "[A]\r\nn=5\r\n\r\n[B]\r\n");
+        row("new key after a last line without end", "[A]\r\nk=1", "A", "n", "5", "[A]\r\nk=1\r\nn=5\r\n");
+        row("a stray CR at the end becomes a line end", "[A]\r\nk=1\r", "A", "n", "5", "[A]\r\nk=1\r\nn=5\r\n");
+        row("new key in the first section of the name", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=2\r\n", "A", "n", "5",
+            "[A]\r\nk=1\r\nn=5\r\n[B]\r\n[A]\r\nj=2\r\n");
+        row("new key after a comment", "[A]\r\n;n=1\r\n", "A", "n", "5", "[A]\r\n;n=1\r\nn=5\r\n");
+        row("a key before any section is not the one", "n=1\r\n[A]\r\n", "A", "n", "5", "n=1\r\n[A]\r\nn=5\r\n");
+        row("new section after a blank line", "[B]\r\nb=1\r\n", "A", "n", "5", "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
+        row("new section when the file ends blank", "[B]\r\nb=1\r\n\r\n", "A", "n", "5",
+            "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
+        row("new section after a last line without end", "[B]\r\nb=1", "A", "n", "5",
+            "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
+        row("new section in an LF file", "[B]\nb=1\n", "A", "n", "5", "[B]\nb=1\n\n[A]\nn=5\n");
+        row("empty file", "", "A", "n", "5", "[A]\r\nn=5\r\n");
+        row("byte-order mark only", "\xEF\xBB\xBF", "A", "n", "5", "\xEF\xBB\xBF[A]\r\nn=5\r\n");
+        row("names given with blanks", "", " A ", "\tn ", "5", "[A]\r\nn=5\r\n");
+        row("value with blanks is quoted", "", "A", "n", " x ", "[A]\r\nn=\" x \"\r\n");
+        row("UTF-8 names other case", "[R\xC3\xA9veil]\r\nCl\xC3\xA9=0\r\n", "R\u00c9VEIL", "CL\u00c9", "n\u00b0",
+            "[R\xC3\xA9veil]\r\nCL\xC3\x89=n\xC2\xB0\r\n");
+    }
+
+    void writeString()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.ini");
+        QVERIFY(testfiles::writeBytes(path, before));
+        TIniFile(path).WriteString(section, key, value);
+        QCOMPARE(testfiles::readBytes(path), after);
+        QCOMPARE(testfiles::entries(dir.path()), QStringList{"t.ini"});
+    }
+
+    void eraseSection_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QByteArray>("after");
+        auto row = [](const char* name, const char* before, QString s, const char* after) {
+            QTest::addRow("%s", name) << QByteArray(before) << s << QByteArray(after);
+        };
+        row("header and lines up to the next header", "[A]\r\nk=1\r\n;c\r\n\r\n[B]\r\nb=1\r\n", "A", "[B]\r\nb=1\r\n");
+        row("other case", "[A]\r\nk=1\r\n[B]\r\n", " a ", "[B]\r\n");
+        row("blank lines before it stay", "[B]\r\nb=1\r\n\r\n[A]\r\nk=1\r\n[C]\r\n", "A", "[B]\r\nb=1\r\n\r\n[C]\r\n");
+        row("last section, no final line end", "[B]\r\nb=1\r\n[A]\r\nk", "A", "[B]\r\nb=1\r\n");
+        row("every section of the name", "[A]\r\n1=1\r\n[B]\r\n[a]\r\n2=2\r\n", "A", "[B]\r\n");
+        row("lines before the first section stay", ";top\r\nx=1\r\n[A]\r\nk=1\r\n", "A", ";top\r\nx=1\r\n");
+        row("byte-order mark stays", "\xEF\xBB\xBF[A]\r\nk=1\r\n[B]\r\n", "A", "\xEF\xBB\xBF[B]\r\n");
+        row("the only section", "[A]\r\nk=1\r\n", "A", "");
+    }
+
+    void eraseSection()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.ini");
+        QVERIFY(testfiles::writeBytes(path, before));
+        TIniFile(path).EraseSection(section);
+        QCOMPARE(testfiles::readBytes(path), after);
+        QCOMPARE(testfiles::entries(dir.path()), QStringList{"t.ini"});
+    }
+
+    void eraseAbsentSectionTouchesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.ini");
+        QVERIFY(testfiles::writeBytes(path, "[B]\r\nb=1"));
+        const ino_t before = inodeOf(path);
+        TIniFile(path).EraseSection("A");
+        QCOMPARE(testfiles::readBytes(path), QByteArray("[B]\r\nb=1"));
+        QCOMPARE(inodeOf(path), before);  // not even rewritten
+    }
+
+    void eraseInMissingFileCreatesNothing()
+    {
+        QTemporaryDir dir;
+        TIniFile(dir.filePath("Tocalis.ini")).EraseSection("Preferences");
+        TIniFile(dir.filePath("nowhere/Tocalis.ini")).EraseSection("Preferences");
+        QCOMPARE(testfiles::entries(dir.path()), QStringList());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char* v : {"", " a ", "\"q\"", "\"", "x=y", ";c", "[x]", "\t", "a\"b"})
+            QTest::addRow("'%s'", v) << QString::fromLatin1(v);
+        QTest::addRow("degree sign") << QString("n\u00b0 1");
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        TIniFile ini(dir.filePath("t.ini"));
+        ini.WriteString("A", "k", value);
+        QCOMPARE(ini.ReadString("A", "k", "<def>"), value);
+    }
+
+    void integersAndBooleans()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.ini");
+        TIniFile ini(path);
+        ini.WriteInteger("N", "min", INT32_MIN);
+        ini.WriteInteger("N", "neg", -5);
+        ini.WriteBool("N", "yes", true);
+        ini.WriteBool("N", "no", false);
+        QCOMPARE(testfiles::readBytes(path), QByteArray("[N]\r\nmin=-2147483648\r\nneg=-5\r\nyes=1\r\nno=0\r\n"));
+        QCOMPARE(ini.ReadInteger("N", "min", 0), int(INT32_MIN));
+        QCOMPARE(ini.ReadBool("N", "yes", false), true);
+        QCOMPARE(ini.ReadBool("N", "no", true), false);
+    }
+
+    void newFileModeFollowsUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::addRow("022") << 0022 << 0644;
+        QTest::addRow("027") << 0027 << 0640;
+        QTest::addRow("077") << 0077 << 0600;
+    }
+
+    void newFileModeFollowsUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tocalis.ini");
+        const mode_t saved = ::umask(mask);
+        TIniFile(path).WriteBool("Preferences", "Son_Continu", true);
+        ::umask(saved);
+        QCOMPARE(int(testfiles::modeOf(path)), mode);
+    }
+
+    void rewriteKeepsNameAndMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addRow("0640") << 0640;
+        QTest::addRow("0600") << 0600;
+        QTest::addRow("0666") << 0666;
+    }
+
+    void rewriteKeepsNameAndMode()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString real = dir.filePath("TOCALIS.INI");
+        QVERIFY(testfiles::writeBytes(real, "[Minuterie]\r\nRepetMinuterie=0\r\n"));
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode), 0);
+        const ino_t before = inodeOf(real);
+        TIniFile ini(dir.filePath("Tocalis.ini"));
+        ini.WriteBool("Minuterie", "RepetMinuterie", true);
+        QCOMPARE(testfiles::entries(dir.path()), QStringList{"TOCALIS.INI"});
+        QCOMPARE(testfiles::readBytes(real), QByteArray("[Minuterie]\r\nRepetMinuterie=1\r\n"));
+        QCOMPARE(int(testfiles::modeOf(real)), mode);
+        QVERIFY(inodeOf(real) != before);  // replaced by a rename, not rewritten in place
+    }
+
+    void rewriteKeepsOwner()
+    {
+        if (::geteuid() != 0) QSKIP("only root can make a file that belongs to someone else");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tocalis.ini");
+        QVERIFY(testfiles::writeBytes(path, "[A]\r\n"));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        TIniFile(path).WriteString("A", "k", "1");
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+    }
+
+    void symlinkIsFollowed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        const QString target = dir.filePath("real/TARGET.INI");
+        QVERIFY(testfiles::writeBytes(target, "[A]\r\nk=1\r\n"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath("Tocalis.ini")));
+        TIniFile(dir.filePath("TOCALIS.ini")).WriteString("A", "k", "2");
+        QVERIFY(QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
+        QCOMPARE(testfiles::readBytes(target), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(int(testfiles::modeOf(target)), 0600);
+        QCOMPARE(testfiles::entries(dir.filePath("real")), QStringList{"TARGET.INI"});
+        QCOMPARE(testfiles::entries(dir.path()), (QStringList{"Tocalis.ini", "real"}));
+    }
+
+    void newFileInDirectoryOfOtherCase()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("TOCALIS"));
+        TIniFile(dir.filePath("Tocalis/Tocalis.ini")).WriteString("A", "k", "1");
+        QCOMPARE(testfiles::entries(dir.filePath("TOCALIS")), QStringList{"Tocalis.ini"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstIniFileWrite)
+#include "tst_inifile_write.moc"

@@ -1,0 +1,280 @@
+// The program side of the real playback test, run by playback.sh while the recording of
+// a null sink runs.
+//
+//   playback_driver run <disk dir> <windows file> <recording start, ns since the epoch>
+//       Plays through the real platform (mmsystem loaded by name, the tone beep, the timing
+//       component's StopSon) and writes the windows of the recording to check, one a line:
+//       "<name> <loud|silent|beeps> <start s> <length s>", in seconds into the recording.
+//   playback_driver count <s16le mono file> <rate> <start s> <length s>
+//       Counts the tone bursts in that part of a recording.
+#include "platform/audio/tonebeep.h"
+#include "platform/mmsystem/mmsystem.h"
+#include "platform/sound/beep.h"
+#include "platform/sound/library.h"
+#include "timing/uchrono1.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::int64_t nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string fixed3(double v)
+{
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    return std::string(buf, r.ptr);
+}
+
+template <typename T>
+std::optional<T> parse(std::string_view s)
+{
+    T v{};
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+// Seconds into the recording, for the messages and the windows.
+class Timeline {
+public:
+    explicit Timeline(std::int64_t recStartNs) : recStartNs_(recStartNs) {}
+
+    double now() const { return double(nowNs() - recStartNs_) / 1e9; }
+
+    double mark(const char* what) const
+    {
+        const double t = now();
+        std::printf("[%s s] %s\n", fixed3(t).c_str(), what);
+        std::fflush(stdout);
+        return t;
+    }
+
+    // beeps > 0: a window where that many distinct beeps must be heard.
+    void window(const char* name, const char* kind, double start, double length, int beeps = 0)
+    {
+        lines_ += std::string(name) + ' ' + kind + ' ' + fixed3(start) + ' ' + fixed3(length)
+                  + ' ' + std::to_string(beeps) + '\n';
+    }
+
+    bool save(const char* path) const
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << lines_;
+        return bool(f.flush());
+    }
+
+private:
+    std::int64_t recStartNs_;
+    std::string lines_;
+};
+
+// Lets the event loop run (the sounds and the beeps are fed from it) for a while.
+void pump(int ms)
+{
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int failure(const char* what)
+{
+    std::printf("FAIL: %s\n", what);
+    std::fflush(stdout);
+    return 1;
+}
+
+// Twenty beeps in a row; they must be queued, not played within the calls.
+bool burstOfBeeps(const Timeline& tl, const char* what)
+{
+    const double t0 = tl.now();
+    for (int i = 0; i < 20; ++i)
+        platform::MessageBeep(0);
+    const double ms = (tl.now() - t0) * 1000.0;
+    std::printf("  %s: 20 MessageBeep(0) calls took %s ms\n", what, fixed3(ms).c_str());
+    return ms <= 50.0;
+}
+
+int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, int argc,
+        char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Timeline tl(recStartNs);
+    int bells = 0;
+    platform::SetBellHook([&bells] { ++bells; });
+
+    const platform::HINSTANCE lib = platform::LoadLibrary(QStringLiteral("mmsystem"));
+    if (lib < 32)
+        return failure(qPrintable(QStringLiteral("LoadLibrary(\"mmsystem\") gave %1; searched %2")
+                                      .arg(lib).arg(platform::LibrarySearchDirs().join(", "))));
+    auto numDevs = reinterpret_cast<WaveOutGetNumDevsProc>(
+        platform::GetProcAddress(lib, "waveOutGetNumDevs"));
+    auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(lib, "sndPlaySound"));
+    if (!numDevs || !play)
+        return failure("mmsystem lacks waveOutGetNumDevs or sndPlaySound");
+    const unsigned devices = numDevs();
+    std::printf("waveOutGetNumDevs() = %u\n", devices);
+    if (devices < 1)
+        return failure("no wave output device, although the null sink is there");
+    const QByteArray minut = QFile::encodeName(QString::fromLocal8Bit(diskDir) + "/MINUT.WAV");
+    if (!QFileInfo::exists(QString::fromLocal8Bit(minut)))
+        return failure(minut.constData());
+
+    platform::InstallToneBeep();
+    Tchrono1 chrono;
+    chrono.SetEnabled(false);  // its ticks play no part here
+    if (!chrono.SBDispo)
+        return failure("Tchrono1's probe found no sound card");
+
+    bool quick = true;
+    const double lead = tl.mark("start: the recording so far is the lead-in");
+    tl.window("lead_in", "silent", 0.3, std::max(0.1, lead - 0.4));
+
+    double t = tl.mark("sndPlaySound(MINUT.WAV, 1): once");
+    play(minut.constData(), SND_ASYNC);
+    pump(3000);
+    tl.window("single_play", "loud", t + 0.1, 1.3);
+    tl.window("single_play_over", "silent", t + 2.4, 0.5);
+
+    t = tl.mark("sndPlaySound(MINUT.WAV, 9): looped");
+    play(minut.constData(), SND_ASYNC | SND_LOOP);
+    pump(4000);
+    const double stop = tl.mark("sndPlaySound(NULL, 1): stop");
+    play(nullptr, SND_ASYNC);
+    // After the first pass (1.6 s) only the loop can be heard.
+    tl.window("loop_second_pass", "loud", t + 2.4, stop - t - 2.5);
+    pump(2000);
+    tl.window("loop_stopped", "silent", stop + 0.4, 1.5);
+
+    t = tl.mark("20 x MessageBeep(0)");
+    quick = burstOfBeeps(tl, "beeps") && quick;
+    pump(4000);
+    tl.window("beeps", "beeps", t - 0.05, 2.85, 20);
+    tl.window("beeps_over", "silent", t + 3.0, 0.9);
+
+    // By now the idle output has been closed; a beep must open it again.
+    t = tl.mark("MessageBeep(0) once, after a pause");
+    platform::MessageBeep(0);
+    pump(1500);
+    tl.window("beep_after_pause", "beeps", t - 0.05, 1.2, 1);
+
+    t = tl.mark("sndPlaySound(MINUT.WAV, 9) and 20 x MessageBeep(0)");
+    play(minut.constData(), SND_ASYNC | SND_LOOP);
+    quick = burstOfBeeps(tl, "beeps under the loop") && quick;
+    pump(1000);
+    const double stopSon = tl.mark("Tchrono1::StopSon()");
+    chrono.StopSon();
+    pump(2000);
+    tl.window("loop_and_beeps", "loud", t + 0.3, stopSon - t - 0.35);
+    // The beeps would last until 1 s from here: silence shows they were dropped.
+    tl.window("stopson", "silent", stopSon + 0.4, 1.5);
+    tl.mark("done");
+
+    if (!tl.save(windowsPath))
+        return failure("cannot write the windows file");
+    if (bells > 0)
+        return failure(qPrintable(QStringLiteral("%1 beeps fell back to the bell").arg(bells)));
+    if (!quick)
+        return failure("20 MessageBeep calls took more than 50 ms: the caller was blocked");
+    return 0;
+}
+
+// The tone bursts between start and start + length: an envelope in 2 ms blocks with
+// hysteresis. A burst starting within 75 ms of the previous one is the same beep cut by
+// an underrun, not a new beep (beeps start 100 ms apart).
+int count(const char* path, int rate, double start, double length)
+{
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return failure("cannot read the recording");
+    const QByteArray raw = f.readAll();
+    const qsizetype total = raw.size() / 2;
+    const qsizetype from = std::clamp<qsizetype>(qsizetype(start * rate), 0, total);
+    const qsizetype to = std::clamp<qsizetype>(qsizetype((start + length) * rate), 0, total);
+    const int block = rate / 500;
+    std::vector<int> env;
+    for (qsizetype i = from; i + block <= to; i += block) {
+        int peak = 0;
+        for (qsizetype j = i; j < i + block; ++j) {
+            const auto lo = std::uint8_t(raw[2 * j]), hi = std::uint8_t(raw[2 * j + 1]);
+            peak = std::max(peak, std::abs(int(std::int16_t(lo | (hi << 8)))));
+        }
+        env.push_back(peak);
+    }
+    const int top = env.empty() ? 0 : *std::max_element(env.begin(), env.end());
+    struct Burst { int begin, end; };  // in blocks
+    std::vector<Burst> bursts;
+    if (top >= 1000) {
+        bool on = false;
+        for (int i = 0; i < int(env.size()); ++i) {
+            if (!on && env[i] > top / 4) {
+                on = true;
+                if (!bursts.empty() && (i - bursts.back().begin) * 2 <= 75)
+                    continue;  // the rest of the same beep
+                bursts.push_back({i, i});
+            } else if (on && env[i] < top / 20) {
+                on = false;
+            }
+            if (on)
+                bursts.back().end = i + 1;
+        }
+    }
+    int shortest = 1 << 30, longest = 0, closest = 1 << 30;
+    for (std::size_t k = 0; k < bursts.size(); ++k) {
+        shortest = std::min(shortest, (bursts[k].end - bursts[k].begin) * 2);
+        longest = std::max(longest, (bursts[k].end - bursts[k].begin) * 2);
+        if (k > 0)
+            closest = std::min(closest, (bursts[k].begin - bursts[k - 1].begin) * 2);
+    }
+    std::printf("%zu", bursts.size());
+    if (!bursts.empty())
+        std::printf(" first at +%d ms, peak %d, length %d..%d ms, closest starts %d ms apart",
+                    bursts.front().begin * 2, top, shortest, longest,
+                    bursts.size() > 1 ? closest : 0);
+    std::printf("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "run" && argc == 5) {
+        const auto recStart = parse<std::int64_t>(argv[4]);
+        if (!recStart)
+            return failure("bad recording start");
+        return run(argv[2], argv[3], *recStart, argc, argv);
+    }
+    if (mode == "count" && argc == 6) {
+        const auto rate = parse<int>(argv[3]);
+        const auto start = parse<double>(argv[4]);
+        const auto length = parse<double>(argv[5]);
+        if (!rate || !start || !length || *rate < 8000)
+            return failure("bad count arguments");
+        return count(argv[2], *rate, *start, *length);
+    }
+    std::fprintf(stderr,
+                 "usage: playback_driver run <disk dir> <windows file> <recording start ns>\n"
+                 "       playback_driver count <s16le file> <rate> <start s> <length s>\n");
+    return 2;
+}
