@@ -1,5 +1,7 @@
 #include "platform/files/inifile.h"
 
+#include <QStringDecoder>
+
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
 
@@ -116,9 +118,17 @@ struct Profile {
     }
 };
 
+// Text of a name or value. QString::fromUtf8 would drop a leading U+FEFF, so a name that
+// starts with one could never be found again after it was written.
+QString decode(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 bool sameName(const QByteArray& onDisk, const QString& wanted)
 {
-    return QString::fromUtf8(onDisk).compare(wanted, Qt::CaseInsensitive) == 0;
+    return decode(onDisk).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 // Index ranges [header, next header) of every section called `section`, in file order.
@@ -377,7 +387,7 @@ QString TIniFile::ReadString(const QString& section, const QString& ident, const
     if (!at) return truncated(def);
     QByteArray v = p.parse(*at).value;
     if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
-    return truncated(QString::fromUtf8(v));
+    return truncated(decode(v));
 }
 
 std::int32_t TIniFile::ReadInteger(const QString& section, const QString& ident, std::int32_t def) const

@@ -46,6 +46,11 @@ private slots:
             << QByteArray("[A]\r\nk= \" v \" \r\n") << "A" << "k" << " v ";
         QTest::addRow("lone quote kept") << QByteArray("[A]\r\nk=\"v\r\n") << "A" << "k" << "\"v";
         QTest::addRow("equals sign in value") << QByteArray("[A]\r\nk=a=b\r\n") << "A" << "k" << "a=b";
+        // U+FEFF inside the file is a character of the name, not a byte-order mark.
+        QTest::addRow("name starting with U+FEFF")
+            << QByteArray("[A]\r\n  \xEF\xBB\xBFk=v\r\nk=w\r\n") << "A" << QString(QChar(0xFEFF)) + u'k' << "v";
+        QTest::addRow("value starting with U+FEFF")
+            << QByteArray("[A]\r\nk=\xEF\xBB\xBFv\r\n") << "A" << "k" << QString(QChar(0xFEFF)) + u'v';
         QTest::addRow("empty value is not the default") << QByteArray("[A]\r\nk=\r\n") << "A" << "k" << "";
         QTest::addRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "k" << "1";
         QTest::addRow("key in a later section of the same name")
