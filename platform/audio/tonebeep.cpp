@@ -191,16 +191,14 @@ public:
             QMetaObject::invokeMethod(app, [this] { Beep(); }, Qt::QueuedConnection);
             return;
         }
-        if (queue_) {
-            if (queue_->push()) {
-                idleClose_->stop();
-                wake();
-            }
-            return;
+        if (!queue_) {
+            if (waiting_ < kMaxQueuedBeeps)
+                ++waiting_;
+            post();
+        } else if (queue_->push()) {
+            idleClose_->stop();
+            wake();
         }
-        if (waiting_ < kMaxQueuedBeeps)
-            ++waiting_;
-        post(&ToneBeepSink::open);
     }
 
     void ClearBeeps() override
@@ -211,22 +209,23 @@ public:
     }
 
 private:
-    void post(void (ToneBeepSink::*step)())
+    // One posted step at a time; it does whatever the state asks for when it runs.
+    void post()
     {
         if (posted_)
             return;
         posted_ = true;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, step] {
+            [this] {
                 posted_ = false;
-                (this->*step)();
+                openAndStart();
             },
             Qt::QueuedConnection);
     }
 
-    // At the first beep, so that installing costs nothing at start-up.
-    void open()
+    // The output is opened at the first beep, so that installing costs nothing at start-up.
+    void openAndStart()
     {
         if (!queue_ && !createSink()) {
             ringBells(std::exchange(waiting_, 0));
@@ -234,7 +233,8 @@ private:
         }
         for (int n = std::exchange(waiting_, 0); n > 0; --n)
             queue_->push();
-        start();
+        if (sink_->state() == QAudio::StoppedState && !queue_->empty())
+            start();
     }
 
     bool createSink()
@@ -245,7 +245,7 @@ private:
         if (device.isNull())
             return false;
         const QAudioFormat format = chooseFormat(device);
-        // Both belong to the application object, so they go before it does.
+        // All of it belongs to the application object, so it goes before the application.
         sink_ = new QAudioSink(device, format, QCoreApplication::instance());
         bufferBytes_ = format.bytesForDuration(qint64(kSinkBufferMs) * 1000);
         const qint64 leadBytes = format.bytesForDuration(qint64(kLeadMs) * 1000);
@@ -275,13 +275,11 @@ private:
         if (state == QAudio::IdleState)
             Q_EMIT queue_->readyRead();
         else if (state == QAudio::StoppedState)
-            post(&ToneBeepSink::start);
+            post();
     }
 
     void start()
     {
-        if (!sink_ || sink_->state() == QAudio::ActiveState)
-            return;
         // Asked for again at every start: the sink keeps what the server granted last
         // time, a little less at each reopening, until too little to start playing.
         sink_->setBufferSize(bufferBytes_);
@@ -290,7 +288,8 @@ private:
             fail();
     }
 
-    // The beeps not heard ring the bell instead. The next beep tries the output again.
+    // The beeps not heard ring the bell instead (an idle output that fails rings nothing).
+    // The next beep tries the output again.
     void fail()
     {
         const int lost = queue_ ? queue_->takeAll() : 0;
@@ -298,7 +297,7 @@ private:
             sink_->deleteLater();
         sink_ = nullptr;
         queue_ = nullptr;
-        ringBells(std::max(lost, 1));
+        ringBells(lost);
     }
 
     static void ringBells(int n)
@@ -312,7 +311,7 @@ private:
     QPointer<QTimer> idleClose_;
     qint64 bufferBytes_ = 0;
     int waiting_ = 0;      // beeps asked for before the output was open
-    bool posted_ = false;  // an open or a start is on its way
+    bool posted_ = false;  // openAndStart is on its way
 };
 
 }  // namespace

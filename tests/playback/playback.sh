@@ -103,7 +103,7 @@ echo "--- recording: $recorded s"
 loud_rms=0.02
 silent_max=0.01
 problems=0
-while read -r name kind start length expected; do
+while read -r name kind start length fewest most; do
   end=$(awk -v s="$start" -v l="$length" 'BEGIN { printf "%.3f", s + l }')
   if awk -v e="$end" -v r="$recorded" 'BEGIN { exit !(e > r) }'; then
     echo "$name: window $start..$end s runs past the recording ($recorded s)"
@@ -129,8 +129,10 @@ while read -r name kind start length expected; do
     counted=$("$driver" count "$work/rec.raw" $rate "$start" "$length")
     beeps=${counted%% *}
     extra=" beeps=$counted"
-    if [ "$verdict" = ok ] && [ "$beeps" != "$expected" ]; then
-      verdict="FAIL: $beeps distinct beeps heard instead of $expected"
+    if [ "$verdict" = ok ] && ! [ "$beeps" -ge "$fewest" ] 2>/dev/null; then
+      verdict="FAIL: $beeps distinct beeps heard, $fewest expected at least"
+    elif [ "$verdict" = ok ] && ! [ "$beeps" -le "$most" ]; then
+      verdict="FAIL: $beeps distinct beeps heard, $most expected at most"
     fi
   fi
   printf '%-18s %-6s %7s..%-7s RMS=%-9s max=%-9s %s%s\n' \

@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,11 +71,12 @@ public:
         return t;
     }
 
-    // beeps > 0: a window where that many distinct beeps must be heard.
-    void window(const char* name, const char* kind, double start, double length, int beeps = 0)
+    // For the kind "beeps": between fewest and most distinct beeps must be heard.
+    void window(const char* name, const char* kind, double start, double length,
+                int fewest = 0, int most = 0)
     {
         lines_ += std::string(name) + ' ' + kind + ' ' + fixed3(start) + ' ' + fixed3(length)
-                  + ' ' + std::to_string(beeps) + '\n';
+                  + ' ' + std::to_string(fewest) + ' ' + std::to_string(most) + '\n';
     }
 
     bool save(const char* path) const
@@ -168,14 +171,14 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     t = tl.mark("20 x MessageBeep(0)");
     quick = burstOfBeeps(tl, "beeps") && quick;
     pump(4000);
-    tl.window("beeps", "beeps", t - 0.05, 2.85, 20);
+    tl.window("beeps", "beeps", t - 0.05, 2.85, 20, 20);
     tl.window("beeps_over", "silent", t + 3.0, 0.9);
 
     // By now the idle output has been closed; a beep must open it again.
     t = tl.mark("MessageBeep(0) once, after a pause");
     platform::MessageBeep(0);
     pump(1500);
-    tl.window("beep_after_pause", "beeps", t - 0.05, 1.2, 1);
+    tl.window("beep_after_pause", "beeps", t - 0.05, 1.2, 1, 1);
 
     t = tl.mark("sndPlaySound(MINUT.WAV, 9) and 20 x MessageBeep(0)");
     play(minut.constData(), SND_ASYNC | SND_LOOP);
@@ -185,6 +188,8 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     chrono.StopSon();
     pump(2000);
     tl.window("loop_and_beeps", "loud", t + 0.3, stopSon - t - 0.35);
+    // About ten beeps fit in before the stop, fewer if the output was slow to open again.
+    tl.window("beeps_under_loop", "beeps", t - 0.05, stopSon - t + 0.3, 4, 12);
     // The beeps would last until 1 s from here: silence shows they were dropped.
     tl.window("stopson", "silent", stopSon + 0.4, 1.5);
     tl.mark("done");
@@ -198,9 +203,31 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     return 0;
 }
 
-// The tone bursts between start and start + length: an envelope in 2 ms blocks with
-// hysteresis. A burst starting within 75 ms of the previous one is the same beep cut by
-// an underrun, not a new beep (beeps start 100 ms apart).
+// The beep's pitch, as platform/audio/tonebeep.cpp makes it: measured at that pitch alone,
+// the beeps stand out of a WAV playing at the same time.
+constexpr double kBeepHz = 880.0;
+
+// Level of kBeepHz in each 10 ms of the recording, every 5 ms (Goertzel).
+std::vector<double> beepLevels(const std::vector<std::int16_t>& x, int rate)
+{
+    const int size = rate / 100, hop = rate / 200;
+    const double c = 2.0 * std::cos(2.0 * std::numbers::pi * kBeepHz / rate);
+    std::vector<double> levels;
+    for (std::size_t i = 0; i + size <= x.size(); i += hop) {
+        double s1 = 0.0, s2 = 0.0;
+        for (int j = 0; j < size; ++j) {
+            const double s0 = x[i + j] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        levels.push_back(std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / size);
+    }
+    return levels;
+}
+
+// The beeps between start and start + length, found with hysteresis on their level. A
+// burst starting within 75 ms of the previous one is the same beep cut by an underrun,
+// not a new beep (beeps start 100 ms apart).
 int count(const char* path, int rate, double start, double length)
 {
     QFile f(QString::fromLocal8Bit(path));
@@ -210,28 +237,23 @@ int count(const char* path, int rate, double start, double length)
     const qsizetype total = raw.size() / 2;
     const qsizetype from = std::clamp<qsizetype>(qsizetype(start * rate), 0, total);
     const qsizetype to = std::clamp<qsizetype>(qsizetype((start + length) * rate), 0, total);
-    const int block = rate / 500;
-    std::vector<int> env;
-    for (qsizetype i = from; i + block <= to; i += block) {
-        int peak = 0;
-        for (qsizetype j = i; j < i + block; ++j) {
-            const auto lo = std::uint8_t(raw[2 * j]), hi = std::uint8_t(raw[2 * j + 1]);
-            peak = std::max(peak, std::abs(int(std::int16_t(lo | (hi << 8)))));
-        }
-        env.push_back(peak);
-    }
-    const int top = env.empty() ? 0 : *std::max_element(env.begin(), env.end());
-    struct Burst { int begin, end; };  // in blocks
+    std::vector<std::int16_t> x;
+    for (qsizetype i = from; i < to; ++i)
+        x.push_back(std::int16_t(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8)));
+    const std::vector<double> level = beepLevels(x, rate);
+    const double top = level.empty() ? 0.0 : *std::max_element(level.begin(), level.end());
+
+    constexpr int kHopMs = 5;
+    struct Burst { int begin, end; };  // in hops
     std::vector<Burst> bursts;
-    if (top >= 1000) {
+    if (top >= 2000.0) {  // a beep measures about 5800; a WAV alone, a few hundred
         bool on = false;
-        for (int i = 0; i < int(env.size()); ++i) {
-            if (!on && env[i] > top / 4) {
+        for (int i = 0; i < int(level.size()); ++i) {
+            if (!on && level[i] > top / 4) {
                 on = true;
-                if (!bursts.empty() && (i - bursts.back().begin) * 2 <= 75)
-                    continue;  // the rest of the same beep
-                bursts.push_back({i, i});
-            } else if (on && env[i] < top / 20) {
+                if (bursts.empty() || (i - bursts.back().begin) * kHopMs > 75)
+                    bursts.push_back({i, i});
+            } else if (on && level[i] < top / 8) {
                 on = false;
             }
             if (on)
@@ -240,15 +262,15 @@ int count(const char* path, int rate, double start, double length)
     }
     int shortest = 1 << 30, longest = 0, closest = 1 << 30;
     for (std::size_t k = 0; k < bursts.size(); ++k) {
-        shortest = std::min(shortest, (bursts[k].end - bursts[k].begin) * 2);
-        longest = std::max(longest, (bursts[k].end - bursts[k].begin) * 2);
+        shortest = std::min(shortest, (bursts[k].end - bursts[k].begin) * kHopMs);
+        longest = std::max(longest, (bursts[k].end - bursts[k].begin) * kHopMs);
         if (k > 0)
-            closest = std::min(closest, (bursts[k].begin - bursts[k - 1].begin) * 2);
+            closest = std::min(closest, (bursts[k].begin - bursts[k - 1].begin) * kHopMs);
     }
     std::printf("%zu", bursts.size());
     if (!bursts.empty())
-        std::printf(" first at +%d ms, peak %d, length %d..%d ms, closest starts %d ms apart",
-                    bursts.front().begin * 2, top, shortest, longest,
+        std::printf(" (first at +%d ms, level %d, %d..%d ms long, starts %d ms apart or more)",
+                    bursts.front().begin * kHopMs, int(top), shortest, longest,
                     bursts.size() > 1 ? closest : 0);
     std::printf("\n");
     return 0;

@@ -1,0 +1,109 @@
+// The tone beep where no audio output exists (the test points the sound client at a
+// server that is not there): each beep rings the bell instead, as many as were asked for
+// up to the bound of the queue, none once cleared, and nothing is made before a beep.
+#include "platform/audio/tonebeep.h"
+#include "platform/sound/beep.h"
+
+#include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+class TstToneBeep : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void installMakesNothing();
+    void bellForEachBeep_data();
+    void bellForEachBeep();
+    void clearedBeforeHeard();
+    void beepFromAnotherThread();
+
+private:
+    int bells_ = 0;
+};
+
+void TstToneBeep::initTestCase()
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        QSKIP("an audio output is there: these tests need none");
+}
+
+void TstToneBeep::init()
+{
+    bells_ = 0;
+    platform::SetBellHook([this] { ++bells_; });
+    platform::ClearBeeps();
+}
+
+void TstToneBeep::cleanupTestCase()
+{
+    platform::SetBeepSink(nullptr);
+    platform::SetBellHook({});
+}
+
+void TstToneBeep::installMakesNothing()
+{
+    const auto before = QCoreApplication::instance()->children().size();
+    platform::InstallToneBeep();
+    QVERIFY(platform::CurrentBeepSink() != nullptr);
+    QCOMPARE(QCoreApplication::instance()->children().size(), before);
+    // Nor does a beep without an output leave anything behind.
+    platform::MessageBeep(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bells_, 1);
+    QCOMPARE(QCoreApplication::instance()->children().size(), before);
+}
+
+void TstToneBeep::bellForEachBeep_data()
+{
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<int>("bells");
+    QTest::addRow("one") << 1 << 1;
+    QTest::addRow("a single ring of twenty") << 20 << 20;
+    QTest::addRow("past the bound of the queue")
+        << platform::kMaxQueuedBeeps + 10 << platform::kMaxQueuedBeeps;
+}
+
+void TstToneBeep::bellForEachBeep()
+{
+    QFETCH(int, beeps);
+    QFETCH(int, bells);
+    platform::InstallToneBeep();
+    for (int i = 0; i < beeps; ++i)
+        platform::MessageBeep(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bells_, bells);
+    // The queue is empty again: a later beep is one bell.
+    platform::MessageBeep(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bells_, bells + 1);
+}
+
+void TstToneBeep::clearedBeforeHeard()
+{
+    platform::InstallToneBeep();
+    for (int i = 0; i < 5; ++i)
+        platform::MessageBeep(0);
+    platform::ClearBeeps();
+    QCoreApplication::processEvents();
+    QCOMPARE(bells_, 0);
+}
+
+void TstToneBeep::beepFromAnotherThread()
+{
+    platform::InstallToneBeep();
+    std::unique_ptr<QThread> thread(QThread::create([] { platform::MessageBeep(0); }));
+    thread->start();
+    QVERIFY(thread->wait(5000));
+    QCOMPARE(bells_, 0);  // the bell hook runs on the application's thread only
+    QTRY_COMPARE(bells_, 1);
+}
+
+QTEST_GUILESS_MAIN(TstToneBeep)
+#include "tst_tonebeep.moc"
