@@ -51,10 +51,9 @@ HmsFields FieldsOf(long long cs)
 HmsFields FieldsOfTime(TDateTime t)
 {
     const long long ms = MillisecondsOfDay(t);
-    return FieldsOf(CentisecondsOfDay(static_cast<unsigned>(ms / 3600000),
-                                      static_cast<unsigned>(ms / 60000 % 60),
-                                      static_cast<unsigned>(ms % 60000 / 1000),
-                                      static_cast<unsigned>(ms % 1000)));
+    return FieldsOf(CentisecondsOfDay(
+        static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
+        static_cast<unsigned>(ms % 60000 / 1000), static_cast<unsigned>(ms % 1000)));
 }
 
 QString Join(const HmsFields& f)
@@ -63,7 +62,8 @@ QString Join(const HmsFields& f)
            QLatin1String("\" ") + f.CSec + QLatin1String("  ");
 }
 
-const char* const kJours[7] = {"Dimanche", "Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi"};
+const char* const kJours[7] = {"Dimanche", "Lundi",    "Mardi", "Mercredi",
+                               "Jeudi",    "Vendredi", "Samedi"};
 
 }  // namespace
 

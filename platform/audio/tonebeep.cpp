@@ -26,8 +26,8 @@ namespace {
 
 constexpr double kToneHz = 880.0;
 constexpr int kToneMs = 60;
-constexpr int kGapMs = 40;     // keeps beeps in a row distinct
-constexpr int kFadeMs = 5;     // a raised-cosine edge: no click at either end
+constexpr int kGapMs = 40;       // keeps beeps in a row distinct
+constexpr int kFadeMs = 5;       // a raised-cosine edge: no click at either end
 constexpr double kLevel = 0.35;  // of full scale: with a WAV at 0.6 on top, no clipping
 // An idle output is closed after this long: an open stream keeps the sound card awake, and
 // a program that exits with none open does not race the audio back end's own teardown.
@@ -188,7 +188,8 @@ public:
         }
         // The sink lives on the application's thread; a beep from elsewhere goes there.
         if (QThread::currentThread() != app->thread()) {
-            QMetaObject::invokeMethod(app, [this] { Beep(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [this] { Beep(); }, Qt::QueuedConnection);
             return;
         }
         if (!queue_) {

@@ -32,16 +32,20 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 QByteArray trimBlanks(QByteArray s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
     return s.mid(b, e - b);
 }
 
 QString trimBlanks(const QString& s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
+        --e;
     return s.mid(b, e - b);
 }
 
@@ -82,15 +86,18 @@ struct Profile {
     QByteArray toBytes() const
     {
         QByteArray out = bom;
-        for (const QByteArray& l : lines) out += l;
+        for (const QByteArray& l : lines)
+            out += l;
         return out;
     }
 
     Parsed parse(size_t i) const
     {
         QByteArray text = lines[i];
-        if (text.endsWith('\n')) text.chop(1);
-        if (text.endsWith('\r')) text.chop(1);
+        if (text.endsWith('\n'))
+            text.chop(1);
+        if (text.endsWith('\r'))
+            text.chop(1);
         text = trimBlanks(text);
         Parsed r;
         if (text.isEmpty()) {
@@ -113,7 +120,8 @@ struct Profile {
     // end becomes half of one, so that the line reads as it did before.
     void terminate(size_t i)
     {
-        if (lines[i].endsWith('\n')) return;
+        if (lines[i].endsWith('\n'))
+            return;
         lines[i] += lines[i].endsWith('\r') ? QByteArray("\n") : eol;
     }
 };
@@ -137,9 +145,11 @@ std::vector<std::pair<size_t, size_t>> sectionsNamed(const Profile& p, const QSt
     std::vector<std::pair<size_t, size_t>> found;
     for (size_t i = 0; i < p.lines.size(); ++i) {
         const Parsed h = p.parse(i);
-        if (h.kind != Kind::Header || !sameName(h.name, section)) continue;
+        if (h.kind != Kind::Header || !sameName(h.name, section))
+            continue;
         size_t end = i + 1;
-        while (end < p.lines.size() && p.parse(end).kind != Kind::Header) ++end;
+        while (end < p.lines.size() && p.parse(end).kind != Kind::Header)
+            ++end;
         found.emplace_back(i, end);
         i = end - 1;
     }
@@ -152,7 +162,8 @@ std::optional<size_t> findKey(const Profile& p, const QString& section, const QS
     for (const auto& [header, end] : sectionsNamed(p, section)) {
         for (size_t i = header + 1; i < end; ++i) {
             const Parsed k = p.parse(i);
-            if (k.kind == Kind::Key && sameName(k.name, ident)) return i;
+            if (k.kind == Kind::Key && sameName(k.name, ident))
+                return i;
         }
     }
     return std::nullopt;
@@ -160,9 +171,11 @@ std::optional<size_t> findKey(const Profile& p, const QString& section, const QS
 
 QString truncated(QString s)
 {
-    if (s.size() <= kMaxValue) return s;
+    if (s.size() <= kMaxValue)
+        return s;
     s.truncate(kMaxValue);
-    if (s.back().isHighSurrogate()) s.chop(1);  // never leave half a character
+    if (s.back().isHighSurrogate())
+        s.chop(1);  // never leave half a character
     return s;
 }
 
@@ -170,32 +183,43 @@ QString truncated(QString s)
 
 std::optional<std::int32_t> parseInteger(QByteArray s)
 {
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.replace(0, 2, "$");
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        s.replace(0, 2, "$");
     if (s.startsWith('$')) {
-        if (s.size() == 1) return std::nullopt;
+        if (s.size() == 1)
+            return std::nullopt;
         std::uint64_t v = 0;
         for (qsizetype i = 1; i < s.size(); ++i) {
             const char c = s[i];
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return std::nullopt;
             v = v * 16 + d;
-            if (v > 0xFFFFFFFFu) return std::nullopt;
+            if (v > 0xFFFFFFFFu)
+                return std::nullopt;
         }
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // the 32-bit pattern
     }
     qsizetype i = 0;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size()) return std::nullopt;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (i == s.size())
+        return std::nullopt;
     const std::int64_t limit = negative ? -std::int64_t(INT32_MIN) : INT32_MAX;
     std::int64_t v = 0;
     for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
         v = v * 10 + (s[i] - '0');
-        if (v > limit) return std::nullopt;
+        if (v > limit)
+            return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -v : v);
 }
@@ -207,20 +231,23 @@ std::optional<std::int32_t> parseInteger(QByteArray s)
 std::optional<QByteArray> readBytes(const QString& path)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return std::nullopt;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
     QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
     return bytes;
 }
 
 // Where a write goes: the existing file found without regard to case (through a symlink
 // to its target), or a new one named as ResolveFileName gives it.
 struct Target {
-    QString shown;       // full path for messages
-    QByteArray path;     // what the rename replaces
+    QString shown;    // full path for messages
+    QByteArray path;  // what the rename replaces
     bool exists = false;
     struct stat st {};
 };
@@ -253,8 +280,10 @@ bool writeAll(int fd, const QByteArray& bytes)
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         p += n;
         left -= n;
     }
@@ -271,7 +300,8 @@ int createTemporary(const QByteArray& path, QByteArray& tmpPath)
         tmpPath = dir + '.' + base + ".tmp" +
                   QByteArray::number(QRandomGenerator::global()->generate(), 16);
         const int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
     return -1;
 }
@@ -279,9 +309,12 @@ int createTemporary(const QByteArray& path, QByteArray& tmpPath)
 void syncDirectory(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArray dir = slash < 0    ? QByteArray(".")
+                           : slash == 0 ? QByteArray("/")
+                                        : path.left(slash);
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // the rename is done; this only hurries it to the disk
+    if (fd < 0)
+        return;  // the rename is done; this only hurries it to the disk
     ::fsync(fd);
     ::close(fd);
 }
@@ -292,7 +325,8 @@ void replaceFile(const Target& t, const QByteArray& bytes)
 {
     QByteArray tmp;
     const int fd = createTemporary(t.path, tmp);
-    if (fd < 0) cannotWrite(t);
+    if (fd < 0)
+        cannotWrite(t);
     bool ok = true;
     if (t.exists) {
         ok = ::fchmod(fd, t.st.st_mode & 07777) == 0;
@@ -314,17 +348,20 @@ void replaceFile(const Target& t, const QByteArray& bytes)
 // Nor is a FIFO or a device in the file's place replaced by a file.
 void checkReplaceable(const Target& t)
 {
-    if (t.exists && (!S_ISREG(t.st.st_mode) || (t.st.st_mode & S_IWUSR) == 0)) cannotWrite(t);
+    if (t.exists && (!S_ISREG(t.st.st_mode) || (t.st.st_mode & S_IWUSR) == 0))
+        cannotWrite(t);
 }
 
 // The text a rewrite starts from. A file that cannot be read is not replaced, or its other
 // sections would be lost.
 QByteArray currentText(const Target& t)
 {
-    if (!t.exists) return {};
+    if (!t.exists)
+        return {};
     checkReplaceable(t);
     const auto bytes = readBytes(QFile::decodeName(t.path));
-    if (!bytes) cannotWrite(t);
+    if (!bytes)
+        cannotWrite(t);
     return *bytes;
 }
 
@@ -335,9 +372,12 @@ bool writable(const QString& section, const QString& ident, const QString& value
     auto breaksLine = [](const QString& s) {
         return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(0));
     };
-    if (section.isEmpty() || ident.isEmpty()) return false;
-    if (breaksLine(section) || breaksLine(ident) || breaksLine(value)) return false;
-    if (section.contains(u']') || ident.contains(u'=')) return false;
+    if (section.isEmpty() || ident.isEmpty())
+        return false;
+    if (breaksLine(section) || breaksLine(ident) || breaksLine(value))
+        return false;
+    if (section.contains(u']') || ident.contains(u'='))
+        return false;
     return !ident.startsWith(u'[') && !ident.startsWith(u';');
 }
 
@@ -363,14 +403,16 @@ void setKey(Profile& p, const QString& section, const QString& ident, const QByt
     if (!sections.empty()) {
         const auto [header, end] = sections.front();
         size_t at = end;
-        while (at > header + 1 && p.parse(at - 1).kind == Kind::Blank) --at;
+        while (at > header + 1 && p.parse(at - 1).kind == Kind::Blank)
+            --at;
         p.terminate(at - 1);
         p.lines.insert(p.lines.begin() + at, line + p.eol);
         return;
     }
     if (!p.lines.empty()) {
         p.terminate(p.lines.size() - 1);
-        if (p.parse(p.lines.size() - 1).kind != Kind::Blank) p.lines.push_back(p.eol);
+        if (p.parse(p.lines.size() - 1).kind != Kind::Blank)
+            p.lines.push_back(p.eol);
     }
     p.lines.push_back('[' + section.toUtf8() + ']' + p.eol);
     p.lines.push_back(line + p.eol);
@@ -382,15 +424,19 @@ TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const Profile p = Profile::fromBytes(readBytes(FindFileNoCase(fileName_)).value_or(QByteArray()));
+    const Profile p =
+        Profile::fromBytes(readBytes(FindFileNoCase(fileName_)).value_or(QByteArray()));
     const auto at = findKey(p, trimBlanks(section), trimBlanks(ident));
-    if (!at) return truncated(def);
+    if (!at)
+        return truncated(def);
     QByteArray v = p.parse(*at).value;
-    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+        v = v.mid(1, v.size() - 2);
     return truncated(decode(v));
 }
 
-std::int32_t TIniFile::ReadInteger(const QString& section, const QString& ident, std::int32_t def) const
+std::int32_t TIniFile::ReadInteger(const QString& section, const QString& ident,
+                                   std::int32_t def) const
 {
     return parseInteger(ReadString(section, ident, QString()).toUtf8()).value_or(def);
 }
@@ -404,7 +450,8 @@ void TIniFile::WriteString(const QString& section, const QString& ident, const Q
 {
     const Target t = locate(fileName_);
     const QString s = trimBlanks(section), k = trimBlanks(ident);
-    if (!writable(s, k, value)) cannotWrite(t);
+    if (!writable(s, k, value))
+        cannotWrite(t);
     Profile p = Profile::fromBytes(currentText(t));
     setKey(p, s, k, k.toUtf8() + '=' + valueText(value));
     replaceFile(t, p.toBytes());
@@ -425,12 +472,15 @@ void TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
 void TIniFile::EraseSection(const QString& section)
 {
     const Target t = locate(fileName_);
-    if (!t.exists) return;  // nothing to erase, and nothing to create
+    if (!t.exists)
+        return;  // nothing to erase, and nothing to create
     const auto bytes = readBytes(QFile::decodeName(t.path));
-    if (!bytes) return;  // it reads as empty, so it holds no such section
+    if (!bytes)
+        return;  // it reads as empty, so it holds no such section
     Profile p = Profile::fromBytes(*bytes);
     const auto sections = sectionsNamed(p, trimBlanks(section));
-    if (sections.empty()) return;
+    if (sections.empty())
+        return;
     checkReplaceable(t);
     // Every section of that name goes: a stale duplicate would shadow the keys rewritten later.
     for (auto it = sections.rbegin(); it != sections.rend(); ++it)

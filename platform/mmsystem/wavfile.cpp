@@ -12,65 +12,75 @@ namespace platform {
 
 namespace {
 
-std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
-bool readExactly(QFile& file, unsigned char* buffer, qint64 size) {
-  return file.read(reinterpret_cast<char*>(buffer), size) == size;
+bool readExactly(QFile& file, unsigned char* buffer, qint64 size)
+{
+    return file.read(reinterpret_cast<char*>(buffer), size) == size;
 }
 
 struct Format {
-  std::uint16_t tag = 0, channels = 0, bits = 0;
-  std::uint32_t rate = 0;
+    std::uint16_t tag = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0;
 };
 
 }  // namespace
 
-WavInfo ReadWavInfo(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  unsigned char riff[12];
-  if (!readExactly(file, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-      std::memcmp(riff + 8, "WAVE", 4) != 0) {
-    return {};
-  }
-  Format format;
-  bool haveFormat = false;
-  qint64 dataBytes = -1;
-  unsigned char chunk[8];
-  while (dataBytes < 0 && readExactly(file, chunk, 8)) {
-    const qint64 size = le32(chunk + 4);
-    const qint64 next = file.pos() + size + (size & 1);  // chunks are padded to even sizes
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      unsigned char f[16];
-      if (size < 16 || !readExactly(file, f, 16)) return {};
-      format = {le16(f), le16(f + 2), le16(f + 14), le32(f + 4)};
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      // A file cut short plays what it holds.
-      dataBytes = std::min(size, file.size() - file.pos());
-      break;
+WavInfo ReadWavInfo(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    unsigned char riff[12];
+    if (!readExactly(file, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return {};
     }
-    if (!file.seek(next)) break;
-  }
-  // The formats the original library played: integer PCM of 8 or 16 bits.
-  const bool pcm = format.tag == 1 && (format.bits == 8 || format.bits == 16) &&
-                   format.channels >= 1 && format.channels <= 8 && format.rate >= 1000 &&
-                   format.rate <= 384000;
-  if (!haveFormat || !pcm || dataBytes <= 0) return {};
-  const qint64 bytesPerSecond = qint64(format.rate) * format.channels * (format.bits / 8);
-  return {true, dataBytes * 1000 / bytesPerSecond};
+    Format format;
+    bool haveFormat = false;
+    qint64 dataBytes = -1;
+    unsigned char chunk[8];
+    while (dataBytes < 0 && readExactly(file, chunk, 8)) {
+        const qint64 size = le32(chunk + 4);
+        const qint64 next = file.pos() + size + (size & 1);  // chunks are padded to even sizes
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char f[16];
+            if (size < 16 || !readExactly(file, f, 16))
+                return {};
+            format = {le16(f), le16(f + 2), le16(f + 14), le32(f + 4)};
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            // A file cut short plays what it holds.
+            dataBytes = std::min(size, file.size() - file.pos());
+            break;
+        }
+        if (!file.seek(next))
+            break;
+    }
+    // The formats the original library played: integer PCM of 8 or 16 bits.
+    const bool pcm = format.tag == 1 && (format.bits == 8 || format.bits == 16) &&
+                     format.channels >= 1 && format.channels <= 8 && format.rate >= 1000 &&
+                     format.rate <= 384000;
+    if (!haveFormat || !pcm || dataBytes <= 0)
+        return {};
+    const qint64 bytesPerSecond = qint64(format.rate) * format.channels * (format.bits / 8);
+    return {true, dataBytes * 1000 / bytesPerSecond};
 }
 
-QString FindSoundFile(const char* soundName) {
-  if (!soundName || !*soundName) return {};
-  const QString found = FindFileNoCase(QString::fromLocal8Bit(soundName));
-  if (found.isEmpty() || !QFileInfo(found).isFile()) return {};
-  return found;
+QString FindSoundFile(const char* soundName)
+{
+    if (!soundName || !*soundName)
+        return {};
+    const QString found = FindFileNoCase(QString::fromLocal8Bit(soundName));
+    if (found.isEmpty() || !QFileInfo(found).isFile())
+        return {};
+    return found;
 }
 
 }  // namespace platform

@@ -8,8 +8,8 @@
 namespace platform {
 
 struct WavInfo {
-  bool playable = false;       // PCM, 8 or 16 bits, with sound data
-  std::int64_t durationMs = 0;  // of one play
+    bool playable = false;        // PCM, 8 or 16 bits, with sound data
+    std::int64_t durationMs = 0;  // of one play
 };
 
 // Reads the RIFF header and chunk list; never the sound data.

@@ -20,147 +20,173 @@ constexpr HINSTANCE kFirstHandle = 32;
 constexpr int kMaxLibraries = 64;
 
 struct Slot {
-  void* dl = nullptr;  // null: free
-  int refs = 0;
+    void* dl = nullptr;  // null: free
+    int refs = 0;
 };
 
 struct Loader {
-  // Recursive: a library's constructors or destructors may load or free libraries.
-  std::recursive_mutex mutex;
-  std::array<Slot, kMaxLibraries> table;
-  QStringList dirs;  // empty: the default directories
+    // Recursive: a library's constructors or destructors may load or free libraries.
+    std::recursive_mutex mutex;
+    std::array<Slot, kMaxLibraries> table;
+    QStringList dirs;  // empty: the default directories
 };
 
-Loader& loader() {
-  static Loader instance;
-  return instance;
+Loader& loader()
+{
+    static Loader instance;
+    return instance;
 }
 
-QStringList defaultSearchDirs() {
-  QStringList dirs;
-  for (const QString& dir : {ProgramDir(), QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR),
-                             QStringLiteral(TOCALIS_INSTALL_PLATFORM_DIR)}) {
-    if (!dir.isEmpty()) dirs << dir;
-  }
-  return dirs;
+QStringList defaultSearchDirs()
+{
+    QStringList dirs;
+    for (const QString& dir : {ProgramDir(), QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR),
+                               QStringLiteral(TOCALIS_INSTALL_PLATFORM_DIR)}) {
+        if (!dir.isEmpty())
+            dirs << dir;
+    }
+    return dirs;
 }
 
-Slot* slotOf(HINSTANCE library) {
-  if (library < kFirstHandle || library >= kFirstHandle + kMaxLibraries) return nullptr;
-  Slot& slot = loader().table[library - kFirstHandle];
-  return slot.dl ? &slot : nullptr;
+Slot* slotOf(HINSTANCE library)
+{
+    if (library < kFirstHandle || library >= kFirstHandle + kMaxLibraries)
+        return nullptr;
+    Slot& slot = loader().table[library - kFirstHandle];
+    return slot.dl ? &slot : nullptr;
 }
 
 // "mmsystem" -> "mmsystem.so"; a name that has an extension keeps it.
-QString withDefaultSuffix(const QString& name) {
-  const int slash = name.lastIndexOf(QLatin1Char('/'));
-  if (name.indexOf(QLatin1Char('.'), slash + 1) >= 0) return name;
-  return name + QStringLiteral(".so");
+QString withDefaultSuffix(const QString& name)
+{
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    if (name.indexOf(QLatin1Char('.'), slash + 1) >= 0)
+        return name;
+    return name + QStringLiteral(".so");
 }
 
 // The regular file `path` names, matched without regard to case; empty when there is none.
-QString existingFile(const QString& path) {
-  const QString found = FindFileNoCase(path);
-  if (found.isEmpty() || !QFileInfo(found).isFile()) return {};
-  return QFileInfo(found).absoluteFilePath();
+QString existingFile(const QString& path)
+{
+    const QString found = FindFileNoCase(path);
+    if (found.isEmpty() || !QFileInfo(found).isFile())
+        return {};
+    return QFileInfo(found).absoluteFilePath();
 }
 
 // The full path of the library `name` stands for, or empty. A bare name is searched in the
 // library directories only, the first directory holding it winning; relative directories
 // are skipped, since they would be the current directory.
-QString resolveLibrary(const QString& name, const QStringList& dirs) {
-  const QString file = withDefaultSuffix(name);
-  if (file.contains(QLatin1Char('/'))) return existingFile(file);
-  for (const QString& dir : dirs) {
-    if (dir.isEmpty() || QDir::isRelativePath(dir)) continue;
-    const QString found = existingFile(dir + QLatin1Char('/') + file);
-    if (!found.isEmpty()) return found;
-  }
-  return {};
+QString resolveLibrary(const QString& name, const QStringList& dirs)
+{
+    const QString file = withDefaultSuffix(name);
+    if (file.contains(QLatin1Char('/')))
+        return existingFile(file);
+    for (const QString& dir : dirs) {
+        if (dir.isEmpty() || QDir::isRelativePath(dir))
+            continue;
+        const QString found = existingFile(dir + QLatin1Char('/') + file);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
 }
 
 }  // namespace
 
-HINSTANCE LoadLibrary(const QString& name) {
-  Loader& l = loader();
-  std::lock_guard lock(l.mutex);
-  if (name.isEmpty()) return kErrorFileNotFound;
-  const QString path = resolveLibrary(name, l.dirs.isEmpty() ? defaultSearchDirs() : l.dirs);
-  if (path.isEmpty()) return kErrorFileNotFound;
+HINSTANCE LoadLibrary(const QString& name)
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    if (name.isEmpty())
+        return kErrorFileNotFound;
+    const QString path = resolveLibrary(name, l.dirs.isEmpty() ? defaultSearchDirs() : l.dirs);
+    if (path.isEmpty())
+        return kErrorFileNotFound;
 
-  // Always a full path: dlopen of a bare name would search the system library paths.
-  void* dl = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!dl) {
-    dlerror();  // clear the message, nobody reads it
-    return kErrorInvalidLibrary;
-  }
-  // The dynamic loader knows a library by its file, whatever path led to it: a library
-  // already held gets the same handle.
-  int freeIndex = -1;
-  for (int i = 0; i < kMaxLibraries; ++i) {
-    Slot& slot = l.table[i];
-    if (slot.dl == dl) {
-      dlclose(dl);  // the loader's own count is kept by our slot
-      ++slot.refs;
-      return static_cast<HINSTANCE>(kFirstHandle + i);
+    // Always a full path: dlopen of a bare name would search the system library paths.
+    void* dl = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        dlerror();  // clear the message, nobody reads it
+        return kErrorInvalidLibrary;
     }
-    if (!slot.dl && freeIndex < 0) freeIndex = i;
-  }
-  if (freeIndex < 0) {
+    // The dynamic loader knows a library by its file, whatever path led to it: a library
+    // already held gets the same handle.
+    int freeIndex = -1;
+    for (int i = 0; i < kMaxLibraries; ++i) {
+        Slot& slot = l.table[i];
+        if (slot.dl == dl) {
+            dlclose(dl);  // the loader's own count is kept by our slot
+            ++slot.refs;
+            return static_cast<HINSTANCE>(kFirstHandle + i);
+        }
+        if (!slot.dl && freeIndex < 0)
+            freeIndex = i;
+    }
+    if (freeIndex < 0) {
+        dlclose(dl);
+        return kErrorOutOfHandles;
+    }
+    l.table[freeIndex] = Slot{dl, 1};
+    return static_cast<HINSTANCE>(kFirstHandle + freeIndex);
+}
+
+void* GetProcAddress(HINSTANCE library, const char* procName)
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    const Slot* slot = slotOf(library);
+    if (!slot || !procName)
+        return nullptr;
+    void* proc = dlsym(slot->dl, procName);
+    if (!proc)
+        return nullptr;
+    // dlsym also searches the library's dependencies; only the library's own exports count.
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info;
+    if (dlinfo(slot->dl, RTLD_DI_LINKMAP, &own) != 0 ||
+        dladdr1(proc, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 ||
+        holder != own) {
+        return nullptr;
+    }
+    return proc;
+}
+
+void FreeLibrary(HINSTANCE library)
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    Slot* slot = slotOf(library);
+    if (!slot || --slot->refs > 0)
+        return;
+    void* dl = slot->dl;
+    *slot = Slot{};  // free before dlclose, whose destructors may call back in here
     dlclose(dl);
-    return kErrorOutOfHandles;
-  }
-  l.table[freeIndex] = Slot{dl, 1};
-  return static_cast<HINSTANCE>(kFirstHandle + freeIndex);
 }
 
-void* GetProcAddress(HINSTANCE library, const char* procName) {
-  Loader& l = loader();
-  std::lock_guard lock(l.mutex);
-  const Slot* slot = slotOf(library);
-  if (!slot || !procName) return nullptr;
-  void* proc = dlsym(slot->dl, procName);
-  if (!proc) return nullptr;
-  // dlsym also searches the library's dependencies; only the library's own exports count.
-  link_map* own = nullptr;
-  link_map* holder = nullptr;
-  Dl_info info;
-  if (dlinfo(slot->dl, RTLD_DI_LINKMAP, &own) != 0 ||
-      dladdr1(proc, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 ||
-      holder != own) {
-    return nullptr;
-  }
-  return proc;
+QStringList LibrarySearchDirs()
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    return l.dirs.isEmpty() ? defaultSearchDirs() : l.dirs;
 }
 
-void FreeLibrary(HINSTANCE library) {
-  Loader& l = loader();
-  std::lock_guard lock(l.mutex);
-  Slot* slot = slotOf(library);
-  if (!slot || --slot->refs > 0) return;
-  void* dl = slot->dl;
-  *slot = Slot{};  // free before dlclose, whose destructors may call back in here
-  dlclose(dl);
+void SetLibrarySearchDirs(const QStringList& dirs)
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    l.dirs = dirs;
 }
 
-QStringList LibrarySearchDirs() {
-  Loader& l = loader();
-  std::lock_guard lock(l.mutex);
-  return l.dirs.isEmpty() ? defaultSearchDirs() : l.dirs;
-}
-
-void SetLibrarySearchDirs(const QStringList& dirs) {
-  Loader& l = loader();
-  std::lock_guard lock(l.mutex);
-  l.dirs = dirs;
-}
-
-int LoadedLibraryCount() {
-  Loader& l = loader();
-  std::lock_guard lock(l.mutex);
-  int count = 0;
-  for (const Slot& slot : l.table) count += slot.dl ? 1 : 0;
-  return count;
+int LoadedLibraryCount()
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    int count = 0;
+    for (const Slot& slot : l.table)
+        count += slot.dl ? 1 : 0;
+    return count;
 }
 
 }  // namespace platform

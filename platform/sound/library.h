@@ -15,7 +15,7 @@ namespace platform {
 
 using HINSTANCE = std::uint16_t;
 
-inline constexpr HINSTANCE kErrorFileNotFound = 2;   // no such library
+inline constexpr HINSTANCE kErrorFileNotFound = 2;     // no such library
 inline constexpr HINSTANCE kErrorInvalidLibrary = 11;  // found, but could not be loaded
 inline constexpr HINSTANCE kErrorOutOfHandles = 8;
 

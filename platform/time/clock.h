@@ -16,9 +16,9 @@ namespace platform {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual TDateTime SteadyNow() = 0;   // days; >= 0, may exceed 1
-    virtual TDateTime TimeOfDay() = 0;   // local time of day, 0 <= value < 1
-    virtual TDateTime Today() = 0;       // local date, whole days
+    virtual TDateTime SteadyNow() = 0;  // days; >= 0, may exceed 1
+    virtual TDateTime TimeOfDay() = 0;  // local time of day, 0 <= value < 1
+    virtual TDateTime Today() = 0;      // local date, whole days
 };
 
 // The clock in force: the system clock unless a test has set another.

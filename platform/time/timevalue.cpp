@@ -123,7 +123,10 @@ TDateTime EncodeTime(std::uint16_t hour, std::uint16_t min, std::uint16_t sec, s
 {
     if (hour > 23 || min > 59 || sec > 59 || msec > 999)
         throw EConvertError(QStringLiteral("Heure non valide : %1 h %2 min %3 s %4 ms")
-                                .arg(hour).arg(min).arg(sec).arg(msec));
+                                .arg(hour)
+                                .arg(min)
+                                .arg(sec)
+                                .arg(msec));
     const std::int64_t ms = hour * 3600000LL + min * 60000LL + sec * 1000LL + msec;
     return static_cast<double>(ms) / kMSecsPerDay;
 }
@@ -133,7 +136,8 @@ TDateTime EncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day)
     const bool valid = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
                        day <= kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
     if (!valid)
-        throw EConvertError(QStringLiteral("Date non valide : %1/%2/%3").arg(day).arg(month).arg(year));
+        throw EConvertError(
+            QStringLiteral("Date non valide : %1/%2/%3").arg(day).arg(month).arg(year));
     std::int64_t days = DaysBeforeYear(year);
     const auto& lengths = kMonthDays[IsLeapYear(year) ? 1 : 0];
     for (int m = 1; m < month; ++m)
@@ -200,8 +204,8 @@ void SignificantDigits(double value, std::string& digits, int& exponent)
     char buf[64];
     // Scientific with 14 decimals is d.dddddddddddddde±x: 15 significant digits, correctly
     // rounded, and no locale involved.
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                   std::chars_format::scientific, 14);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
     const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t e = text.find('e');
     digits.clear();

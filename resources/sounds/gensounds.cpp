@@ -41,8 +41,8 @@ void addNote(std::vector<double>& out, const Note& note, const std::vector<Parti
         const double attack = t < kAttackSec ? t / kAttackSec : 1.0;
         double v = 0.0;
         for (const Partial& p : partials)
-            v += p.amplitude * std::exp(-t / p.decaySec)
-                 * std::sin(2.0 * std::numbers::pi * note.hz * p.ratio * t);
+            v += p.amplitude * std::exp(-t / p.decaySec) *
+                 std::sin(2.0 * std::numbers::pi * note.hz * p.ratio * t);
         out[i] += note.level * attack * v;
     }
 }
@@ -70,8 +70,7 @@ std::vector<std::int16_t> finish(std::vector<double> mix)
 // Two notes falling a major third, with the soft partials of a small chime.
 std::vector<std::int16_t> minut()
 {
-    const std::vector<Partial> chime = {
-        {1.0, 1.00, 0.45}, {2.0, 0.25, 0.25}, {3.0, 0.08, 0.15}};
+    const std::vector<Partial> chime = {{1.0, 1.00, 0.45}, {2.0, 0.25, 0.25}, {3.0, 0.08, 0.15}};
     std::vector<double> mix(static_cast<std::size_t>(1.60 * kRate), 0.0);
     addNote(mix, {0.00, 659.25, 1.0}, chime);  // E5
     addNote(mix, {0.45, 523.25, 1.0}, chime);  // C5
@@ -112,8 +111,8 @@ std::string wavBytes(const std::vector<std::int16_t>& pcm)
     put32(s, 36 + dataBytes);
     s += "WAVEfmt ";
     put32(s, 16);
-    put16(s, 1);          // PCM
-    put16(s, 1);          // mono
+    put16(s, 1);  // PCM
+    put16(s, 1);  // mono
     put32(s, kRate);
     put32(s, kRate * 2);  // bytes per second
     put16(s, 2);          // bytes per frame
@@ -152,7 +151,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = writeFile(dir + "/MINUT.WAV", wavBytes(minut()))
-                    && writeFile(dir + "/REVEIL.WAV", wavBytes(reveil()));
+    const bool ok = writeFile(dir + "/MINUT.WAV", wavBytes(minut())) &&
+                    writeFile(dir + "/REVEIL.WAV", wavBytes(reveil()));
     return ok ? 0 : 1;
 }

@@ -14,25 +14,28 @@ static size_t logLength;
 
 uint16_t waveOutGetNumDevs(void) { return 1; }
 
-int sndPlaySound(const char* soundName, uint16_t flags) {
-  const char* name = soundName ? soundName : "(null)";
-  char number[8];
-  const int digits = snprintf(number, sizeof number, "%u", (unsigned)flags);
-  const size_t lineLength = strlen(name) + 1 + (size_t)digits + 1;
-  char* grown = realloc(callLog, logLength + lineLength + 1);
-  if (!grown) return 0;
-  callLog = grown;
-  snprintf(callLog + logLength, lineLength + 1, "%s|%s\n", name, number);
-  logLength += lineLength;
-  return 1;
+int sndPlaySound(const char* soundName, uint16_t flags)
+{
+    const char* name = soundName ? soundName : "(null)";
+    char number[8];
+    const int digits = snprintf(number, sizeof number, "%u", (unsigned)flags);
+    const size_t lineLength = strlen(name) + 1 + (size_t)digits + 1;
+    char* grown = realloc(callLog, logLength + lineLength + 1);
+    if (!grown)
+        return 0;
+    callLog = grown;
+    snprintf(callLog + logLength, lineLength + 1, "%s|%s\n", name, number);
+    logLength += lineLength;
+    return 1;
 }
 
 const char* fakeCallLog(void) { return callLog ? callLog : ""; }
 
-void fakeResetLog(void) {
-  free(callLog);
-  callLog = NULL;
-  logLength = 0;
+void fakeResetLog(void)
+{
+    free(callLog);
+    callLog = NULL;
+    logLength = 0;
 }
 
 /* The log goes with the library, unloaded or at exit. */

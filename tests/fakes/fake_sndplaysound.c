@@ -1,8 +1,9 @@
 /* sndPlaySound of a fake multimedia library that plays nothing and says it did. */
 #include "platform/mmsystem/mmsystem.h"
 
-int sndPlaySound(const char* soundName, uint16_t flags) {
-  (void)soundName;
-  (void)flags;
-  return 1;
+int sndPlaySound(const char* soundName, uint16_t flags)
+{
+    (void)soundName;
+    (void)flags;
+    return 1;
 }

@@ -35,7 +35,8 @@ const QString& workFile()
                                  ? QStringLiteral("/dev/shm/ini_fuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/ini_fuzz-XXXXXX"));
     static const QString path = dir.filePath(QStringLiteral("Tocalis.ini"));
-    if (!dir.isValid()) fail("no temporary directory");
+    if (!dir.isValid())
+        fail("no temporary directory");
     return path;
 }
 
@@ -56,7 +57,8 @@ QString sectionIn(const QByteArray& in)
 QString keyIn(const QByteArray& in)
 {
     const qsizetype eq = in.indexOf('=');
-    if (eq < 0) return {};
+    if (eq < 0)
+        return {};
     const qsizetype start = in.lastIndexOf('\n', eq) + 1;
     return QString::fromUtf8(in.mid(start, eq - start));
 }
@@ -71,10 +73,12 @@ std::vector<QString> readAll(const TIniFile& ini, const std::vector<Query>& quer
     try {
         for (const Query& q : queries) {
             const QString s = ini.ReadString(q.section, q.key, QStringLiteral("<def>"));
-            if (s.size() > 254) fail("value longer than the buffer");
+            if (s.size() > 254)
+                fail("value longer than the buffer");
             out.push_back(s);
             out.push_back(QString::number(ini.ReadInteger(q.section, q.key, -77)));
-            out.push_back(ini.ReadBool(q.section, q.key, true) ? QStringLiteral("1") : QStringLiteral("0"));
+            out.push_back(ini.ReadBool(q.section, q.key, true) ? QStringLiteral("1")
+                                                               : QStringLiteral("0"));
         }
     } catch (...) {
         fail("a read threw");
@@ -90,10 +94,12 @@ void checkWriteElsewhere(TIniFile& ini, const QByteArray& input, const std::vect
     } catch (...) {
         fail("writing a new section threw");
     }
-    if (!fileBytes().startsWith(input)) fail("a write to a new section changed the other lines");
+    if (!fileBytes().startsWith(input))
+        fail("a write to a new section changed the other lines");
     if (ini.ReadString(kTarget, QStringLiteral("Cle"), QString()) != QLatin1String("valeur"))
         fail("the written key does not read back");
-    if (readAll(ini, queries) != before) fail("a write to a new section changed other values");
+    if (readAll(ini, queries) != before)
+        fail("a write to a new section changed other values");
 
     try {
         ini.EraseSection(kTarget);
@@ -102,8 +108,10 @@ void checkWriteElsewhere(TIniFile& ini, const QByteArray& input, const std::vect
     }
     const QByteArray after = fileBytes();
     // What is left of the write is at most a line end and a blank line.
-    if (!after.startsWith(input) || after.size() > input.size() + 4) fail("erasing left more or less");
-    if (readAll(ini, queries) != before) fail("erasing changed other values");
+    if (!after.startsWith(input) || after.size() > input.size() + 4)
+        fail("erasing left more or less");
+    if (readAll(ini, queries) != before)
+        fail("erasing changed other values");
 }
 
 void checkReplace(TIniFile& ini, const Query& q)
@@ -115,7 +123,8 @@ void checkReplace(TIniFile& ini, const Query& q)
     } catch (...) {
         fail("a write threw something else");
     }
-    if (ini.ReadString(q.section, q.key, QString()) != QLatin1String("x1")) fail("a replaced key does not read back");
+    if (ini.ReadString(q.section, q.key, QString()) != QLatin1String("x1"))
+        fail("a replaced key does not read back");
 }
 
 }  // namespace
@@ -139,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<QString> before = readAll(ini, queries);
     if (!QString::fromUtf8(input).contains(kTarget, Qt::CaseInsensitive))
         checkWriteElsewhere(ini, input, queries, before);
-    if (!inInput.section.isEmpty() && !inInput.key.isEmpty()) checkReplace(ini, inInput);
+    if (!inInput.section.isEmpty() && !inInput.key.isEmpty())
+        checkReplace(ini, inInput);
     return 0;
 }

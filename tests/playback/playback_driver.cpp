@@ -72,11 +72,11 @@ public:
     }
 
     // For the kind "beeps": between fewest and most distinct beeps must be heard.
-    void window(const char* name, const char* kind, double start, double length,
-                int fewest = 0, int most = 0)
+    void window(const char* name, const char* kind, double start, double length, int fewest = 0,
+                int most = 0)
     {
-        lines_ += std::string(name) + ' ' + kind + ' ' + fixed3(start) + ' ' + fixed3(length)
-                  + ' ' + std::to_string(fewest) + ' ' + std::to_string(most) + '\n';
+        lines_ += std::string(name) + ' ' + kind + ' ' + fixed3(start) + ' ' + fixed3(length) +
+                  ' ' + std::to_string(fewest) + ' ' + std::to_string(most) + '\n';
     }
 
     bool save(const char* path) const
@@ -128,9 +128,10 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     const platform::HINSTANCE lib = platform::LoadLibrary(QStringLiteral("mmsystem"));
     if (lib < 32)
         return failure(qPrintable(QStringLiteral("LoadLibrary(\"mmsystem\") gave %1; searched %2")
-                                      .arg(lib).arg(platform::LibrarySearchDirs().join(", "))));
-    auto numDevs = reinterpret_cast<WaveOutGetNumDevsProc>(
-        platform::GetProcAddress(lib, "waveOutGetNumDevs"));
+                                      .arg(lib)
+                                      .arg(platform::LibrarySearchDirs().join(", "))));
+    auto numDevs =
+        reinterpret_cast<WaveOutGetNumDevsProc>(platform::GetProcAddress(lib, "waveOutGetNumDevs"));
     auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(lib, "sndPlaySound"));
     if (!numDevs || !play)
         return failure("mmsystem lacks waveOutGetNumDevs or sndPlaySound");
@@ -244,7 +245,9 @@ int count(const char* path, int rate, double start, double length)
     const double top = level.empty() ? 0.0 : *std::max_element(level.begin(), level.end());
 
     constexpr int kHopMs = 5;
-    struct Burst { int begin, end; };  // in hops
+    struct Burst {
+        int begin, end;
+    };  // in hops
     std::vector<Burst> bursts;
     if (top >= 2000.0) {  // a beep measures about 5800; a WAV alone, a few hundred
         bool on = false;

@@ -120,7 +120,8 @@ void TstSounds::wellFormed()
     for (qsizetype i = firstSilent; i < wav->data.size(); i += 2)
         QVERIFY2(sampleAt(wav->data, i) == 0,
                  qPrintable(QStringLiteral("sample at byte %1 of the closing silence is %2")
-                                .arg(i).arg(sampleAt(wav->data, i))));
+                                .arg(i)
+                                .arg(sampleAt(wav->data, i))));
 
     // Clearly audible (above -12 dBFS) and never at full scale (no clipping).
     int peak = 0;

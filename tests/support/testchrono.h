@@ -7,7 +7,6 @@ namespace testing_support {
 
 class TestChrono : public Tchrono1 {
 public:
-    using Tchrono1::Tchrono1;
     using Tchrono1::AlarmArmee;
     using Tchrono1::AZero;
     using Tchrono1::HMMSystem;
@@ -18,6 +17,7 @@ public:
     using Tchrono1::SonneMinut;
     using Tchrono1::SonneReveil;
     using Tchrono1::TArret;
+    using Tchrono1::Tchrono1;
     using Tchrono1::TDebut;
     using Tchrono1::TimerBip;
     using Tchrono1::TimerBipTimer;

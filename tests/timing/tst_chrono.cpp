@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(chrono->Mode, Tmode::MChronoStop);
         QCOMPARE(chrono->TRebours, 12.0);
         QVERIFY(!chrono->SonHP);
-        QVERIFY(!chrono->SonSB && !chrono->SonContinu && !chrono->ActiveAlarm && !chrono->RepetMinut);
+        QVERIFY(!chrono->SonSB && !chrono->SonContinu && !chrono->ActiveAlarm &&
+                !chrono->RepetMinut);
         QVERIFY(!chrono->SBDispo);  // no multimedia library here
         QCOMPARE(int(chrono->NbTempsInter), 0);
         QCOMPARE(int(chrono->NbRepet), 0);
@@ -87,15 +88,24 @@ private slots:
         QTest::addColumn<int>("nbBeeps");
         QTest::addColumn<bool>("bipTimerStops");
         // Each primitive acts whatever the mode it is called in.
-        QTest::addRow("ChronoStart") << "ChronoStart" << Tmode::MHeure << Tmode::MChronoStart << 1 << false;
-        QTest::addRow("ChronoStop") << "ChronoStop" << Tmode::MREboursStop << Tmode::MChronoCumul << 1 << false;
-        QTest::addRow("ChronoTInter") << "ChronoTInter" << Tmode::MChronoStop << Tmode::MChronoStart << 1 << false;
-        QTest::addRow("ChronoAZero") << "ChronoAZero" << Tmode::MReboursStart << Tmode::MChronoStop << 1 << false;
-        QTest::addRow("ReboursStart") << "ReboursStart" << Tmode::MChronoStart << Tmode::MReboursStart << 1 << false;
-        QTest::addRow("ReboursStop") << "ReboursStop" << Tmode::MReboursStart << Tmode::MREboursStop << 1 << true;
-        QTest::addRow("ModeHeure") << "ModeHeure" << Tmode::MChronoStart << Tmode::MHeure << 0 << true;
-        QTest::addRow("ModeChrono") << "ModeChrono" << Tmode::MReboursStart << Tmode::MChronoStop << 0 << true;
-        QTest::addRow("ModeRebours") << "ModeRebours" << Tmode::MChronoCumul << Tmode::MREboursStop << 0 << false;
+        QTest::addRow("ChronoStart")
+            << "ChronoStart" << Tmode::MHeure << Tmode::MChronoStart << 1 << false;
+        QTest::addRow("ChronoStop")
+            << "ChronoStop" << Tmode::MREboursStop << Tmode::MChronoCumul << 1 << false;
+        QTest::addRow("ChronoTInter")
+            << "ChronoTInter" << Tmode::MChronoStop << Tmode::MChronoStart << 1 << false;
+        QTest::addRow("ChronoAZero")
+            << "ChronoAZero" << Tmode::MReboursStart << Tmode::MChronoStop << 1 << false;
+        QTest::addRow("ReboursStart")
+            << "ReboursStart" << Tmode::MChronoStart << Tmode::MReboursStart << 1 << false;
+        QTest::addRow("ReboursStop")
+            << "ReboursStop" << Tmode::MReboursStart << Tmode::MREboursStop << 1 << true;
+        QTest::addRow("ModeHeure")
+            << "ModeHeure" << Tmode::MChronoStart << Tmode::MHeure << 0 << true;
+        QTest::addRow("ModeChrono")
+            << "ModeChrono" << Tmode::MReboursStart << Tmode::MChronoStop << 0 << true;
+        QTest::addRow("ModeRebours")
+            << "ModeRebours" << Tmode::MChronoCumul << Tmode::MREboursStop << 0 << false;
     }
     void primitiveCommands()
     {
@@ -110,17 +120,19 @@ private slots:
         QVERIFY(chrono->TimerBip->IsTicking());
         chrono->NbRepet = 4;
         const std::map<QString, void (Tchrono1::*)()> commands = {
-            {"ChronoStart", &Tchrono1::ChronoStart}, {"ChronoStop", &Tchrono1::ChronoStop},
+            {"ChronoStart", &Tchrono1::ChronoStart},   {"ChronoStop", &Tchrono1::ChronoStop},
             {"ChronoTInter", &Tchrono1::ChronoTInter}, {"ChronoAZero", &Tchrono1::ChronoAZero},
             {"ReboursStart", &Tchrono1::ReboursStart}, {"ReboursStop", &Tchrono1::ReboursStop},
-            {"ModeHeure", &Tchrono1::ModeHeure}, {"ModeChrono", &Tchrono1::ModeChrono},
+            {"ModeHeure", &Tchrono1::ModeHeure},       {"ModeChrono", &Tchrono1::ModeChrono},
             {"ModeRebours", &Tchrono1::ModeRebours}};
         (chrono.get()->*commands.at(command))();
         QCOMPARE(chrono->Mode, after);
         QCOMPARE(beeps->beeps, nbBeeps);
         QCOMPARE(chrono->TimerBip->Enabled(), !bipTimerStops);
         QCOMPARE(chrono->TimerBip->IsTicking(), !bipTimerStops);
-        const int repet = command == "ReboursStart" ? 5 : (command == "ReboursStop" || command == "ModeRebours") ? 0 : 4;
+        const int repet = command == "ReboursStart"                                ? 5
+                          : (command == "ReboursStop" || command == "ModeRebours") ? 0
+                                                                                   : 4;
         QCOMPARE(int(chrono->NbRepet), repet);
     }
 
@@ -131,12 +143,17 @@ private slots:
         QTest::addColumn<Tmode>("afterTInterAZero");
         QTest::addColumn<int>("startStopBeeps");
         QTest::addColumn<int>("tinterBeeps");
-        QTest::addRow("MChronoStop") << Tmode::MChronoStop << Tmode::MChronoStart << Tmode::MChronoStop << 1 << 0;
-        QTest::addRow("MChronoStart") << Tmode::MChronoStart << Tmode::MChronoCumul << Tmode::MChronoStart << 1 << 1;
-        QTest::addRow("MChronoCumul") << Tmode::MChronoCumul << Tmode::MChronoStart << Tmode::MChronoStop << 1 << 1;
+        QTest::addRow("MChronoStop")
+            << Tmode::MChronoStop << Tmode::MChronoStart << Tmode::MChronoStop << 1 << 0;
+        QTest::addRow("MChronoStart")
+            << Tmode::MChronoStart << Tmode::MChronoCumul << Tmode::MChronoStart << 1 << 1;
+        QTest::addRow("MChronoCumul")
+            << Tmode::MChronoCumul << Tmode::MChronoStart << Tmode::MChronoStop << 1 << 1;
         QTest::addRow("MHeure") << Tmode::MHeure << Tmode::MHeure << Tmode::MHeure << 0 << 0;
-        QTest::addRow("MREboursStop") << Tmode::MREboursStop << Tmode::MReboursStart << Tmode::MREboursStop << 1 << 0;
-        QTest::addRow("MReboursStart") << Tmode::MReboursStart << Tmode::MREboursStop << Tmode::MReboursStart << 1 << 0;
+        QTest::addRow("MREboursStop")
+            << Tmode::MREboursStop << Tmode::MReboursStart << Tmode::MREboursStop << 1 << 0;
+        QTest::addRow("MReboursStart")
+            << Tmode::MReboursStart << Tmode::MREboursStop << Tmode::MReboursStart << 1 << 0;
     }
     void dispatch()
     {
@@ -224,7 +241,8 @@ private slots:
         }
         QCOMPARE(int(chrono->NbTempsInter), kCapaciteTempsInter + 5);
         QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]), DureeStr(AtCs(kCapaciteTempsInter)));
+        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
+                 DureeStr(AtCs(kCapaciteTempsInter)));
         // The latest split is still shown.
         QCOMPARE(chrono->TempsInterStr, DureeStr(AtCs(kCapaciteTempsInter + 5)));
         // The 16-bit count stops at its top instead of wrapping to zero.
@@ -233,7 +251,8 @@ private slots:
         chrono->ChronoTInter();
         QCOMPARE(int(chrono->NbTempsInter), 65535);
         QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]), DureeStr(AtCs(kCapaciteTempsInter)));
+        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
+                 DureeStr(AtCs(kCapaciteTempsInter)));
     }
 
     void modeChronoFromCumulKeepsTheTime()

@@ -27,7 +27,7 @@ constexpr long long kJour = 739185;  // Saturday 26 October 2024 (day 1 = 1 Janu
 const char* const kDates[] = {" Samedi 26 / 10 / 2024", " Dimanche 27 / 10 / 2024",
                               " Lundi 28 / 10 / 2024"};
 
-constexpr int kBipsSonnerie = 20;  // one single speaker ring
+constexpr int kBipsSonnerie = 20;    // one single speaker ring
 constexpr long long kPasMax = 1500;  // longest gap between two ticks, in hundredths
 
 // The four display fields.
@@ -54,8 +54,8 @@ Shown ShownOf(long long cs)
 
 QString Line(const Shown& s)
 {
-    return QLatin1Char(' ') + s.heure + QLatin1String("h ") + s.min + QLatin1String("' ") +
-           s.sec + QLatin1String("\" ") + s.csec + QLatin1String("  ");
+    return QLatin1Char(' ') + s.heure + QLatin1String("h ") + s.min + QLatin1String("' ") + s.sec +
+           QLatin1String("\" ") + s.csec + QLatin1String("  ");
 }
 
 Shown Read(const Tchrono1& c) { return {c.Heure, c.Min, c.Sec, c.CSec}; }
@@ -70,24 +70,24 @@ QString ToText(Tmode m) { return QStringLiteral("mode %1").arg(int(m)); }
 QString ToText(const Shown& s) { return ToText(s.heure + s.min + s.sec + s.csec); }
 
 // Fails the current check with the values and where in the run it happened.
-#define SIM_EXPECT_EQ(actual, expected)                                                      \
-    do {                                                                                     \
-        const auto a_ = (actual);                                                            \
-        const auto e_ = (expected);                                                          \
-        if (!(a_ == e_))                                                                     \
-            QFAIL(qPrintable(Where() + QStringLiteral(": ") + QLatin1String(#actual) +       \
-                             QStringLiteral(" is ") + ToText(a_) +                           \
-                             QStringLiteral(", expected ") + ToText(e_)));                   \
+#define SIM_EXPECT_EQ(actual, expected)                                                            \
+    do {                                                                                           \
+        const auto a_ = (actual);                                                                  \
+        const auto e_ = (expected);                                                                \
+        if (!(a_ == e_))                                                                           \
+            QFAIL(qPrintable(Where() + QStringLiteral(": ") + QLatin1String(#actual) +             \
+                             QStringLiteral(" is ") + ToText(a_) + QStringLiteral(", expected ") + \
+                             ToText(e_)));                                                         \
     } while (0)
 #define SIM_EXPECT(cond)                                                                     \
     do {                                                                                     \
         if (!(cond))                                                                         \
             QFAIL(qPrintable(Where() + QStringLiteral(": failed ") + QLatin1String(#cond))); \
     } while (0)
-#define SIM_RETURN_IF_FAILED()            \
-    do {                                  \
-        if (QTest::currentTestFailed())   \
-            return;                       \
+#define SIM_RETURN_IF_FAILED()          \
+    do {                                \
+        if (QTest::currentTestFailed()) \
+            return;                     \
     } while (0)
 
 // One component, with what its OnTimer handler saw and what its last tick must have shown.
@@ -465,9 +465,10 @@ void Simulation::CheckEnd()
     for (std::size_t i = 0; i < swModel_.recorded.size(); ++i)
         SIM_EXPECT_EQ(Cs(c.TabTempsInter[i + 1]), swModel_.recorded[i]);
     // 48 h less the pauses (45 min, 20 min, the last hour) and one whole day.
-    qInfo("%lld ticks, %d restarts (%d on the exact end), %d ticks of the plain countdown "
-          "before midnight and %d after",
-          ticks_, restarts_, exactEnds_, plainTicksBeforeMidnight_, plainTicksAfterMidnight_);
+    qInfo(
+        "%lld ticks, %d restarts (%d on the exact end), %d ticks of the plain countdown "
+        "before midnight and %d after",
+        ticks_, restarts_, exactEnds_, plainTicksBeforeMidnight_, plainTicksAfterMidnight_);
     SIM_EXPECT_EQ(QString(c.Heure + c.Min + c.Sec + c.CSec), QStringLiteral("21550000"));
 }
 
@@ -478,19 +479,19 @@ void Simulation::Run()
     // Day D 20:00: the start. Wall times in the comments are those the schedule gives.
     const std::vector<Scheduled> events = {
         {Hms(1, 10, 0), Event::Split},
-        {Hms(3, 55, 0), Event::PlainStart},                     // 23:55, day D
-        {Hms(7, 0, 0), Event::StepWall, -Hms(1, 0, 0)},         // 03:00 -> 02:00, DST ends
-        {Hms(10, 30, 0), Event::StartStop},                     // pause
-        {Hms(11, 15, 0), Event::StartStop},                     // resume
-        {Hms(13, 0, 0), Event::StepWall, Hms(1, 0, 0)},         // 08:00 -> 09:00, corrected
+        {Hms(3, 55, 0), Event::PlainStart},              // 23:55, day D
+        {Hms(7, 0, 0), Event::StepWall, -Hms(1, 0, 0)},  // 03:00 -> 02:00, DST ends
+        {Hms(10, 30, 0), Event::StartStop},              // pause
+        {Hms(11, 15, 0), Event::StartStop},              // resume
+        {Hms(13, 0, 0), Event::StepWall, Hms(1, 0, 0)},  // 08:00 -> 09:00, corrected
         {Hms(16, 0, 0), Event::Split},
-        {Hms(18, 0, 0), Event::Suspend, Hms(2, 15, 0)},         // 14:00 -> 16:15
+        {Hms(18, 0, 0), Event::Suspend, Hms(2, 15, 0)},  // 14:00 -> 16:15
         {Hms(22, 0, 0), Event::Split},
-        {Hms(30, 0, 0), Event::StepWall, Hms(1, 0, 0)},         // 02:00 -> 03:00, DST starts
-        {Hms(33, 0, 0), Event::StartStop},                      // pause
-        {Hms(33, 20, 0), Event::StartStop},                     // resume
+        {Hms(30, 0, 0), Event::StepWall, Hms(1, 0, 0)},  // 02:00 -> 03:00, DST starts
+        {Hms(33, 0, 0), Event::StartStop},               // pause
+        {Hms(33, 20, 0), Event::StartStop},              // resume
         {Hms(40, 0, 0), Event::Split},
-        {Hms(47, 0, 0), Event::StartStop},                      // last stop
+        {Hms(47, 0, 0), Event::StartStop},  // last stop
     };
     const long long end = t0_ + Hms(48, 0, 0);
     std::size_t next = 0;

@@ -17,7 +17,10 @@ using testing_support::TestChrono;
 
 namespace {
 
-QString FakeDir(const char* variant) { return QStringLiteral(TOCALIS_FAKES_DIR "/") + QLatin1String(variant); }
+QString FakeDir(const char* variant)
+{
+    return QStringLiteral(TOCALIS_FAKES_DIR "/") + QLatin1String(variant);
+}
 
 double Secs(double s) { return s / 86400.0; }
 

@@ -37,7 +37,7 @@ private slots:
         touch("Sons/Alarme/CLOCHE.WAV");
         touch("Same.txt");  // an exact match beside a case-insensitive one
         touch("SAME.TXT");
-        touch("ab.dat");    // three names equal without regard to case
+        touch("ab.dat");  // three names equal without regard to case
         touch("AB.DAT");
         touch("Ab.dat");
         touch("plain");
@@ -49,23 +49,40 @@ private slots:
     {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("expected");  // relative to the fixture; "" means not found
-        QTest::addRow("exact name") << "MINUT.WAV" << "MINUT.WAV";
-        QTest::addRow("upper case on disk") << "Minut.wav" << "MINUT.WAV";
-        QTest::addRow("lower case asked") << "reveil.WAV" << "Reveil.wav";
-        QTest::addRow("exact match preferred") << "Same.txt" << "Same.txt";
-        QTest::addRow("exact match preferred, other one") << "SAME.TXT" << "SAME.TXT";
-        QTest::addRow("several matches: first in byte order") << "aB.dAt" << "AB.DAT";
-        QTest::addRow("nested directories") << "sons/alarme/cloche.wav" << "Sons/Alarme/CLOCHE.WAV";
-        QTest::addRow("directory") << "SONS/ALARME" << "Sons/Alarme";
-        QTest::addRow("trailing and doubled slashes") << "sons//alarme/" << "Sons/Alarme";
-        QTest::addRow("dot and dot-dot kept") << "Sons/./alarme/../../minut.wav" << "Sons/./Alarme/../../MINUT.WAV";
-        QTest::addRow("symlink found by name") << "LIEN.WAV" << "Lien.wav";
-        QTest::addRow("dangling symlink is still a name") << "casse.wav" << "Casse.wav";
-        QTest::addRow("missing file") << "Absent.wav" << "";
-        QTest::addRow("missing directory") << "Autres/MINUT.WAV" << "";
-        QTest::addRow("missing inside nested") << "Sons/Alarme/Gong.wav" << "";
-        QTest::addRow("file used as directory") << "plain/x" << "";
-        QTest::addRow("prefix is not a match") << "MINUT" << "";
+        QTest::addRow("exact name") << "MINUT.WAV"
+                                    << "MINUT.WAV";
+        QTest::addRow("upper case on disk") << "Minut.wav"
+                                            << "MINUT.WAV";
+        QTest::addRow("lower case asked") << "reveil.WAV"
+                                          << "Reveil.wav";
+        QTest::addRow("exact match preferred") << "Same.txt"
+                                               << "Same.txt";
+        QTest::addRow("exact match preferred, other one") << "SAME.TXT"
+                                                          << "SAME.TXT";
+        QTest::addRow("several matches: first in byte order") << "aB.dAt"
+                                                              << "AB.DAT";
+        QTest::addRow("nested directories") << "sons/alarme/cloche.wav"
+                                            << "Sons/Alarme/CLOCHE.WAV";
+        QTest::addRow("directory") << "SONS/ALARME"
+                                   << "Sons/Alarme";
+        QTest::addRow("trailing and doubled slashes") << "sons//alarme/"
+                                                      << "Sons/Alarme";
+        QTest::addRow("dot and dot-dot kept") << "Sons/./alarme/../../minut.wav"
+                                              << "Sons/./Alarme/../../MINUT.WAV";
+        QTest::addRow("symlink found by name") << "LIEN.WAV"
+                                               << "Lien.wav";
+        QTest::addRow("dangling symlink is still a name") << "casse.wav"
+                                                          << "Casse.wav";
+        QTest::addRow("missing file") << "Absent.wav"
+                                      << "";
+        QTest::addRow("missing directory") << "Autres/MINUT.WAV"
+                                           << "";
+        QTest::addRow("missing inside nested") << "Sons/Alarme/Gong.wav"
+                                               << "";
+        QTest::addRow("file used as directory") << "plain/x"
+                                                << "";
+        QTest::addRow("prefix is not a match") << "MINUT"
+                                               << "";
     }
 
     void findFileNoCase()
@@ -121,10 +138,14 @@ private slots:
     {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("existing file") << "minut.wav" << "MINUT.WAV";
-        QTest::addRow("new file keeps its name") << "Tocalis.ini" << "Tocalis.ini";
-        QTest::addRow("new file in a directory of another case") << "SONS/alarme/Nouveau.ini" << "Sons/Alarme/Nouveau.ini";
-        QTest::addRow("missing directory left as asked") << "Autres/Tocalis.ini" << "Autres/Tocalis.ini";
+        QTest::addRow("existing file") << "minut.wav"
+                                       << "MINUT.WAV";
+        QTest::addRow("new file keeps its name") << "Tocalis.ini"
+                                                 << "Tocalis.ini";
+        QTest::addRow("new file in a directory of another case") << "SONS/alarme/Nouveau.ini"
+                                                                 << "Sons/Alarme/Nouveau.ini";
+        QTest::addRow("missing directory left as asked") << "Autres/Tocalis.ini"
+                                                         << "Autres/Tocalis.ini";
     }
 
     void resolveFileName()

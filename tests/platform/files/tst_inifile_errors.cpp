@@ -60,10 +60,14 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode), 0);
         TIniFile ini(dir.filePath("Tocalis.ini"));
         const QString error = errorOf([&] {
-            if (op == "replace") ini.WriteBool("Preferences", "Son_Continu", false);
-            if (op == "add key") ini.WriteBool("Preferences", "Son_HP", false);
-            if (op == "add section") ini.WriteBool("Minuterie", "RepetMinuterie", false);
-            if (op == "erase") ini.EraseSection("Preferences");
+            if (op == "replace")
+                ini.WriteBool("Preferences", "Son_Continu", false);
+            if (op == "add key")
+                ini.WriteBool("Preferences", "Son_HP", false);
+            if (op == "add section")
+                ini.WriteBool("Minuterie", "RepetMinuterie", false);
+            if (op == "erase")
+                ini.EraseSection("Preferences");
         });
         QCOMPARE(error, refusal(real));
         QCOMPARE(testfiles::readBytes(real), kSettings);
@@ -91,7 +95,8 @@ private slots:
         const QString plain = dir.filePath("plain");
         QVERIFY(testfiles::writeBytes(plain, "data"));
         const QString path = plain + "/Tocalis.ini";
-        QCOMPARE(errorOf([&] { TIniFile(path).WriteBool("Preferences", "Son_Continu", true); }), refusal(path));
+        QCOMPARE(errorOf([&] { TIniFile(path).WriteBool("Preferences", "Son_Continu", true); }),
+                 refusal(path));
         QCOMPARE(testfiles::readBytes(plain), QByteArray("data"));
         QCOMPARE(testfiles::entries(dir.path()), QStringList{"plain"});
     }
@@ -100,7 +105,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("Absent/Tocalis.ini");
-        QCOMPARE(errorOf([&] { TIniFile(path).WriteBool("Preferences", "Son_Continu", true); }), refusal(path));
+        QCOMPARE(errorOf([&] { TIniFile(path).WriteBool("Preferences", "Son_Continu", true); }),
+                 refusal(path));
         QCOMPARE(testfiles::entries(dir.path()), QStringList());
     }
 
@@ -109,7 +115,8 @@ private slots:
         // The process directories of /proc take no new file, even from root; this file is
         // writable, so only the temporary file can fail.
         const QString path = QStringLiteral("/proc/self/comm");
-        if (!QFileInfo(path).isFile()) QSKIP("no /proc here");
+        if (!QFileInfo(path).isFile())
+            QSKIP("no /proc here");
         const QByteArray before = testfiles::readBytes(path);
         QCOMPARE(errorOf([&] { TIniFile(path).WriteString("A", "k", "1"); }), refusal(path));
         QCOMPARE(testfiles::readBytes(path), before);
@@ -130,9 +137,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("Tocalis.ini");
         const QByteArray native = QFile::encodeName(path);
-        if (kind == "directory") QVERIFY(QDir(dir.path()).mkdir("Tocalis.ini"));
-        if (kind == "fifo") QCOMPARE(::mkfifo(native.constData(), 0644), 0);
-        if (kind == "device") QVERIFY(QFile::link("/dev/null", path));
+        if (kind == "directory")
+            QVERIFY(QDir(dir.path()).mkdir("Tocalis.ini"));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+        if (kind == "device")
+            QVERIFY(QFile::link("/dev/null", path));
         const mode_t type = testfiles::typeOf(path);
         TIniFile ini(path);
         QCOMPARE(ini.ReadBool("Preferences", "Son_Haut-Parleur", true), true);
@@ -168,15 +178,33 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::addRow("bracket in section") << "A]x" << "k" << "1";
-        QTest::addRow("line end in section") << "A\r\n[B" << "k" << "1";
-        QTest::addRow("empty section") << " " << "k" << "1";
-        QTest::addRow("equals sign in key") << "A" << "k=1" << "1";
-        QTest::addRow("key that is a header") << "A" << "[B]" << "1";
-        QTest::addRow("key that is a comment") << "A" << ";k" << "1";
-        QTest::addRow("empty key") << "A" << "" << "1";
-        QTest::addRow("line end in value") << "A" << "k" << "1\n[Autre]\nx=2";
-        QTest::addRow("carriage return in value") << "A" << "k" << "1\r";
+        QTest::addRow("bracket in section") << "A]x"
+                                            << "k"
+                                            << "1";
+        QTest::addRow("line end in section") << "A\r\n[B"
+                                             << "k"
+                                             << "1";
+        QTest::addRow("empty section") << " "
+                                       << "k"
+                                       << "1";
+        QTest::addRow("equals sign in key") << "A"
+                                            << "k=1"
+                                            << "1";
+        QTest::addRow("key that is a header") << "A"
+                                              << "[B]"
+                                              << "1";
+        QTest::addRow("key that is a comment") << "A"
+                                               << ";k"
+                                               << "1";
+        QTest::addRow("empty key") << "A"
+                                   << ""
+                                   << "1";
+        QTest::addRow("line end in value") << "A"
+                                           << "k"
+                                           << "1\n[Autre]\nx=2";
+        QTest::addRow("carriage return in value") << "A"
+                                                  << "k"
+                                                  << "1\r";
     }
 
     void namesThatWouldBreakTheFile()
@@ -199,9 +227,11 @@ private slots:
         QVERIFY(testfiles::writeBytes(path, kSettings));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         TIniFile ini(path);
-        QCOMPARE(errorOf([&] { ini.WriteBool("Preferences", "Son_Continu", false); }), refusal(path));
+        QCOMPARE(errorOf([&] { ini.WriteBool("Preferences", "Son_Continu", false); }),
+                 refusal(path));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-        QCOMPARE(errorOf([&] { ini.WriteBool("Preferences", "Son_Continu", false); }), QString("<no error>"));
+        QCOMPARE(errorOf([&] { ini.WriteBool("Preferences", "Son_Continu", false); }),
+                 QString("<no error>"));
         QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", true), false);
     }
 };

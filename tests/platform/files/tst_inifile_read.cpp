@@ -17,7 +17,8 @@ class TstIniFileRead : public QObject {
     QString fileWith(const QByteArray& bytes)
     {
         const QString path = tmp_.filePath("Tocalis.ini");
-        if (!testfiles::writeBytes(path, bytes)) qFatal("cannot write the fixture");
+        if (!testfiles::writeBytes(path, bytes))
+            qFatal("cannot write the fixture");
         return path;
     }
 
@@ -32,41 +33,95 @@ private slots:
         QTest::addColumn<QString>("expected");  // the default is "<def>"
 
         const QByteArray prefs = "[Preferences]\r\nSon_Continu=oui\r\n";
-        QTest::addRow("plain") << prefs << "Preferences" << "Son_Continu" << "oui";
-        QTest::addRow("section other case") << prefs << "PREFERENCES" << "Son_Continu" << "oui";
-        QTest::addRow("key other case") << prefs << "Preferences" << "son_continu" << "oui";
-        QTest::addRow("asked names with blanks") << prefs << " Preferences " << "\tSon_Continu " << "oui";
-        QTest::addRow("LF endings") << QByteArray("[A]\nk=v\n[B]\nk=w\n") << "B" << "k" << "w";
-        QTest::addRow("CRLF endings") << QByteArray("[A]\r\nk=v\r\n[B]\r\nk=w\r\n") << "A" << "k" << "v";
-        QTest::addRow("no final line end") << QByteArray("[A]\r\nk=v") << "A" << "k" << "v";
-        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n") << "a" << "K" << "v";
+        QTest::addRow("plain") << prefs << "Preferences"
+                               << "Son_Continu"
+                               << "oui";
+        QTest::addRow("section other case") << prefs << "PREFERENCES"
+                                            << "Son_Continu"
+                                            << "oui";
+        QTest::addRow("key other case") << prefs << "Preferences"
+                                        << "son_continu"
+                                        << "oui";
+        QTest::addRow("asked names with blanks") << prefs << " Preferences "
+                                                 << "\tSon_Continu "
+                                                 << "oui";
+        QTest::addRow("LF endings") << QByteArray("[A]\nk=v\n[B]\nk=w\n") << "B"
+                                    << "k"
+                                    << "w";
+        QTest::addRow("CRLF endings") << QByteArray("[A]\r\nk=v\r\n[B]\r\nk=w\r\n") << "A"
+                                      << "k"
+                                      << "v";
+        QTest::addRow("no final line end") << QByteArray("[A]\r\nk=v") << "A"
+                                           << "k"
+                                           << "v";
+        QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n") << "a"
+                                         << "K"
+                                         << "v";
         QTest::addRow("blanks around everything")
-            << QByteArray("  [ A ]  \r\n \t k \t=\t  v w  \r\n") << "A" << "k" << "v w";
+            << QByteArray("  [ A ]  \r\n \t k \t=\t  v w  \r\n") << "A"
+            << "k"
+            << "v w";
         QTest::addRow("quoted value loses its quotes")
-            << QByteArray("[A]\r\nk= \" v \" \r\n") << "A" << "k" << " v ";
-        QTest::addRow("lone quote kept") << QByteArray("[A]\r\nk=\"v\r\n") << "A" << "k" << "\"v";
-        QTest::addRow("equals sign in value") << QByteArray("[A]\r\nk=a=b\r\n") << "A" << "k" << "a=b";
+            << QByteArray("[A]\r\nk= \" v \" \r\n") << "A"
+            << "k"
+            << " v ";
+        QTest::addRow("lone quote kept") << QByteArray("[A]\r\nk=\"v\r\n") << "A"
+                                         << "k"
+                                         << "\"v";
+        QTest::addRow("equals sign in value") << QByteArray("[A]\r\nk=a=b\r\n") << "A"
+                                              << "k"
+                                              << "a=b";
         // U+FEFF inside the file is a character of the name, not a byte-order mark.
         QTest::addRow("name starting with U+FEFF")
-            << QByteArray("[A]\r\n  \xEF\xBB\xBFk=v\r\nk=w\r\n") << "A" << QString(QChar(0xFEFF)) + u'k' << "v";
+            << QByteArray("[A]\r\n  \xEF\xBB\xBFk=v\r\nk=w\r\n") << "A"
+            << QString(QChar(0xFEFF)) + u'k' << "v";
         QTest::addRow("value starting with U+FEFF")
-            << QByteArray("[A]\r\nk=\xEF\xBB\xBFv\r\n") << "A" << "k" << QString(QChar(0xFEFF)) + u'v';
-        QTest::addRow("empty value is not the default") << QByteArray("[A]\r\nk=\r\n") << "A" << "k" << "";
-        QTest::addRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A" << "k" << "1";
+            << QByteArray("[A]\r\nk=\xEF\xBB\xBFv\r\n") << "A"
+            << "k" << QString(QChar(0xFEFF)) + u'v';
+        QTest::addRow("empty value is not the default") << QByteArray("[A]\r\nk=\r\n") << "A"
+                                                        << "k"
+                                                        << "";
+        QTest::addRow("first of two keys") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << "A"
+                                           << "k"
+                                           << "1";
         QTest::addRow("key in a later section of the same name")
-            << QByteArray("[A]\r\nx=1\r\n[B]\r\n[a]\r\nk=2\r\n") << "A" << "k" << "2";
-        QTest::addRow("key of another section") << QByteArray("[A]\r\nk=1\r\n[B]\r\n") << "B" << "k" << "<def>";
-        QTest::addRow("key before any section") << QByteArray("k=1\r\n[A]\r\n") << "A" << "k" << "<def>";
-        QTest::addRow("comment line") << QByteArray("[A]\r\n;k=1\r\n") << "A" << "k" << "<def>";
-        QTest::addRow("comment value kept") << QByteArray("[A]\r\nk=;x\r\n") << "A" << "k" << ";x";
-        QTest::addRow("line without equals sign") << QByteArray("[A]\r\nk\r\n") << "A" << "k" << "<def>";
-        QTest::addRow("missing section") << prefs << "Minuterie" << "Son_Continu" << "<def>";
-        QTest::addRow("missing key") << prefs << "Preferences" << "Son_HP" << "<def>";
-        QTest::addRow("empty file") << QByteArray() << "A" << "k" << "<def>";
-        QTest::addRow("header without bracket") << QByteArray("[A\r\nk=v\r\n") << "A" << "k" << "v";
-        QTest::addRow("UTF-8 value") << QByteArray("[A]\r\nk=n\xC2\xB0 1\r\n") << "A" << "k" << "n\u00B0 1";
+            << QByteArray("[A]\r\nx=1\r\n[B]\r\n[a]\r\nk=2\r\n") << "A"
+            << "k"
+            << "2";
+        QTest::addRow("key of another section") << QByteArray("[A]\r\nk=1\r\n[B]\r\n") << "B"
+                                                << "k"
+                                                << "<def>";
+        QTest::addRow("key before any section") << QByteArray("k=1\r\n[A]\r\n") << "A"
+                                                << "k"
+                                                << "<def>";
+        QTest::addRow("comment line") << QByteArray("[A]\r\n;k=1\r\n") << "A"
+                                      << "k"
+                                      << "<def>";
+        QTest::addRow("comment value kept") << QByteArray("[A]\r\nk=;x\r\n") << "A"
+                                            << "k"
+                                            << ";x";
+        QTest::addRow("line without equals sign") << QByteArray("[A]\r\nk\r\n") << "A"
+                                                  << "k"
+                                                  << "<def>";
+        QTest::addRow("missing section") << prefs << "Minuterie"
+                                         << "Son_Continu"
+                                         << "<def>";
+        QTest::addRow("missing key") << prefs << "Preferences"
+                                     << "Son_HP"
+                                     << "<def>";
+        QTest::addRow("empty file") << QByteArray() << "A"
+                                    << "k"
+                                    << "<def>";
+        QTest::addRow("header without bracket") << QByteArray("[A\r\nk=v\r\n") << "A"
+                                                << "k"
+                                                << "v";
+        QTest::addRow("UTF-8 value") << QByteArray("[A]\r\nk=n\xC2\xB0 1\r\n") << "A"
+                                     << "k"
+                                     << "n\u00B0 1";
         QTest::addRow("UTF-8 names other case")
-            << QByteArray("[R\xC3\x89VEIL]\r\nCL\xC3\x89=x\r\n") << "r\u00e9veil" << "cl\u00e9" << "x";
+            << QByteArray("[R\xC3\x89VEIL]\r\nCL\xC3\x89=x\r\n") << "r\u00e9veil"
+            << "cl\u00e9"
+            << "x";
     }
 
     void readString()
@@ -93,7 +148,8 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, read);
         QByteArray value;
-        for (int i = 0; i < length; ++i) value += char('a' + i % 26);
+        for (int i = 0; i < length; ++i)
+            value += char('a' + i % 26);
         const TIniFile ini(fileWith("[A]\r\nk=" + value + "\r\n"));
         QCOMPARE(ini.ReadString("A", "k", ""), QString::fromLatin1(value.left(read)));
         QCOMPARE(ini.ReadString("A", "missing", QString(length, 'd')), QString(read, 'd'));
@@ -159,8 +215,10 @@ private slots:
         QTest::addColumn<bool>("def");
         QTest::addColumn<bool>("expected");
         QTest::addRow("0x1 is true") << QByteArray("Son_Continu=0x1") << false << true;
-        QTest::addRow("oui gives the default false") << QByteArray("Son_Continu=oui") << false << false;
-        QTest::addRow("oui gives the default true") << QByteArray("Son_Continu=oui") << true << true;
+        QTest::addRow("oui gives the default false")
+            << QByteArray("Son_Continu=oui") << false << false;
+        QTest::addRow("oui gives the default true")
+            << QByteArray("Son_Continu=oui") << true << true;
         QTest::addRow("empty gives the default true") << QByteArray("Son_Continu=") << true << true;
         QTest::addRow("2 is true") << QByteArray("Son_Continu=2") << false << true;
         QTest::addRow("-1 is true") << QByteArray("Son_Continu=-1") << false << true;
@@ -182,7 +240,8 @@ private slots:
     void fileNameWithoutRegardToCase()
     {
         QTemporaryDir dir;
-        QVERIFY(testfiles::writeBytes(dir.filePath("TOCALIS.INI"), "[Minuterie]\r\nRepetMinuterie=1\r\n"));
+        QVERIFY(testfiles::writeBytes(dir.filePath("TOCALIS.INI"),
+                                      "[Minuterie]\r\nRepetMinuterie=1\r\n"));
         const TIniFile ini(dir.filePath("Tocalis.ini"));
         QCOMPARE(ini.FileName(), dir.filePath("Tocalis.ini"));
         QCOMPARE(ini.ReadBool("Minuterie", "RepetMinuterie", false), true);

@@ -42,8 +42,9 @@ QByteArray settings(const char* eol, int hp, int sb, int cont, int rep)
 {
     const QByteArray e(eol);
     return "[Preferences]" + e + "Son_Haut-Parleur=" + QByteArray::number(hp) + e +
-           "Son_Carte_Sonore=" + QByteArray::number(sb) + e + "Son_Continu=" + QByteArray::number(cont) + e +
-           e + "[Minuterie]" + e + "RepetMinuterie=" + QByteArray::number(rep) + e;
+           "Son_Carte_Sonore=" + QByteArray::number(sb) + e +
+           "Son_Continu=" + QByteArray::number(cont) + e + e + "[Minuterie]" + e +
+           "RepetMinuterie=" + QByteArray::number(rep) + e;
 }
 
 }  // namespace
@@ -58,25 +59,30 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
 
-        QTest::addRow("no file: the defaults") << false << QByteArray() << settings("\r\n", 1, 0, 0, 0);
+        QTest::addRow("no file: the defaults")
+            << false << QByteArray() << settings("\r\n", 1, 0, 0, 0);
         QTest::addRow("empty file") << true << QByteArray() << settings("\r\n", 1, 0, 0, 0);
-        QTest::addRow("0x1, oui, empty, 2")
-            << true
-            << QByteArray("[Preferences]\r\nSon_Haut-Parleur=\r\nSon_Carte_Sonore=oui\r\nSon_Continu=0x1\r\n"
-                          "\r\n[Minuterie]\r\nRepetMinuterie=2\r\n")
-            << settings("\r\n", 1, 0, 1, 1);
+        QTest::addRow("0x1, oui, empty, 2") << true
+                                            << QByteArray(
+                                                   "[Preferences]\r\nSon_Haut-Parleur=\r\nSon_"
+                                                   "Carte_Sonore=oui\r\nSon_Continu=0x1\r\n"
+                                                   "\r\n[Minuterie]\r\nRepetMinuterie=2\r\n")
+                                            << settings("\r\n", 1, 0, 1, 1);
         QTest::addRow("other sections, comments and stray keys (LF)")
             << true
-            << QByteArray("; Tocalis settings\ntop=1\n[Fenetre]\nX = 10 \n; comment\n\n"
-                          "[preferences]\nSon_Haut-Parleur=0\nVieux=1\n\n"
-                          "[Divers]\na=b\n[MINUTERIE]\nRepetMinuterie=2\n")
+            << QByteArray(
+                   "; Tocalis settings\ntop=1\n[Fenetre]\nX = 10 \n; comment\n\n"
+                   "[preferences]\nSon_Haut-Parleur=0\nVieux=1\n\n"
+                   "[Divers]\na=b\n[MINUTERIE]\nRepetMinuterie=2\n")
             << "; Tocalis settings\ntop=1\n[Fenetre]\nX = 10 \n; comment\n\n[Divers]\na=b\n\n" +
                    settings("\n", 0, 0, 0, 1);
         QTest::addRow("byte-order mark, CRLF, no final line end")
             << true << QByteArray("\xEF\xBB\xBF[Preferences]\r\nSon_Continu=1\r\n[Autre]\r\nz=9")
             << "\xEF\xBB\xBF[Autre]\r\nz=9\r\n\r\n" + settings("\r\n", 1, 0, 1, 0);
         QTest::addRow("duplicate sections all go")
-            << true << QByteArray("[Preferences]\r\nSon_Continu=1\r\n\r\n[Preferences]\r\nSon_Continu=1\r\n")
+            << true
+            << QByteArray(
+                   "[Preferences]\r\nSon_Continu=1\r\n\r\n[Preferences]\r\nSon_Continu=1\r\n")
             << settings("\r\n", 1, 0, 1, 0);
         QTest::addRow("mixed line ends survive, the first line gives the style")
             << true << QByteArray("[Autre]\r\na=1\nb=2\r\n")
@@ -90,7 +96,8 @@ private slots:
         QFETCH(QByteArray, after);
         QTemporaryDir dir;
         const QString path = dir.filePath("Tocalis.ini");
-        if (fileExists) QVERIFY(testfiles::writeBytes(path, before));
+        if (fileExists)
+            QVERIFY(testfiles::writeBytes(path, before));
         ::programRun(path);
         QCOMPARE(testfiles::readBytes(path), after);
         QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
@@ -107,28 +114,39 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
-        auto row = [](const char* name, const char* before, QString s, QString k, QString v, const char* after) {
+        auto row = [](const char* name, const char* before, QString s, QString k, QString v,
+                      const char* after) {
             QTest::addRow("%s", name) << QByteArray(before) << s << k << v << QByteArray(after);
         };
-        row("replace keeps the other lines", "[A]\r\nk=1\r\nj=2\r\n", "A", "k", "5", "[A]\r\nk=5\r\nj=2\r\n");
-        row("replace the first of two", "[A]\r\nk=1\r\nK=2\r\n", "a", "K", "5", "[A]\r\nK=5\r\nK=2\r\n");
-        row("replace a key written with blanks", "[A]\r\n  k = 1 \r\n", "A", "k", "5", "[A]\r\nk=5\r\n");
-        row("replace keeps that line's end", "[A]\r\nk=1\nj=2\r\n", "A", "k", "5", "[A]\r\nk=5\nj=2\r\n");
+        row("replace keeps the other lines", "[A]\r\nk=1\r\nj=2\r\n", "A", "k", "5",
+            "[A]\r\nk=5\r\nj=2\r\n");
+        row("replace the first of two", "[A]\r\nk=1\r\nK=2\r\n", "a", "K", "5",
+            "[A]\r\nK=5\r\nK=2\r\n");
+        row("replace a key written with blanks", "[A]\r\n  k = 1 \r\n", "A", "k", "5",
+            "[A]\r\nk=5\r\n");
+        row("replace keeps that line's end", "[A]\r\nk=1\nj=2\r\n", "A", "k", "5",
+            "[A]\r\nk=5\nj=2\r\n");
         row("replace the last line without end", "[A]\r\nk=1", "A", "k", "5", "[A]\r\nk=5");
-        row("replace in a later section of the name", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=2\r\n", "A", "j", "5",
-            "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=5\r\n");
-        row("new key before the blank lines ending its section", "[A]\r\nk=1\r\n\r\n\r\n[B]\r\nb=1\r\n", "A", "n",
-            "5", "[A]\r\nk=1\r\nn=5\r\n\r\n\r\n[B]\r\nb=1\r\n");
-        row("new key in an empty section", "[A]\r\n[B]\r\n", "A", "n", "5", "[A]\r\nn=5\r\n[B]\r\n");
+        row("replace in a later section of the name", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=2\r\n", "A",
+            "j", "5", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=5\r\n");
+        row("new key before the blank lines ending its section",
+            "[A]\r\nk=1\r\n\r\n\r\n[B]\r\nb=1\r\n", "A", "n", "5",
+            "[A]\r\nk=1\r\nn=5\r\n\r\n\r\n[B]\r\nb=1\r\n");
+        row("new key in an empty section", "[A]\r\n[B]\r\n", "A", "n", "5",
+            "[A]\r\nn=5\r\n[B]\r\n");
         row("new key in an empty section before a blank", "[A]\r\n\r\n[B]\r\n", "A", "n", "5",
             "[A]\r\nn=5\r\n\r\n[B]\r\n");
-        row("new key after a last line without end", "[A]\r\nk=1", "A", "n", "5", "[A]\r\nk=1\r\nn=5\r\n");
-        row("a stray CR at the end becomes a line end", "[A]\r\nk=1\r", "A", "n", "5", "[A]\r\nk=1\r\nn=5\r\n");
-        row("new key in the first section of the name", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=2\r\n", "A", "n", "5",
-            "[A]\r\nk=1\r\nn=5\r\n[B]\r\n[A]\r\nj=2\r\n");
+        row("new key after a last line without end", "[A]\r\nk=1", "A", "n", "5",
+            "[A]\r\nk=1\r\nn=5\r\n");
+        row("a stray CR at the end becomes a line end", "[A]\r\nk=1\r", "A", "n", "5",
+            "[A]\r\nk=1\r\nn=5\r\n");
+        row("new key in the first section of the name", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nj=2\r\n", "A",
+            "n", "5", "[A]\r\nk=1\r\nn=5\r\n[B]\r\n[A]\r\nj=2\r\n");
         row("new key after a comment", "[A]\r\n;n=1\r\n", "A", "n", "5", "[A]\r\n;n=1\r\nn=5\r\n");
-        row("a key before any section is not the one", "n=1\r\n[A]\r\n", "A", "n", "5", "n=1\r\n[A]\r\nn=5\r\n");
-        row("new section after a blank line", "[B]\r\nb=1\r\n", "A", "n", "5", "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
+        row("a key before any section is not the one", "n=1\r\n[A]\r\n", "A", "n", "5",
+            "n=1\r\n[A]\r\nn=5\r\n");
+        row("new section after a blank line", "[B]\r\nb=1\r\n", "A", "n", "5",
+            "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
         row("new section when the file ends blank", "[B]\r\nb=1\r\n\r\n", "A", "n", "5",
             "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
         row("new section after a last line without end", "[B]\r\nb=1", "A", "n", "5",
@@ -138,8 +156,8 @@ private slots:
         row("byte-order mark only", "\xEF\xBB\xBF", "A", "n", "5", "\xEF\xBB\xBF[A]\r\nn=5\r\n");
         row("names given with blanks", "", " A ", "\tn ", "5", "[A]\r\nn=5\r\n");
         row("value with blanks is quoted", "", "A", "n", " x ", "[A]\r\nn=\" x \"\r\n");
-        row("UTF-8 names other case", "[R\xC3\xA9veil]\r\nCl\xC3\xA9=0\r\n", "R\u00c9VEIL", "CL\u00c9", "n\u00b0",
-            "[R\xC3\xA9veil]\r\nCL\xC3\x89=n\xC2\xB0\r\n");
+        row("UTF-8 names other case", "[R\xC3\xA9veil]\r\nCl\xC3\xA9=0\r\n", "R\u00c9VEIL",
+            "CL\u00c9", "n\u00b0", "[R\xC3\xA9veil]\r\nCL\xC3\x89=n\xC2\xB0\r\n");
     }
 
     void writeString()
@@ -165,13 +183,17 @@ private slots:
         auto row = [](const char* name, const char* before, QString s, const char* after) {
             QTest::addRow("%s", name) << QByteArray(before) << s << QByteArray(after);
         };
-        row("header and lines up to the next header", "[A]\r\nk=1\r\n;c\r\n\r\n[B]\r\nb=1\r\n", "A", "[B]\r\nb=1\r\n");
+        row("header and lines up to the next header", "[A]\r\nk=1\r\n;c\r\n\r\n[B]\r\nb=1\r\n", "A",
+            "[B]\r\nb=1\r\n");
         row("other case", "[A]\r\nk=1\r\n[B]\r\n", " a ", "[B]\r\n");
-        row("blank lines before it stay", "[B]\r\nb=1\r\n\r\n[A]\r\nk=1\r\n[C]\r\n", "A", "[B]\r\nb=1\r\n\r\n[C]\r\n");
+        row("blank lines before it stay", "[B]\r\nb=1\r\n\r\n[A]\r\nk=1\r\n[C]\r\n", "A",
+            "[B]\r\nb=1\r\n\r\n[C]\r\n");
         row("last section, no final line end", "[B]\r\nb=1\r\n[A]\r\nk", "A", "[B]\r\nb=1\r\n");
         row("every section of the name", "[A]\r\n1=1\r\n[B]\r\n[a]\r\n2=2\r\n", "A", "[B]\r\n");
-        row("lines before the first section stay", ";top\r\nx=1\r\n[A]\r\nk=1\r\n", "A", ";top\r\nx=1\r\n");
-        row("byte-order mark stays", "\xEF\xBB\xBF[A]\r\nk=1\r\n[B]\r\n", "A", "\xEF\xBB\xBF[B]\r\n");
+        row("lines before the first section stay", ";top\r\nx=1\r\n[A]\r\nk=1\r\n", "A",
+            ";top\r\nx=1\r\n");
+        row("byte-order mark stays", "\xEF\xBB\xBF[A]\r\nk=1\r\n[B]\r\n", "A",
+            "\xEF\xBB\xBF[B]\r\n");
         row("the only section", "[A]\r\nk=1\r\n", "A", "");
     }
 
@@ -233,7 +255,8 @@ private slots:
         ini.WriteInteger("N", "neg", -5);
         ini.WriteBool("N", "yes", true);
         ini.WriteBool("N", "no", false);
-        QCOMPARE(testfiles::readBytes(path), QByteArray("[N]\r\nmin=-2147483648\r\nneg=-5\r\nyes=1\r\nno=0\r\n"));
+        QCOMPARE(testfiles::readBytes(path),
+                 QByteArray("[N]\r\nmin=-2147483648\r\nneg=-5\r\nyes=1\r\nno=0\r\n"));
         QCOMPARE(ini.ReadInteger("N", "min", 0), int(INT32_MIN));
         QCOMPARE(ini.ReadBool("N", "yes", false), true);
         QCOMPARE(ini.ReadBool("N", "no", true), false);
@@ -286,7 +309,8 @@ private slots:
 
     void rewriteKeepsOwner()
     {
-        if (::geteuid() != 0) QSKIP("only root can make a file that belongs to someone else");
+        if (::geteuid() != 0)
+            QSKIP("only root can make a file that belongs to someone else");
         QTemporaryDir dir;
         const QString path = dir.filePath("Tocalis.ini");
         QVERIFY(testfiles::writeBytes(path, "[A]\r\n"));

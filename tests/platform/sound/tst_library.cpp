@@ -18,314 +18,351 @@ using ResetProc = void (*)();
 
 QString fakeDir(const QString& variant) { return QStringLiteral(TOCALIS_FAKES_DIR "/") + variant; }
 
-QString fakeLib(const QString& variant) {
-  return fakeDir(variant) + QStringLiteral("/mmsystem.so");
+QString fakeLib(const QString& variant)
+{
+    return fakeDir(variant) + QStringLiteral("/mmsystem.so");
 }
 
-QStringList fakeDirs(const QStringList& variants) {
-  QStringList dirs;
-  for (const QString& v : variants) dirs << (v.startsWith(QLatin1Char('/')) ? v : fakeDir(v));
-  return dirs;
+QStringList fakeDirs(const QStringList& variants)
+{
+    QStringList dirs;
+    for (const QString& v : variants)
+        dirs << (v.startsWith(QLatin1Char('/')) ? v : fakeDir(v));
+    return dirs;
 }
 
 // Which fake a handle stands for, told by what it exports and answers.
-QString variantOf(HINSTANCE h) {
-  if (platform::GetProcAddress(h, "fakeCallLog")) return QStringLiteral("recording");
-  auto numDevs =
-      reinterpret_cast<WaveOutGetNumDevsProc>(platform::GetProcAddress(h, "waveOutGetNumDevs"));
-  const bool snd = platform::GetProcAddress(h, "sndPlaySound") != nullptr;
-  if (!numDevs) return snd ? QStringLiteral("nonumdevs") : QStringLiteral("?");
-  if (!snd) return QStringLiteral("nosnd");
-  return numDevs() == 0 ? QStringLiteral("zerodevs") : QStringLiteral("?");
+QString variantOf(HINSTANCE h)
+{
+    if (platform::GetProcAddress(h, "fakeCallLog"))
+        return QStringLiteral("recording");
+    auto numDevs =
+        reinterpret_cast<WaveOutGetNumDevsProc>(platform::GetProcAddress(h, "waveOutGetNumDevs"));
+    const bool snd = platform::GetProcAddress(h, "sndPlaySound") != nullptr;
+    if (!numDevs)
+        return snd ? QStringLiteral("nonumdevs") : QStringLiteral("?");
+    if (!snd)
+        return QStringLiteral("nosnd");
+    return numDevs() == 0 ? QStringLiteral("zerodevs") : QStringLiteral("?");
 }
 
-QString callLog(HINSTANCE h) {
-  auto log = reinterpret_cast<LogProc>(platform::GetProcAddress(h, "fakeCallLog"));
-  return log ? QString::fromUtf8(log()) : QStringLiteral("<no log>");
+QString callLog(HINSTANCE h)
+{
+    auto log = reinterpret_cast<LogProc>(platform::GetProcAddress(h, "fakeCallLog"));
+    return log ? QString::fromUtf8(log()) : QStringLiteral("<no log>");
 }
 
 }  // namespace
 
 class TestLibrary : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
-  QString originalCwd_;
-  QTemporaryDir scratch_;  // holds a directory named like the library
-  QList<HINSTANCE> held_;  // one entry per reference taken, released in cleanup()
+    QString originalCwd_;
+    QTemporaryDir scratch_;  // holds a directory named like the library
+    QList<HINSTANCE> held_;  // one entry per reference taken, released in cleanup()
 
-  HINSTANCE load(const QString& name) {
-    const HINSTANCE h = platform::LoadLibrary(name);
-    if (h >= 32) held_ << h;
-    return h;
-  }
-  void release(HINSTANCE h) {
-    platform::FreeLibrary(h);
-    held_.removeOne(h);
-  }
-
- private slots:
-  void initTestCase() {
-    originalCwd_ = QDir::currentPath();
-    QVERIFY(scratch_.isValid());
-    QVERIFY(QDir(scratch_.path()).mkpath("dirlib/mmsystem.so"));
-  }
-
-  void cleanup() {
-    for (HINSTANCE h : std::as_const(held_)) platform::FreeLibrary(h);
-    held_.clear();
-    QCOMPARE(platform::LoadedLibraryCount(), 0);
-    platform::SetLibrarySearchDirs({});
-    QDir::setCurrent(originalCwd_);
-  }
-
-  void bareNameIsFoundInSearchDir() {
-    platform::SetLibrarySearchDirs(fakeDirs({"zerodevs"}));
-    const HINSTANCE h = load("mmsystem");
-    QVERIFY2(h >= 32, qPrintable(QString::number(h)));
-    QCOMPARE(platform::LoadedLibraryCount(), 1);
-    QCOMPARE(variantOf(h), QStringLiteral("zerodevs"));
-  }
-
-  void sameLibraryTwiceSharesHandleAndCount() {
-    platform::SetLibrarySearchDirs(fakeDirs({"recording"}));
-    const HINSTANCE first = load("mmsystem");
-    const HINSTANCE second = load(fakeLib("recording"));  // the same file by its path
-    QVERIFY(first >= 32);
-    QCOMPARE(second, first);
-    QCOMPARE(platform::LoadedLibraryCount(), 1);
-
-    auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(first, "sndPlaySound"));
-    QVERIFY(play);
-    QCOMPARE(play("A.WAV", 1), 1);
-
-    release(first);  // one reference left: still loaded, its state kept
-    QCOMPARE(platform::LoadedLibraryCount(), 1);
-    QCOMPARE(callLog(second), QStringLiteral("A.WAV|1\n"));
-
-    release(second);  // the last one: the library is really closed
-    QCOMPARE(platform::LoadedLibraryCount(), 0);
-    QVERIFY(!platform::GetProcAddress(first, "sndPlaySound"));
-    const HINSTANCE again = load("mmsystem");
-    QVERIFY(again >= 32);
-    QCOMPARE(callLog(again), QString());
-  }
-
-  void differentLibrariesGetDifferentHandles() {
-    QSet<HINSTANCE> handles;
-    for (const char* variant : {"zerodevs", "nosnd", "recording", "nonumdevs"}) {
-      const HINSTANCE h = load(fakeLib(variant));
-      QVERIFY2(h >= 32, variant);
-      QVERIFY2(!handles.contains(h), variant);
-      handles << h;
-      QCOMPARE(variantOf(h), QString::fromLatin1(variant));
+    HINSTANCE load(const QString& name)
+    {
+        const HINSTANCE h = platform::LoadLibrary(name);
+        if (h >= 32)
+            held_ << h;
+        return h;
     }
-    QCOMPARE(platform::LoadedLibraryCount(), 4);
-  }
-
-  void loadErrors_data() {
-    QTest::addColumn<QStringList>("dirs");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("expected");
-    QTest::addRow("missing bare name") << fakeDirs({"zerodevs"}) << "nosuchlibrary" << 2;
-    QTest::addRow("directory without it") << fakeDirs({"nolib"}) << "mmsystem" << 2;
-    QTest::addRow("directory that does not exist")
-        << QStringList{"/nonexistent/tocalis"} << "mmsystem" << 2;
-    QTest::addRow("not a library") << fakeDirs({"broken"}) << "mmsystem" << 11;
-    QTest::addRow("first directory holding it wins, even broken")
-        << fakeDirs({"broken", "recording"}) << "mmsystem" << 11;
-    QTest::addRow("missing path") << fakeDirs({"zerodevs"}) << "/nonexistent/mmsystem.so" << 2;
-    QTest::addRow("path to not a library") << QStringList{} << fakeLib("broken") << 11;
-    QTest::addRow("a given extension is kept") << fakeDirs({"zerodevs"}) << "mmsystem.dll" << 2;
-    QTest::addRow("empty name") << fakeDirs({"zerodevs"}) << "" << 2;
-    QTest::addRow("a directory is not a library")
-        << QStringList{scratch_.filePath("dirlib")} << "mmsystem" << 2;
-  }
-  void loadErrors() {
-    QFETCH(QStringList, dirs);
-    QFETCH(QString, name);
-    QFETCH(int, expected);
-    platform::SetLibrarySearchDirs(dirs);
-    QCOMPARE(int(load(name)), expected);
-    QCOMPARE(platform::LoadedLibraryCount(), 0);
-  }
-
-  void bareNameNeverFromCurrentDirectory_data() {
-    QTest::addColumn<QStringList>("dirs");
-    QTest::addRow("searched elsewhere") << fakeDirs({"nolib"});
-    QTest::addRow("dot") << QStringList{"."};
-    QTest::addRow("empty entry") << QStringList{""};
-    QTest::addRow("relative directory") << QStringList{"sub"};
-  }
-  void bareNameNeverFromCurrentDirectory() {
-    QFETCH(QStringList, dirs);
-    QTemporaryDir cwd;
-    QVERIFY(cwd.isValid());
-    QVERIFY(QDir(cwd.path()).mkdir("sub"));
-    QVERIFY(QFile::copy(fakeLib("recording"), cwd.filePath("mmsystem.so")));
-    QVERIFY(QFile::copy(fakeLib("recording"), cwd.filePath("sub/mmsystem.so")));
-    QVERIFY(QDir::setCurrent(cwd.path()));
-    platform::SetLibrarySearchDirs(dirs);
-    QCOMPARE(int(load("mmsystem")), 2);
-    QCOMPARE(int(load("mmsystem.so")), 2);
-  }
-
-  void namesMatchWithoutCase_data() {
-    QTest::addColumn<QString>("onDisk");
-    QTest::addColumn<QString>("asked");
-    QTest::addColumn<bool>("askedAsPath");
-    QTest::addRow("upper-case name") << "mmsystem.so"
-                                     << "MMSYSTEM" << false;
-    QTest::addRow("mixed case with extension") << "mmsystem.so"
-                                               << "MmSystem.SO" << false;
-    QTest::addRow("upper-case file") << "MMSYSTEM.SO"
-                                     << "mmsystem" << false;
-    QTest::addRow("path in another case") << "mmsystem.so"
-                                          << "MMSYSTEM.SO" << true;
-  }
-  void namesMatchWithoutCase() {
-    QFETCH(QString, onDisk);
-    QFETCH(QString, asked);
-    QFETCH(bool, askedAsPath);
-    QTemporaryDir dir;
-    QVERIFY(QFile::copy(fakeLib("recording"), dir.filePath(onDisk)));
-    platform::SetLibrarySearchDirs({dir.path()});
-    const HINSTANCE h = load(askedAsPath ? dir.filePath(asked) : asked);
-    QVERIFY2(h >= 32, qPrintable(QString::number(h)));
-    QCOMPARE(variantOf(h), QStringLiteral("recording"));
-  }
-
-  void searchOrder_data() {
-    QTest::addColumn<QStringList>("dirs");
-    QTest::addColumn<QString>("found");
-    QTest::addRow("zerodevs first") << fakeDirs({"zerodevs", "recording"}) << "zerodevs";
-    QTest::addRow("recording first") << fakeDirs({"recording", "zerodevs"}) << "recording";
-    QTest::addRow("directories without it are passed")
-        << fakeDirs({"/nonexistent/tocalis", "nolib", "nosnd", "recording"}) << "nosnd";
-  }
-  void searchOrder() {
-    QFETCH(QStringList, dirs);
-    QFETCH(QString, found);
-    platform::SetLibrarySearchDirs(dirs);
-    const HINSTANCE h = load("mmsystem");
-    QVERIFY(h >= 32);
-    QCOMPARE(variantOf(h), found);
-  }
-
-  void searchDirsDefaultAndReplaced() {
-    const QStringList defaults{platform::ProgramDir(), TOCALIS_BUILD_PLATFORM_DIR,
-                               TOCALIS_INSTALL_PLATFORM_DIR};
-    QVERIFY(!platform::ProgramDir().isEmpty());
-    QCOMPARE(platform::LibrarySearchDirs(), defaults);
-    platform::SetLibrarySearchDirs({"/a", "/b"});
-    QCOMPARE(platform::LibrarySearchDirs(), (QStringList{"/a", "/b"}));
-    platform::SetLibrarySearchDirs({});
-    QCOMPARE(platform::LibrarySearchDirs(), defaults);
-  }
-
-  void getProcAddress_data() {
-    QTest::addColumn<QString>("variant");
-    QTest::addColumn<QByteArray>("proc");
-    QTest::addColumn<bool>("present");
-    QTest::addRow("nonumdevs: no device count")
-        << "nonumdevs" << QByteArray("waveOutGetNumDevs") << false;
-    QTest::addRow("nonumdevs: sndPlaySound") << "nonumdevs" << QByteArray("sndPlaySound") << true;
-    QTest::addRow("nosnd: device count") << "nosnd" << QByteArray("waveOutGetNumDevs") << true;
-    QTest::addRow("nosnd: no sndPlaySound") << "nosnd" << QByteArray("sndPlaySound") << false;
-    QTest::addRow("recording: log") << "recording" << QByteArray("fakeCallLog") << true;
-    QTest::addRow("names keep their case") << "recording" << QByteArray("sndplaysound") << false;
-    QTest::addRow("a dependency's export is not the library's")
-        << "recording" << QByteArray("realloc") << false;
-    QTest::addRow("empty name") << "recording" << QByteArray("") << false;
-  }
-  void getProcAddress() {
-    QFETCH(QString, variant);
-    QFETCH(QByteArray, proc);
-    QFETCH(bool, present);
-    const HINSTANCE h = load(fakeLib(variant));
-    QVERIFY(h >= 32);
-    QCOMPARE(platform::GetProcAddress(h, proc.constData()) != nullptr, present);
-  }
-
-  void invalidHandles() {
-    const HINSTANCE held = load(fakeLib("recording"));
-    const HINSTANCE freed = load(fakeLib("zerodevs"));
-    QVERIFY(held >= 32 && freed >= 32);
-    release(freed);
-    QCOMPARE(platform::LoadedLibraryCount(), 1);
-
-    QVERIFY(!platform::GetProcAddress(held, nullptr));
-    for (int h : {0, 2, 8, 11, 31, int(freed), int(held) + 2, 1000, 65535}) {
-      QVERIFY2(!platform::GetProcAddress(HINSTANCE(h), "sndPlaySound"),
-               qPrintable(QString::number(h)));
-      platform::FreeLibrary(HINSTANCE(h));
+    void release(HINSTANCE h)
+    {
+        platform::FreeLibrary(h);
+        held_.removeOne(h);
     }
-    // None of those released the library still held.
-    QCOMPARE(platform::LoadedLibraryCount(), 1);
-    QCOMPARE(variantOf(held), QStringLiteral("recording"));
-  }
 
-  void freedHandleIsReused() {
-    const HINSTANCE a = load(fakeLib("zerodevs"));
-    const HINSTANCE b = load(fakeLib("nosnd"));
-    QVERIFY(a >= 32 && b >= 32 && a != b);
-    release(a);
-    const HINSTANCE c = load(fakeLib("recording"));
-    QCOMPARE(c, a);
-    QCOMPARE(variantOf(c), QStringLiteral("recording"));
-    QCOMPARE(variantOf(b), QStringLiteral("nosnd"));
-  }
-
-  void lowestFreeHandleIsGiven() {
-    const HINSTANCE a = load(fakeLib("zerodevs"));
-    const HINSTANCE b = load(fakeLib("nosnd"));
-    const HINSTANCE c = load(fakeLib("nonumdevs"));
-    QVERIFY(a >= 32 && b >= 32 && c >= 32);
-    release(a);
-    release(b);
-    QCOMPARE(load(fakeLib("recording")), std::min(a, b));
-    QCOMPARE(load(fakeLib("zerodevs")), std::max(a, b));
-  }
-
-  void tableFullGivesOutOfHandles() {
-    QTemporaryDir dir;
-    QSet<HINSTANCE> handles;
-    QList<QString> paths;
-    HINSTANCE result = 0;
-    for (int i = 0; i < 2000; ++i) {
-      // Copies are distinct files, so distinct libraries to the dynamic loader.
-      const QString path = dir.filePath(QStringLiteral("lib%1.so").arg(i));
-      QVERIFY(QFile::copy(fakeLib("nosnd"), path));
-      result = load(path);
-      if (result < 32) break;
-      QVERIFY(!handles.contains(result));
-      handles << result;
-      paths << path;
+private slots:
+    void initTestCase()
+    {
+        originalCwd_ = QDir::currentPath();
+        QVERIFY(scratch_.isValid());
+        QVERIFY(QDir(scratch_.path()).mkpath("dirlib/mmsystem.so"));
     }
-    QCOMPARE(int(result), 8);
-    QVERIFY(!handles.isEmpty());
-    QCOMPARE(platform::LoadedLibraryCount(), handles.size());
 
-    // A freed slot is given to the next library; then the table is full again.
-    const HINSTANCE middle = held_[held_.size() / 2];
-    release(middle);
-    QCOMPARE(platform::LoadedLibraryCount(), handles.size() - 1);
-    QVERIFY(QFile::copy(fakeLib("nosnd"), dir.filePath("again.so")));
-    QCOMPARE(load(dir.filePath("again.so")), middle);
-    QCOMPARE(int(load(dir.filePath(QStringLiteral("lib%1.so").arg(paths.size())))), 8);
-  }
+    void cleanup()
+    {
+        for (HINSTANCE h : std::as_const(held_))
+            platform::FreeLibrary(h);
+        held_.clear();
+        QCOMPARE(platform::LoadedLibraryCount(), 0);
+        platform::SetLibrarySearchDirs({});
+        QDir::setCurrent(originalCwd_);
+    }
 
-  void recordingFakeLogsCalls() {
-    const HINSTANCE h = load(fakeLib("recording"));
-    QVERIFY(h >= 32);
-    auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(h, "sndPlaySound"));
-    auto reset = reinterpret_cast<ResetProc>(platform::GetProcAddress(h, "fakeResetLog"));
-    QVERIFY(play && reset);
-    QCOMPARE(play("Minut.wav", 9), 1);
-    QCOMPARE(play(nullptr, 1), 1);
-    QCOMPARE(callLog(h), QStringLiteral("Minut.wav|9\n(null)|1\n"));
-    reset();
-    QCOMPARE(callLog(h), QString());
-  }
+    void bareNameIsFoundInSearchDir()
+    {
+        platform::SetLibrarySearchDirs(fakeDirs({"zerodevs"}));
+        const HINSTANCE h = load("mmsystem");
+        QVERIFY2(h >= 32, qPrintable(QString::number(h)));
+        QCOMPARE(platform::LoadedLibraryCount(), 1);
+        QCOMPARE(variantOf(h), QStringLiteral("zerodevs"));
+    }
+
+    void sameLibraryTwiceSharesHandleAndCount()
+    {
+        platform::SetLibrarySearchDirs(fakeDirs({"recording"}));
+        const HINSTANCE first = load("mmsystem");
+        const HINSTANCE second = load(fakeLib("recording"));  // the same file by its path
+        QVERIFY(first >= 32);
+        QCOMPARE(second, first);
+        QCOMPARE(platform::LoadedLibraryCount(), 1);
+
+        auto play =
+            reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(first, "sndPlaySound"));
+        QVERIFY(play);
+        QCOMPARE(play("A.WAV", 1), 1);
+
+        release(first);  // one reference left: still loaded, its state kept
+        QCOMPARE(platform::LoadedLibraryCount(), 1);
+        QCOMPARE(callLog(second), QStringLiteral("A.WAV|1\n"));
+
+        release(second);  // the last one: the library is really closed
+        QCOMPARE(platform::LoadedLibraryCount(), 0);
+        QVERIFY(!platform::GetProcAddress(first, "sndPlaySound"));
+        const HINSTANCE again = load("mmsystem");
+        QVERIFY(again >= 32);
+        QCOMPARE(callLog(again), QString());
+    }
+
+    void differentLibrariesGetDifferentHandles()
+    {
+        QSet<HINSTANCE> handles;
+        for (const char* variant : {"zerodevs", "nosnd", "recording", "nonumdevs"}) {
+            const HINSTANCE h = load(fakeLib(variant));
+            QVERIFY2(h >= 32, variant);
+            QVERIFY2(!handles.contains(h), variant);
+            handles << h;
+            QCOMPARE(variantOf(h), QString::fromLatin1(variant));
+        }
+        QCOMPARE(platform::LoadedLibraryCount(), 4);
+    }
+
+    void loadErrors_data()
+    {
+        QTest::addColumn<QStringList>("dirs");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("missing bare name") << fakeDirs({"zerodevs"}) << "nosuchlibrary" << 2;
+        QTest::addRow("directory without it") << fakeDirs({"nolib"}) << "mmsystem" << 2;
+        QTest::addRow("directory that does not exist")
+            << QStringList{"/nonexistent/tocalis"} << "mmsystem" << 2;
+        QTest::addRow("not a library") << fakeDirs({"broken"}) << "mmsystem" << 11;
+        QTest::addRow("first directory holding it wins, even broken")
+            << fakeDirs({"broken", "recording"}) << "mmsystem" << 11;
+        QTest::addRow("missing path") << fakeDirs({"zerodevs"}) << "/nonexistent/mmsystem.so" << 2;
+        QTest::addRow("path to not a library") << QStringList{} << fakeLib("broken") << 11;
+        QTest::addRow("a given extension is kept") << fakeDirs({"zerodevs"}) << "mmsystem.dll" << 2;
+        QTest::addRow("empty name") << fakeDirs({"zerodevs"}) << "" << 2;
+        QTest::addRow("a directory is not a library")
+            << QStringList{scratch_.filePath("dirlib")} << "mmsystem" << 2;
+    }
+    void loadErrors()
+    {
+        QFETCH(QStringList, dirs);
+        QFETCH(QString, name);
+        QFETCH(int, expected);
+        platform::SetLibrarySearchDirs(dirs);
+        QCOMPARE(int(load(name)), expected);
+        QCOMPARE(platform::LoadedLibraryCount(), 0);
+    }
+
+    void bareNameNeverFromCurrentDirectory_data()
+    {
+        QTest::addColumn<QStringList>("dirs");
+        QTest::addRow("searched elsewhere") << fakeDirs({"nolib"});
+        QTest::addRow("dot") << QStringList{"."};
+        QTest::addRow("empty entry") << QStringList{""};
+        QTest::addRow("relative directory") << QStringList{"sub"};
+    }
+    void bareNameNeverFromCurrentDirectory()
+    {
+        QFETCH(QStringList, dirs);
+        QTemporaryDir cwd;
+        QVERIFY(cwd.isValid());
+        QVERIFY(QDir(cwd.path()).mkdir("sub"));
+        QVERIFY(QFile::copy(fakeLib("recording"), cwd.filePath("mmsystem.so")));
+        QVERIFY(QFile::copy(fakeLib("recording"), cwd.filePath("sub/mmsystem.so")));
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        platform::SetLibrarySearchDirs(dirs);
+        QCOMPARE(int(load("mmsystem")), 2);
+        QCOMPARE(int(load("mmsystem.so")), 2);
+    }
+
+    void namesMatchWithoutCase_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("askedAsPath");
+        QTest::addRow("upper-case name") << "mmsystem.so"
+                                         << "MMSYSTEM" << false;
+        QTest::addRow("mixed case with extension") << "mmsystem.so"
+                                                   << "MmSystem.SO" << false;
+        QTest::addRow("upper-case file") << "MMSYSTEM.SO"
+                                         << "mmsystem" << false;
+        QTest::addRow("path in another case") << "mmsystem.so"
+                                              << "MMSYSTEM.SO" << true;
+    }
+    void namesMatchWithoutCase()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, asked);
+        QFETCH(bool, askedAsPath);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(fakeLib("recording"), dir.filePath(onDisk)));
+        platform::SetLibrarySearchDirs({dir.path()});
+        const HINSTANCE h = load(askedAsPath ? dir.filePath(asked) : asked);
+        QVERIFY2(h >= 32, qPrintable(QString::number(h)));
+        QCOMPARE(variantOf(h), QStringLiteral("recording"));
+    }
+
+    void searchOrder_data()
+    {
+        QTest::addColumn<QStringList>("dirs");
+        QTest::addColumn<QString>("found");
+        QTest::addRow("zerodevs first") << fakeDirs({"zerodevs", "recording"}) << "zerodevs";
+        QTest::addRow("recording first") << fakeDirs({"recording", "zerodevs"}) << "recording";
+        QTest::addRow("directories without it are passed")
+            << fakeDirs({"/nonexistent/tocalis", "nolib", "nosnd", "recording"}) << "nosnd";
+    }
+    void searchOrder()
+    {
+        QFETCH(QStringList, dirs);
+        QFETCH(QString, found);
+        platform::SetLibrarySearchDirs(dirs);
+        const HINSTANCE h = load("mmsystem");
+        QVERIFY(h >= 32);
+        QCOMPARE(variantOf(h), found);
+    }
+
+    void searchDirsDefaultAndReplaced()
+    {
+        const QStringList defaults{platform::ProgramDir(), TOCALIS_BUILD_PLATFORM_DIR,
+                                   TOCALIS_INSTALL_PLATFORM_DIR};
+        QVERIFY(!platform::ProgramDir().isEmpty());
+        QCOMPARE(platform::LibrarySearchDirs(), defaults);
+        platform::SetLibrarySearchDirs({"/a", "/b"});
+        QCOMPARE(platform::LibrarySearchDirs(), (QStringList{"/a", "/b"}));
+        platform::SetLibrarySearchDirs({});
+        QCOMPARE(platform::LibrarySearchDirs(), defaults);
+    }
+
+    void getProcAddress_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QByteArray>("proc");
+        QTest::addColumn<bool>("present");
+        QTest::addRow("nonumdevs: no device count")
+            << "nonumdevs" << QByteArray("waveOutGetNumDevs") << false;
+        QTest::addRow("nonumdevs: sndPlaySound")
+            << "nonumdevs" << QByteArray("sndPlaySound") << true;
+        QTest::addRow("nosnd: device count") << "nosnd" << QByteArray("waveOutGetNumDevs") << true;
+        QTest::addRow("nosnd: no sndPlaySound") << "nosnd" << QByteArray("sndPlaySound") << false;
+        QTest::addRow("recording: log") << "recording" << QByteArray("fakeCallLog") << true;
+        QTest::addRow("names keep their case")
+            << "recording" << QByteArray("sndplaysound") << false;
+        QTest::addRow("a dependency's export is not the library's")
+            << "recording" << QByteArray("realloc") << false;
+        QTest::addRow("empty name") << "recording" << QByteArray("") << false;
+    }
+    void getProcAddress()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QByteArray, proc);
+        QFETCH(bool, present);
+        const HINSTANCE h = load(fakeLib(variant));
+        QVERIFY(h >= 32);
+        QCOMPARE(platform::GetProcAddress(h, proc.constData()) != nullptr, present);
+    }
+
+    void invalidHandles()
+    {
+        const HINSTANCE held = load(fakeLib("recording"));
+        const HINSTANCE freed = load(fakeLib("zerodevs"));
+        QVERIFY(held >= 32 && freed >= 32);
+        release(freed);
+        QCOMPARE(platform::LoadedLibraryCount(), 1);
+
+        QVERIFY(!platform::GetProcAddress(held, nullptr));
+        for (int h : {0, 2, 8, 11, 31, int(freed), int(held) + 2, 1000, 65535}) {
+            QVERIFY2(!platform::GetProcAddress(HINSTANCE(h), "sndPlaySound"),
+                     qPrintable(QString::number(h)));
+            platform::FreeLibrary(HINSTANCE(h));
+        }
+        // None of those released the library still held.
+        QCOMPARE(platform::LoadedLibraryCount(), 1);
+        QCOMPARE(variantOf(held), QStringLiteral("recording"));
+    }
+
+    void freedHandleIsReused()
+    {
+        const HINSTANCE a = load(fakeLib("zerodevs"));
+        const HINSTANCE b = load(fakeLib("nosnd"));
+        QVERIFY(a >= 32 && b >= 32 && a != b);
+        release(a);
+        const HINSTANCE c = load(fakeLib("recording"));
+        QCOMPARE(c, a);
+        QCOMPARE(variantOf(c), QStringLiteral("recording"));
+        QCOMPARE(variantOf(b), QStringLiteral("nosnd"));
+    }
+
+    void lowestFreeHandleIsGiven()
+    {
+        const HINSTANCE a = load(fakeLib("zerodevs"));
+        const HINSTANCE b = load(fakeLib("nosnd"));
+        const HINSTANCE c = load(fakeLib("nonumdevs"));
+        QVERIFY(a >= 32 && b >= 32 && c >= 32);
+        release(a);
+        release(b);
+        QCOMPARE(load(fakeLib("recording")), std::min(a, b));
+        QCOMPARE(load(fakeLib("zerodevs")), std::max(a, b));
+    }
+
+    void tableFullGivesOutOfHandles()
+    {
+        QTemporaryDir dir;
+        QSet<HINSTANCE> handles;
+        QList<QString> paths;
+        HINSTANCE result = 0;
+        for (int i = 0; i < 2000; ++i) {
+            // Copies are distinct files, so distinct libraries to the dynamic loader.
+            const QString path = dir.filePath(QStringLiteral("lib%1.so").arg(i));
+            QVERIFY(QFile::copy(fakeLib("nosnd"), path));
+            result = load(path);
+            if (result < 32)
+                break;
+            QVERIFY(!handles.contains(result));
+            handles << result;
+            paths << path;
+        }
+        QCOMPARE(int(result), 8);
+        QVERIFY(!handles.isEmpty());
+        QCOMPARE(platform::LoadedLibraryCount(), handles.size());
+
+        // A freed slot is given to the next library; then the table is full again.
+        const HINSTANCE middle = held_[held_.size() / 2];
+        release(middle);
+        QCOMPARE(platform::LoadedLibraryCount(), handles.size() - 1);
+        QVERIFY(QFile::copy(fakeLib("nosnd"), dir.filePath("again.so")));
+        QCOMPARE(load(dir.filePath("again.so")), middle);
+        QCOMPARE(int(load(dir.filePath(QStringLiteral("lib%1.so").arg(paths.size())))), 8);
+    }
+
+    void recordingFakeLogsCalls()
+    {
+        const HINSTANCE h = load(fakeLib("recording"));
+        QVERIFY(h >= 32);
+        auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(h, "sndPlaySound"));
+        auto reset = reinterpret_cast<ResetProc>(platform::GetProcAddress(h, "fakeResetLog"));
+        QVERIFY(play && reset);
+        QCOMPARE(play("Minut.wav", 9), 1);
+        QCOMPARE(play(nullptr, 1), 1);
+        QCOMPARE(callLog(h), QStringLiteral("Minut.wav|9\n(null)|1\n"));
+        reset();
+        QCOMPARE(callLog(h), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLibrary)

@@ -16,247 +16,268 @@ using platform::HINSTANCE;
 
 namespace {
 
-void putLe(QByteArray& out, quint32 value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xFF));
+void putLe(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
 }
 
 struct WavSpec {
-  quint16 tag = 1, channels = 1, bits = 16;
-  quint32 rate = 8000;
-  quint32 dataBytes = 8000;     // written
-  qint64 declaredData = -1;     // data chunk size in the header; -1: dataBytes
-  bool listChunkFirst = false;  // an odd-sized chunk before "fmt ", padded
-  bool withData = true;
+    quint16 tag = 1, channels = 1, bits = 16;
+    quint32 rate = 8000;
+    quint32 dataBytes = 8000;     // written
+    qint64 declaredData = -1;     // data chunk size in the header; -1: dataBytes
+    bool listChunkFirst = false;  // an odd-sized chunk before "fmt ", padded
+    bool withData = true;
 };
 
 // A WAV file written by hand: RIFF header, optional LIST chunk, "fmt ", "data" (silence).
-QByteArray makeWav(const WavSpec& s) {
-  QByteArray body("WAVE");
-  if (s.listChunkFirst) {
-    body += "LIST";
-    putLe(body, 3, 4);
-    body += QByteArray("abc\0", 4);  // 3 bytes and the pad byte
-  }
-  body += "fmt ";
-  putLe(body, 16, 4);
-  putLe(body, s.tag, 2);
-  putLe(body, s.channels, 2);
-  putLe(body, s.rate, 4);
-  putLe(body, s.rate * s.channels * (s.bits / 8), 4);
-  putLe(body, s.channels * (s.bits / 8), 2);
-  putLe(body, s.bits, 2);
-  if (s.withData) {
-    body += "data";
-    putLe(body, s.declaredData >= 0 ? quint32(s.declaredData) : s.dataBytes, 4);
-    body += QByteArray(int(s.dataBytes), s.bits == 8 ? char(0x80) : char(0));
-  }
-  QByteArray file("RIFF");
-  putLe(file, quint32(body.size()), 4);
-  return file + body;
+QByteArray makeWav(const WavSpec& s)
+{
+    QByteArray body("WAVE");
+    if (s.listChunkFirst) {
+        body += "LIST";
+        putLe(body, 3, 4);
+        body += QByteArray("abc\0", 4);  // 3 bytes and the pad byte
+    }
+    body += "fmt ";
+    putLe(body, 16, 4);
+    putLe(body, s.tag, 2);
+    putLe(body, s.channels, 2);
+    putLe(body, s.rate, 4);
+    putLe(body, s.rate * s.channels * (s.bits / 8), 4);
+    putLe(body, s.channels * (s.bits / 8), 2);
+    putLe(body, s.bits, 2);
+    if (s.withData) {
+        body += "data";
+        putLe(body, s.declaredData >= 0 ? quint32(s.declaredData) : s.dataBytes, 4);
+        body += QByteArray(int(s.dataBytes), s.bits == 8 ? char(0x80) : char(0));
+    }
+    QByteArray file("RIFF");
+    putLe(file, quint32(body.size()), 4);
+    return file + body;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // What the library answered before any QCoreApplication existed.
 struct BeforeApp {
-  bool loaded = false;
-  int numDevs = -1;
-  int playResult = -1;
-  int stopResult = -1;
+    bool loaded = false;
+    int numDevs = -1;
+    int playResult = -1;
+    int stopResult = -1;
 };
 BeforeApp g_beforeApp;
 
-void callBeforeApp() {
-  const HINSTANCE h =
-      platform::LoadLibrary(QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR "/mmsystem.so"));
-  auto numDevs =
-      reinterpret_cast<WaveOutGetNumDevsProc>(platform::GetProcAddress(h, "waveOutGetNumDevs"));
-  auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(h, "sndPlaySound"));
-  QTemporaryDir dir;
-  const QString wav = dir.filePath("Minut.wav");
-  if (h < 32 || !numDevs || !play || !writeFile(wav, makeWav({}))) return;
-  g_beforeApp.loaded = true;
-  g_beforeApp.numDevs = numDevs();
-  g_beforeApp.playResult = play(QFile::encodeName(wav).constData(), SND_ASYNC);
-  g_beforeApp.stopResult = play(nullptr, SND_ASYNC);
-  platform::FreeLibrary(h);
+void callBeforeApp()
+{
+    const HINSTANCE h =
+        platform::LoadLibrary(QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR "/mmsystem.so"));
+    auto numDevs =
+        reinterpret_cast<WaveOutGetNumDevsProc>(platform::GetProcAddress(h, "waveOutGetNumDevs"));
+    auto play = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(h, "sndPlaySound"));
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("Minut.wav");
+    if (h < 32 || !numDevs || !play || !writeFile(wav, makeWav({})))
+        return;
+    g_beforeApp.loaded = true;
+    g_beforeApp.numDevs = numDevs();
+    g_beforeApp.playResult = play(QFile::encodeName(wav).constData(), SND_ASYNC);
+    g_beforeApp.stopResult = play(nullptr, SND_ASYNC);
+    platform::FreeLibrary(h);
 }
 
 }  // namespace
 
 class TestMmsystem : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
-  HINSTANCE lib_ = 0;
-  WaveOutGetNumDevsProc numDevs_ = nullptr;
-  SndPlaySoundProc play_ = nullptr;
-  QTemporaryDir dir_;
-  QString originalCwd_;
+    HINSTANCE lib_ = 0;
+    WaveOutGetNumDevsProc numDevs_ = nullptr;
+    SndPlaySoundProc play_ = nullptr;
+    QTemporaryDir dir_;
+    QString originalCwd_;
 
-  QByteArray name(const QString& file) const { return QFile::encodeName(dir_.filePath(file)); }
+    QByteArray name(const QString& file) const { return QFile::encodeName(dir_.filePath(file)); }
 
- private slots:
-  void initTestCase() {
-    originalCwd_ = QDir::currentPath();
-    QVERIFY(dir_.isValid());
-    lib_ = platform::LoadLibrary(QStringLiteral("mmsystem"));
-    QVERIFY2(lib_ >= 32, qPrintable(QString::number(lib_)));
-    numDevs_ = reinterpret_cast<WaveOutGetNumDevsProc>(
-        platform::GetProcAddress(lib_, "waveOutGetNumDevs"));
-    play_ = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(lib_, "sndPlaySound"));
-    QVERIFY(numDevs_ && play_);
-    QVERIFY(writeFile(dir_.filePath("MINUT.WAV"), makeWav({})));
-    QVERIFY(writeFile(dir_.filePath("TEXT.WAV"), "not a sound\n"));
-  }
-
-  void cleanupTestCase() {
-    if (play_) play_(nullptr, SND_ASYNC);
-    platform::FreeLibrary(lib_);
-    QCOMPARE(platform::LoadedLibraryCount(), 0);
-  }
-
-  void cleanup() { QDir::setCurrent(originalCwd_); }
-
-  void bareNameFindsTheBuiltLibrary() {
-    // The platform directory of this build, and the real library: none of the fakes' exports.
-    const HINSTANCE byPath =
-        platform::LoadLibrary(QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR "/mmsystem.so"));
-    QCOMPARE(byPath, lib_);
-    platform::FreeLibrary(byPath);
-    QVERIFY(!platform::GetProcAddress(lib_, "fakeCallLog"));
-    QCOMPARE(platform::LoadedLibraryCount(), 1);
-  }
-
-  void withoutApplicationNothingPlays() {
-    QVERIFY(g_beforeApp.loaded);
-    QCOMPARE(g_beforeApp.numDevs, 0);
-    QCOMPARE(g_beforeApp.playResult, 0);
-    QCOMPARE(g_beforeApp.stopResult, 0);
-  }
-
-  void noSoundServerMeansNoDevice() { QCOMPARE(int(numDevs_()), 0); }
-
-  void nothingPlayable_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("flags");
-    for (int flags : {SND_SYNC, SND_ASYNC, SND_ASYNC | SND_LOOP}) {
-      QTest::addRow("missing file, flags %d", flags) << "Nothing.wav" << flags;
-      QTest::addRow("not a WAV, flags %d", flags) << "text.wav" << flags;
-      // A valid sound and no output device: the call must come back, and say it failed.
-      QTest::addRow("no device, flags %d", flags) << "Minut.wav" << flags;
+private slots:
+    void initTestCase()
+    {
+        originalCwd_ = QDir::currentPath();
+        QVERIFY(dir_.isValid());
+        lib_ = platform::LoadLibrary(QStringLiteral("mmsystem"));
+        QVERIFY2(lib_ >= 32, qPrintable(QString::number(lib_)));
+        numDevs_ = reinterpret_cast<WaveOutGetNumDevsProc>(
+            platform::GetProcAddress(lib_, "waveOutGetNumDevs"));
+        play_ = reinterpret_cast<SndPlaySoundProc>(platform::GetProcAddress(lib_, "sndPlaySound"));
+        QVERIFY(numDevs_ && play_);
+        QVERIFY(writeFile(dir_.filePath("MINUT.WAV"), makeWav({})));
+        QVERIFY(writeFile(dir_.filePath("TEXT.WAV"), "not a sound\n"));
     }
-  }
-  void nothingPlayable() {
-    QFETCH(QString, file);
-    QFETCH(int, flags);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(play_(name(file).constData(), quint16(flags)), 0);
-    QVERIFY2(timer.elapsed() < 2000, "a call that plays nothing returns at once");
-  }
 
-  void nullNameStops_data() {
-    QTest::addColumn<int>("flags");
-    QTest::addRow("async") << SND_ASYNC;
-    QTest::addRow("sync") << SND_SYNC;
-  }
-  void nullNameStops() {
-    QFETCH(int, flags);
-    play_(name("Minut.wav").constData(), SND_ASYNC | SND_LOOP);
-    QCOMPARE(play_(nullptr, quint16(flags)), 1);
-    QCOMPARE(play_(nullptr, quint16(flags)), 1);  // nothing left to stop: still fine
-  }
+    void cleanupTestCase()
+    {
+        if (play_)
+            play_(nullptr, SND_ASYNC);
+        platform::FreeLibrary(lib_);
+        QCOMPARE(platform::LoadedLibraryCount(), 0);
+    }
 
-  void wavInfo_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("playable");
-    QTest::addColumn<qint64>("durationMs");
-    QTest::addRow("16-bit mono, 0.5 s") << makeWav({}) << true << qint64(500);
-    WavSpec stereo8;
-    stereo8.channels = 2;
-    stereo8.bits = 8;
-    stereo8.rate = 11025;
-    stereo8.dataBytes = 22050;
-    QTest::addRow("8-bit stereo, 1 s") << makeWav(stereo8) << true << qint64(1000);
-    WavSpec listed;
-    listed.listChunkFirst = true;
-    QTest::addRow("odd chunk before the format") << makeWav(listed) << true << qint64(500);
-    WavSpec cut;
-    cut.declaredData = 1'000'000;
-    QTest::addRow("data cut short plays what it holds") << makeWav(cut) << true << qint64(500);
-    WavSpec wide;
-    wide.bits = 32;
-    QTest::addRow("32-bit PCM") << makeWav(wide) << false << qint64(0);
-    WavSpec floats;
-    floats.tag = 3;
-    floats.bits = 32;
-    QTest::addRow("float samples") << makeWav(floats) << false << qint64(0);
-    WavSpec compressed;
-    compressed.tag = 2;  // ADPCM
-    QTest::addRow("compressed samples") << makeWav(compressed) << false << qint64(0);
-    WavSpec silent;
-    silent.channels = 0;
-    QTest::addRow("no channels") << makeWav(silent) << false << qint64(0);
-    WavSpec empty;
-    empty.dataBytes = 0;
-    QTest::addRow("empty data") << makeWav(empty) << false << qint64(0);
-    WavSpec noData;
-    noData.withData = false;
-    QTest::addRow("no data chunk") << makeWav(noData) << false << qint64(0);
-    QTest::addRow("header cut short") << makeWav({}).left(30) << false << qint64(0);
-    QByteArray notRiff = makeWav({});
-    notRiff.replace(0, 4, "RIFX");
-    QTest::addRow("not RIFF") << notRiff << false << qint64(0);
-    QTest::addRow("empty file") << QByteArray() << false << qint64(0);
-  }
-  void wavInfo() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, playable);
-    QFETCH(qint64, durationMs);
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("s.wav"), bytes));
-    const platform::WavInfo info = platform::ReadWavInfo(dir.filePath("s.wav"));
-    QCOMPARE(info.playable, playable);
-    if (playable) QCOMPARE(qint64(info.durationMs), durationMs);
-  }
+    void cleanup() { QDir::setCurrent(originalCwd_); }
 
-  void soundFileFoundWithoutCase_data() {
-    QTest::addColumn<QString>("onDisk");
-    QTest::addColumn<QByteArray>("asked");
-    QTest::addColumn<bool>("found");
-    QTest::addRow("Minut.wav is MINUT.WAV") << "MINUT.WAV" << QByteArray("Minut.wav") << true;
-    QTest::addRow("exact name") << "Reveil.wav" << QByteArray("Reveil.wav") << true;
-    QTest::addRow("UTF-8 name, other case")
-        << QString::fromUtf8("Réveil.wav") << QByteArray("réveil.WAV") << true;
-    QTest::addRow("other name") << "MINUT.WAV" << QByteArray("Reveil.wav") << false;
-    QTest::addRow("empty name") << "MINUT.WAV" << QByteArray("") << false;
-  }
-  void soundFileFoundWithoutCase() {
-    QFETCH(QString, onDisk);
-    QFETCH(QByteArray, asked);
-    QFETCH(bool, found);
-    QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath(onDisk), makeWav({})));
-    QVERIFY(QDir(dir.path()).mkdir("sounds.wav"));  // a directory is never a sound
-    QVERIFY(QDir::setCurrent(dir.path()));          // the program names its sounds relative to it
-    const QString result = platform::FindSoundFile(asked.constData());
-    QCOMPARE(!result.isEmpty(), found);
-    if (found)
-      QCOMPARE(QFileInfo(result).canonicalFilePath(),
-               QFileInfo(dir.filePath(onDisk)).canonicalFilePath());
-    QVERIFY(platform::FindSoundFile("SOUNDS.WAV").isEmpty());
-    QVERIFY(platform::FindSoundFile(nullptr).isEmpty());
-  }
+    void bareNameFindsTheBuiltLibrary()
+    {
+        // The platform directory of this build, and the real library: none of the fakes' exports.
+        const HINSTANCE byPath =
+            platform::LoadLibrary(QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR "/mmsystem.so"));
+        QCOMPARE(byPath, lib_);
+        platform::FreeLibrary(byPath);
+        QVERIFY(!platform::GetProcAddress(lib_, "fakeCallLog"));
+        QCOMPARE(platform::LoadedLibraryCount(), 1);
+    }
+
+    void withoutApplicationNothingPlays()
+    {
+        QVERIFY(g_beforeApp.loaded);
+        QCOMPARE(g_beforeApp.numDevs, 0);
+        QCOMPARE(g_beforeApp.playResult, 0);
+        QCOMPARE(g_beforeApp.stopResult, 0);
+    }
+
+    void noSoundServerMeansNoDevice() { QCOMPARE(int(numDevs_()), 0); }
+
+    void nothingPlayable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("flags");
+        for (int flags : {SND_SYNC, SND_ASYNC, SND_ASYNC | SND_LOOP}) {
+            QTest::addRow("missing file, flags %d", flags) << "Nothing.wav" << flags;
+            QTest::addRow("not a WAV, flags %d", flags) << "text.wav" << flags;
+            // A valid sound and no output device: the call must come back, and say it failed.
+            QTest::addRow("no device, flags %d", flags) << "Minut.wav" << flags;
+        }
+    }
+    void nothingPlayable()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, flags);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(play_(name(file).constData(), quint16(flags)), 0);
+        QVERIFY2(timer.elapsed() < 2000, "a call that plays nothing returns at once");
+    }
+
+    void nullNameStops_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addRow("async") << SND_ASYNC;
+        QTest::addRow("sync") << SND_SYNC;
+    }
+    void nullNameStops()
+    {
+        QFETCH(int, flags);
+        play_(name("Minut.wav").constData(), SND_ASYNC | SND_LOOP);
+        QCOMPARE(play_(nullptr, quint16(flags)), 1);
+        QCOMPARE(play_(nullptr, quint16(flags)), 1);  // nothing left to stop: still fine
+    }
+
+    void wavInfo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("playable");
+        QTest::addColumn<qint64>("durationMs");
+        QTest::addRow("16-bit mono, 0.5 s") << makeWav({}) << true << qint64(500);
+        WavSpec stereo8;
+        stereo8.channels = 2;
+        stereo8.bits = 8;
+        stereo8.rate = 11025;
+        stereo8.dataBytes = 22050;
+        QTest::addRow("8-bit stereo, 1 s") << makeWav(stereo8) << true << qint64(1000);
+        WavSpec listed;
+        listed.listChunkFirst = true;
+        QTest::addRow("odd chunk before the format") << makeWav(listed) << true << qint64(500);
+        WavSpec cut;
+        cut.declaredData = 1'000'000;
+        QTest::addRow("data cut short plays what it holds") << makeWav(cut) << true << qint64(500);
+        WavSpec wide;
+        wide.bits = 32;
+        QTest::addRow("32-bit PCM") << makeWav(wide) << false << qint64(0);
+        WavSpec floats;
+        floats.tag = 3;
+        floats.bits = 32;
+        QTest::addRow("float samples") << makeWav(floats) << false << qint64(0);
+        WavSpec compressed;
+        compressed.tag = 2;  // ADPCM
+        QTest::addRow("compressed samples") << makeWav(compressed) << false << qint64(0);
+        WavSpec silent;
+        silent.channels = 0;
+        QTest::addRow("no channels") << makeWav(silent) << false << qint64(0);
+        WavSpec empty;
+        empty.dataBytes = 0;
+        QTest::addRow("empty data") << makeWav(empty) << false << qint64(0);
+        WavSpec noData;
+        noData.withData = false;
+        QTest::addRow("no data chunk") << makeWav(noData) << false << qint64(0);
+        QTest::addRow("header cut short") << makeWav({}).left(30) << false << qint64(0);
+        QByteArray notRiff = makeWav({});
+        notRiff.replace(0, 4, "RIFX");
+        QTest::addRow("not RIFF") << notRiff << false << qint64(0);
+        QTest::addRow("empty file") << QByteArray() << false << qint64(0);
+    }
+    void wavInfo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, playable);
+        QFETCH(qint64, durationMs);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("s.wav"), bytes));
+        const platform::WavInfo info = platform::ReadWavInfo(dir.filePath("s.wav"));
+        QCOMPARE(info.playable, playable);
+        if (playable)
+            QCOMPARE(qint64(info.durationMs), durationMs);
+    }
+
+    void soundFileFoundWithoutCase_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QByteArray>("asked");
+        QTest::addColumn<bool>("found");
+        QTest::addRow("Minut.wav is MINUT.WAV") << "MINUT.WAV" << QByteArray("Minut.wav") << true;
+        QTest::addRow("exact name") << "Reveil.wav" << QByteArray("Reveil.wav") << true;
+        QTest::addRow("UTF-8 name, other case")
+            << QString::fromUtf8("Réveil.wav") << QByteArray("réveil.WAV") << true;
+        QTest::addRow("other name") << "MINUT.WAV" << QByteArray("Reveil.wav") << false;
+        QTest::addRow("empty name") << "MINUT.WAV" << QByteArray("") << false;
+    }
+    void soundFileFoundWithoutCase()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QByteArray, asked);
+        QFETCH(bool, found);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(onDisk), makeWav({})));
+        QVERIFY(QDir(dir.path()).mkdir("sounds.wav"));  // a directory is never a sound
+        QVERIFY(QDir::setCurrent(dir.path()));  // the program names its sounds relative to it
+        const QString result = platform::FindSoundFile(asked.constData());
+        QCOMPARE(!result.isEmpty(), found);
+        if (found)
+            QCOMPARE(QFileInfo(result).canonicalFilePath(),
+                     QFileInfo(dir.filePath(onDisk)).canonicalFilePath());
+        QVERIFY(platform::FindSoundFile("SOUNDS.WAV").isEmpty());
+        QVERIFY(platform::FindSoundFile(nullptr).isEmpty());
+    }
 };
 
-int main(int argc, char** argv) {
-  callBeforeApp();
-  QCoreApplication app(argc, argv);
-  TestMmsystem test;
-  return QTest::qExec(&test, argc, argv);
+int main(int argc, char** argv)
+{
+    callBeforeApp();
+    QCoreApplication app(argc, argv);
+    TestMmsystem test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_mmsystem.moc"

@@ -73,7 +73,8 @@ void TstRegional::readFromLocale_data()
     QTest::addRow("fr_CA, quoted h after a blank") << "fr_CA.UTF-8" << QChar(u'h') << QChar(u',');
     QTest::addRow("zh_CN, zone before the hours") << "zh_CN.UTF-8" << QChar(u':') << QChar(u'.');
     QTest::addRow("ko_KR, a letter as separator") << "ko_KR.UTF-8" << QChar(0xC2DC) << QChar(u'.');
-    QTest::addRow("ar_EG, Arabic decimal separator") << "ar_EG.UTF-8" << QChar(u':') << QChar(0x066B);
+    QTest::addRow("ar_EG, Arabic decimal separator")
+        << "ar_EG.UTF-8" << QChar(u':') << QChar(0x066B);
 }
 
 void TstRegional::readFromLocale()
@@ -107,8 +108,8 @@ int main(int argc, char** argv)
 {
     if (std::getenv("TST_REGIONAL_PRINT")) {
         const RegionalSettings s = ReadRegionalSettings();
-        const QString line = QString(s.TimeSeparator) + u'\t' + s.DecimalSeparator + u'\t' +
-                             s.LongTimeFormat;
+        const QString line =
+            QString(s.TimeSeparator) + u'\t' + s.DecimalSeparator + u'\t' + s.LongTimeFormat;
         std::fputs(line.toUtf8().constData(), stdout);
         return 0;
     }

@@ -93,7 +93,8 @@ void TstTextConv::strToTimeRefuses_data()
     QTest::addRow("sign") << QChar(u':') << "-1:30";
     QTest::addRow("fraction of a second") << QChar(u':') << "12:30:00.5";
     QTest::addRow("huge hours do not wrap") << QChar(u':') << "4294967296:00";
-    QTest::addRow("non-ASCII digits") << QChar(u':') << QString::fromUtf8("\u0661\u0662:\u0663\u0660");
+    QTest::addRow("non-ASCII digits")
+        << QChar(u':') << QString::fromUtf8("\u0661\u0662:\u0663\u0660");
     QTest::addRow("':' when the separator is '.'") << QChar(u'.') << "07:30:00";
     QTest::addRow("'.' separator, 24 h") << QChar(u'.') << "24.00.00";
     QTest::addRow("'h' separator, 60 min") << QChar(u'h') << "12h60h00";
@@ -199,9 +200,9 @@ void TstTextConv::floatToStrIgnoresTheCLocale()
     const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
     if (!chosen && dir.isValid() && !localedef.isEmpty() &&
         QFile::exists(QStringLiteral("/usr/share/i18n/locales/fr_FR"))) {
-        const int rc = QProcess::execute(localedef, {QStringLiteral("-i"), QStringLiteral("fr_FR"),
-                                                     QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                                     dir.filePath(QStringLiteral("fr_FR.UTF-8"))});
+        const int rc = QProcess::execute(
+            localedef, {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
+                        QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("fr_FR.UTF-8"))});
         if (rc == 0) {
             qputenv("LOCPATH", QFile::encodeName(dir.path()));
             chosen = SetCommaLocale();

@@ -62,9 +62,11 @@ void TstTimeValue::nearest_data()
     QTest::addRow("-2.51 down") << -2.51 << -3;
     QTest::addRow("tiny") << 1e-300 << 0;
     QTest::addRow("int32 max") << 2147483647.0 << std::numeric_limits<std::int32_t>::max();
-    QTest::addRow("just above int32 max rounds back") << 2147483647.4 << std::numeric_limits<std::int32_t>::max();
+    QTest::addRow("just above int32 max rounds back")
+        << 2147483647.4 << std::numeric_limits<std::int32_t>::max();
     QTest::addRow("int32 min") << -2147483648.0 << std::numeric_limits<std::int32_t>::min();
-    QTest::addRow("half below int32 min goes to even") << -2147483648.5 << std::numeric_limits<std::int32_t>::min();
+    QTest::addRow("half below int32 min goes to even")
+        << -2147483648.5 << std::numeric_limits<std::int32_t>::min();
 }
 
 void TstTimeValue::nearest()
@@ -155,7 +157,8 @@ void TstTimeValue::decodeTimeGivesBackEveryMillisecond()
                 DecodeTime(day + t, h, m, s, ms);
                 const qint64 got = ((h * 60LL + m) * 60 + s) * 1000 + ms;
                 if (got != n)
-                    QFAIL(qPrintable(QStringLiteral("%1 ms on day %2 decodes as %3").arg(n).arg(day).arg(got)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 ms on day %2 decodes as %3").arg(n).arg(day).arg(got)));
             }
         }
     }
@@ -215,7 +218,11 @@ void TstTimeValue::decodeDateMatchesTheCalendar()
         const QDate expected = QDate::fromJulianDay(n + kJulianOfDayZero);
         if (y != expected.year() || m != expected.month() || d != expected.day())
             QFAIL(qPrintable(QStringLiteral("day %1 decodes as %2-%3-%4, not %5")
-                                 .arg(n).arg(y).arg(m).arg(d).arg(expected.toString(Qt::ISODate))));
+                                 .arg(n)
+                                 .arg(y)
+                                 .arg(m)
+                                 .arg(d)
+                                 .arg(expected.toString(Qt::ISODate))));
         if (EncodeDate(y, m, d) != static_cast<double>(n))
             QFAIL(qPrintable(QStringLiteral("day %1 does not encode back").arg(n)));
     }
@@ -224,9 +231,9 @@ void TstTimeValue::decodeDateMatchesTheCalendar()
 void TstTimeValue::weekdayFollowsFromTheDayNumber()
 {
     const auto weekday = [](TDateTime t) { return static_cast<qint64>(t) % 7 + 1; };
-    QCOMPARE(weekday(EncodeDate(2000, 1, 1)), 7);  // Saturday
-    QCOMPARE(weekday(EncodeDate(1, 1, 1)), 2);     // Monday
-    QCOMPARE(weekday(EncodeDate(1996, 3, 5)), 3);  // Tuesday
+    QCOMPARE(weekday(EncodeDate(2000, 1, 1)), 7);    // Saturday
+    QCOMPARE(weekday(EncodeDate(1, 1, 1)), 2);       // Monday
+    QCOMPARE(weekday(EncodeDate(1996, 3, 5)), 3);    // Tuesday
     QCOMPARE(weekday(EncodeDate(2000, 12, 31)), 1);  // Sunday
 }
 
