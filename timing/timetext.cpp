@@ -56,11 +56,15 @@ HmsFields FieldsOfTime(TDateTime t)
         static_cast<unsigned>(ms % 60000 / 1000), static_cast<unsigned>(ms % 1000)));
 }
 
-QString Join(const HmsFields& f)
+}  // namespace
+
+QString HmsText(const HmsFields& f)
 {
     return QLatin1Char(' ') + f.Heure + QLatin1String("h ") + f.Min + QLatin1String("' ") + f.Sec +
            QLatin1String("\" ") + f.CSec + QLatin1String("  ");
 }
+
+namespace {
 
 const char* const kJours[7] = {"Dimanche", "Lundi",    "Mardi", "Mercredi",
                                "Jeudi",    "Vendredi", "Samedi"};
@@ -70,12 +74,12 @@ const char* const kJours[7] = {"Dimanche", "Lundi",    "Mardi", "Mercredi",
 QString HMSStr(std::uint16_t hours, std::uint16_t minutes, std::uint16_t seconds,
                std::uint16_t milliseconds)
 {
-    return Join(FieldsOf(CentisecondsOfDay(hours, minutes, seconds, milliseconds)));
+    return HmsText(FieldsOf(CentisecondsOfDay(hours, minutes, seconds, milliseconds)));
 }
 
 HmsFields SplitTime(TDateTime t) { return FieldsOfTime(t); }
 
-QString DureeStr(TDateTime t) { return Join(FieldsOfTime(t)); }
+QString DureeStr(TDateTime t) { return HmsText(FieldsOfTime(t)); }
 
 QString NomJour(TDateTime date)
 {

@@ -27,3 +27,6 @@ struct HmsFields {
     QString Heure, Min, Sec, CSec;
 };
 HmsFields SplitTime(TDateTime t);
+
+// The fields joined with the marks, as DureeStr gives them.
+QString HmsText(const HmsFields& fields);

@@ -77,6 +77,9 @@ void Tchrono1::Probe()
 
 void Tchrono1::EnregistreTempsInter()
 {
+    TArret = Maintenant();
+    TempsInter = TArret - TDebut;
+    TempsInterStr = DureeStr(TempsInter);
     Incremente(NbTempsInter);
     // Recordings past the table are counted but dropped.
     if (NbTempsInter <= kCapaciteTempsInter)
@@ -101,9 +104,6 @@ void Tchrono1::ChronoStart()
 void Tchrono1::ChronoStop()
 {
     Bip();
-    TArret = Maintenant();
-    TempsInter = TArret - TDebut;
-    TempsInterStr = DureeStr(TempsInter);
     EnregistreTempsInter();
     tempsStr = DureeStr(TArret - TDebut);
     Mode = Tmode::MChronoCumul;
@@ -112,9 +112,6 @@ void Tchrono1::ChronoStop()
 void Tchrono1::ChronoTInter()
 {
     Bip();
-    TArret = Maintenant();
-    TempsInter = TArret - TDebut;
-    TempsInterStr = DureeStr(TempsInter);
     EnregistreTempsInter();
     Mode = Tmode::MChronoStart;
 }
@@ -250,8 +247,7 @@ void Tchrono1::MajTemps()
     Min = f.Min;
     Sec = f.Sec;
     CSec = f.CSec;
-    tempsStr = QLatin1Char(' ') + Heure + QLatin1String("h ") + Min + QLatin1String("' ") + Sec +
-               QLatin1String("\" ") + CSec + QLatin1String("  ");
+    tempsStr = HmsText(f);
 
     platform::Clock& clock = platform::CurrentClock();
     const TDateTime today = clock.Today();

@@ -96,6 +96,7 @@ protected:
 private:
     void Probe();
     void MajTemps();
+    // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter();
 
     // The date text changes once a day; it is rebuilt only then.
