@@ -63,7 +63,7 @@ WavInfo ReadWavInfo(const QString& path)
         if (!file.seek(next))
             break;
     }
-    // The formats the original library played: integer PCM of 8 or 16 bits.
+    // The formats this library plays: integer PCM of 8 or 16 bits.
     const bool pcm = format.tag == 1 && (format.bits == 8 || format.bits == 16) &&
                      format.channels >= 1 && format.channels <= 8 && format.rate >= 1000 &&
                      format.rate <= 384000;

@@ -16,7 +16,7 @@ struct WavInfo {
 WavInfo ReadWavInfo(const QString& path);
 
 // The existing regular file a sound name (zero-terminated, local 8-bit) stands for, matched
-// without regard to case as the original's callers expect ("Minut.wav" -> MINUT.WAV), or an
+// without regard to case as callers expect ("Minut.wav" -> MINUT.WAV), or an
 // empty string.
 QString FindSoundFile(const char* soundName);
 

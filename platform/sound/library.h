@@ -1,4 +1,4 @@
-// Loadable libraries by name, with the results callers of the original API relied on:
+// Loadable libraries by name, with the results their callers rely on:
 // LoadLibrary gives a handle of 32 or more, or an error code below 32.
 //
 // A bare name ("mmsystem") gets the suffix ".so" and is looked up, matching case as DOS did
