@@ -211,7 +211,7 @@ void Tchrono1::Timer()
         temps = TArret - TDebut;
         break;
     case Tmode::MHeure:
-        JDate = JDateStr(platform::CurrentClock().Today());
+        JDate = DateDuJour();
         temps = platform::CurrentClock().TimeOfDay();
         break;
     case Tmode::MREboursStop:
@@ -240,6 +240,16 @@ void Tchrono1::Timer()
     MajTemps();
 }
 
+const QString& Tchrono1::DateDuJour()
+{
+    const TDateTime today = platform::CurrentClock().Today();
+    if (today != jourDate_ || jourTexte_.isEmpty()) {
+        jourDate_ = today;
+        jourTexte_ = JDateStr(today);
+    }
+    return jourTexte_;
+}
+
 void Tchrono1::MajTemps()
 {
     const HmsFields f = SplitTime(temps);
@@ -249,13 +259,8 @@ void Tchrono1::MajTemps()
     CSec = f.CSec;
     tempsStr = HmsText(f);
 
+    JDate = DateDuJour();
     platform::Clock& clock = platform::CurrentClock();
-    const TDateTime today = clock.Today();
-    if (today != jourDate_ || jourTexte_.isEmpty()) {
-        jourDate_ = today;
-        jourTexte_ = JDateStr(today);
-    }
-    JDate = jourTexte_;
 
     // The window is tested on the real time of day and does not wrap past midnight.
     const TDateTime t = clock.TimeOfDay();

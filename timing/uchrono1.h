@@ -100,6 +100,7 @@ private:
     void EnregistreTempsInter();
 
     // The date text changes once a day; it is rebuilt only then.
+    const QString& DateDuJour();
     TDateTime jourDate_ = -1;
     QString jourTexte_;
 };
