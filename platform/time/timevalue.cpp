@@ -270,3 +270,66 @@ QString FloatToStr(double value)
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+QString Padded(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+
+}  // namespace
+
+QString TimeToStr(TDateTime t)
+{
+    std::uint16_t h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(t, h, m, s, ms);
+    const QString format = Regional().LongTimeFormat;
+    const bool twelveHour = format.contains(u'a', Qt::CaseInsensitive);
+    QString out;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (c == u'\'') {
+            if (run >= 2) {  // '' is a quote mark
+                out += QString(run / 2, u'\'');
+                i += run - run % 2;
+                continue;
+            }
+            const qsizetype end = format.indexOf(u'\'', i + 1);
+            out += format.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? format.size() : end + 1;
+            continue;
+        }
+        const int width = static_cast<int>(std::min<qsizetype>(run, 2));
+        if (c == u'h') {
+            const int h12 = twelveHour ? (h % 12 == 0 ? 12 : h % 12) : h;
+            out += Padded(h12, width);
+        } else if (c == u'H') {
+            out += Padded(h, width);
+        } else if (c == u'm') {
+            out += Padded(m, width);
+        } else if (c == u's') {
+            out += Padded(s, width);
+        } else if (c == u'A' || c == u'a') {
+            if (i + 1 < format.size() && (format[i + 1] == u'P' || format[i + 1] == u'p'))
+                run = 2;
+            const QString ap = h < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            out += c == u'a' ? ap.toLower() : ap;
+        } else if (c == u'z') {
+            // shown to the second: the fraction goes, with its separator
+            if (!out.isEmpty() && (out.back() == u'.' || out.back() == u','))
+                out.chop(1);
+        } else if (c == u't') {
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+        } else {
+            out += QString(run, c);
+        }
+        i += run;
+    }
+    return out.trimmed();
+}
+
+}  // namespace platform

@@ -43,4 +43,9 @@ TDateTime StrToTime(const QString& text);
 // otherwise, "0" for zero. Never uses locale-dependent C calls.
 QString FloatToStr(double value);
 
+// The time of day of t in the regional long time format: h/hh, H/HH, m/mm, s/ss, AP/ap,
+// quoted literals. Time-zone fields (t) are left out with the blanks before them, as the
+// time of day carries no zone.
+QString TimeToStr(TDateTime t);
+
 }  // namespace platform

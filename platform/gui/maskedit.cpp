@@ -1,0 +1,85 @@
+#include "platform/gui/maskedit.h"
+
+namespace platform {
+
+namespace {
+
+// Windows mask characters and the Qt ones that mean the same.
+QChar QtMaskChar(QChar c)
+{
+    switch (c.unicode()) {
+    case '0':
+        return u'9';  // digit required
+    case '9':
+        return u'0';  // digit permitted
+    case 'L':
+        return u'A';  // letter required
+    case 'l':
+        return u'a';
+    case 'A':
+        return u'N';  // letter or digit required
+    case 'a':
+        return u'n';
+    case 'C':
+        return u'X';  // any character required
+    case 'c':
+        return u'x';
+    case '#':
+        return u'#';
+    case '>':
+        return u'>';
+    case '<':
+        return u'<';
+    default:
+        return QChar();
+    }
+}
+
+bool IsQtMeta(QChar c) { return QStringLiteral("AaNnXx90DdHhBb#><!\\[]{};").contains(c); }
+
+}  // namespace
+
+TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent) {}
+
+QString TMaskEdit::QtInputMask(const QString& windowsMask)
+{
+    // "<mask>;<keep literals>;<blank>": the last two fields are optional.
+    QString mask = windowsMask;
+    QChar blank = u'_';
+    const qsizetype last = mask.lastIndexOf(u';');
+    if (last >= 0 && last == mask.size() - 2) {
+        blank = mask.back();
+        mask.truncate(last);
+        const qsizetype keep = mask.lastIndexOf(u';');
+        if (keep >= 0 && keep == mask.size() - 2)
+            mask.truncate(keep);
+    }
+    QString out;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        QChar c = mask[i];
+        if (c == u'\\' && i + 1 < mask.size()) {
+            c = mask[++i];
+        } else if (const QChar q = QtMaskChar(c); !q.isNull()) {
+            out += q;
+            continue;
+        }
+        if (IsQtMeta(c))
+            out += u'\\';
+        out += c;
+    }
+    if (!out.isEmpty())
+        out += u';' + QString(blank);
+    return out;
+}
+
+void TMaskEdit::SetEditMask(const QString& mask)
+{
+    mask_ = mask;
+    setInputMask(QtInputMask(mask));
+}
+
+QString TMaskEdit::EditText() const { return displayText(); }
+
+void TMaskEdit::SetEditText(const QString& text) { setText(text); }
+
+}  // namespace platform

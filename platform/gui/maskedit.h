@@ -1,0 +1,30 @@
+// A masked edit with the Windows mask syntax: "<mask>;<keep literals>;<blank>", where
+// '9' is an optional digit, '0' a required one, '\' quotes the next character and any other
+// character is a literal. EditText is the text as displayed: literals included, and the
+// blank character in every unfilled position.
+#pragma once
+
+#include <QLineEdit>
+
+namespace platform {
+
+class TMaskEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TMaskEdit(QWidget* parent = nullptr);
+
+    // E.g. "99h 99' 99\";1;0".
+    void SetEditMask(const QString& mask);
+    const QString& EditMask() const { return mask_; }
+
+    QString EditText() const;
+    void SetEditText(const QString& text);
+
+    // The Qt input mask that stands for a Windows mask.
+    static QString QtInputMask(const QString& windowsMask);
+
+private:
+    QString mask_;
+};
+
+}  // namespace platform

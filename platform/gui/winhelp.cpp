@@ -1,0 +1,91 @@
+#include "platform/gui/winhelp.h"
+
+#include "platform/files/filenames.h"
+#include "platform/gui/msgdlg.h"
+#include "platform/sound/library.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace platform {
+
+namespace {
+
+ProgramLauncher& Launcher()
+{
+    static ProgramLauncher launcher;
+    return launcher;
+}
+
+bool Launch(const QString& program, const QStringList& args)
+{
+    if (Launcher())
+        return Launcher()(program, args);
+    // Detached, in its own session: the viewer outlives a closed program and inherits no
+    // terminal.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+}  // namespace
+
+QString ResolveHelpFile(const QString& name)
+{
+    QString file = name;
+    if (const qsizetype window = file.indexOf(u'>'); window >= 0)
+        file.truncate(window);
+    file = file.trimmed();
+    if (file.isEmpty())
+        return file;
+    if (file.contains(u'/')) {
+        const QString found = FindFileNoCase(file);
+        return found.isEmpty() ? file : QFileInfo(found).absoluteFilePath();
+    }
+    for (const QString& dir : {QDir::currentPath(), ProgramDir()}) {
+        const QString found = FindFileNoCase(dir + u'/' + file);
+        if (!found.isEmpty() && QFileInfo(found).isFile())
+            return QFileInfo(found).absoluteFilePath();
+    }
+    return file;
+}
+
+QString FindPlatformProgram(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return {};
+    for (const QString& dir : LibrarySearchDirs()) {
+        const QFileInfo info(dir + u'/' + name);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+bool WinHelp(QWidget* /*owner*/, const QString& file, unsigned command, std::uint32_t data)
+{
+    if (command == HELP_QUIT)
+        return true;
+    QStringList args{ResolveHelpFile(file)};
+    if (command == HELP_CONTEXT)
+        args << QString::number(data);
+    else if (command != HELP_CONTENTS)
+        return false;
+    const QString viewer = FindPlatformProgram(QStringLiteral("WINHELP"));
+    if (viewer.isEmpty() || !Launch(viewer, args)) {
+        MessageDlg(QStringLiteral("Impossible de lancer l'aide : le programme WINHELP est "
+                                  "introuvable ou ne démarre pas."),
+                   TMsgDlgType::mtError, mbOK, 0);
+        return false;
+    }
+    return true;
+}
+
+void SetProgramLauncher(ProgramLauncher launcher) { Launcher() = std::move(launcher); }
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// WinHelp: starts the help viewer WINHELP on a help file, at its contents or at a topic.
+// The viewer reports a missing help file; WinHelp reports a missing viewer, each in a box.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+inline constexpr unsigned HELP_CONTEXT = 0x0001;
+inline constexpr unsigned HELP_QUIT = 0x0002;
+inline constexpr unsigned HELP_CONTENTS = 0x0003;
+
+// The file a help file name stands for: a trailing ">window" part dropped; a bare name
+// looked up, without regard to case, in the current directory, then beside the program.
+// A name that is found nowhere comes back as given (without the window part), so that the
+// viewer can say which file is missing.
+QString ResolveHelpFile(const QString& name);
+
+// The full path of a platform program (beside the program, then the build's platform
+// directory, then the installed one); empty when it is nowhere.
+QString FindPlatformProgram(const QString& name);
+
+// Starts WINHELP: "WINHELP <file>" for the contents, "WINHELP <file> <context>" for a
+// topic. HELP_QUIT does nothing here (each viewer closes on its own). Returns false and
+// shows a box when the viewer cannot be started.
+bool WinHelp(QWidget* owner, const QString& file, unsigned command, std::uint32_t data);
+
+// Starts a program detached; tests replace it to see what would be started.
+using ProgramLauncher = std::function<bool(const QString& program, const QStringList& args)>;
+void SetProgramLauncher(ProgramLauncher launcher);  // empty restores the real one
+
+}  // namespace platform
