@@ -1,0 +1,169 @@
+#include "display/affiche.h"
+
+#include "platform/gui/fonts.h"
+#include "platform/time/timevalue.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QResizeEvent>
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+constexpr int kDefaultWidth = 185;
+constexpr int kDefaultHeight = 41;
+constexpr int kLeftMargin = 5;
+constexpr int kTopMargin = 0;
+constexpr int kCells = 15;  // three for each of the four fields, one for each mark
+
+QLabel* MakeLabel(QWidget* parent, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setTextFormat(Qt::PlainText);  // a "<" in a text is shown, never read as markup
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setAutoFillBackground(false);  // the panel's colour shows through
+    return label;
+}
+
+// NUL stands for no character: Qt would draw a box for it.
+QString MarkText(QChar mark) { return mark.isNull() ? QString() : QString(mark); }
+
+}  // namespace
+
+TLabelHeure::TLabelHeure(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    resize(kDefaultWidth, kDefaultHeight);
+
+    const QString zero = QStringLiteral("00");
+    LabelH = MakeLabel(this, zero);
+    LabelM = MakeLabel(this, zero);
+    LabelS = MakeLabel(this, zero);
+    LabelC = MakeLabel(this, zero);
+    LabelSepH = MakeLabel(this, QString(QChar(kDefautSeparateurH)));
+    LabelSepM = MakeLabel(this, QString(QChar(kDefautSeparateurM)));
+    LabelSepS = MakeLabel(this, QString(QChar(kDefautSeparateurS)));
+}
+
+TLabelHeure::~TLabelHeure()
+{
+    for (QLabel** label :
+         {&LabelH, &LabelM, &LabelS, &LabelC, &LabelSepH, &LabelSepM, &LabelSepS}) {
+        delete *label;
+        *label = nullptr;
+    }
+}
+
+void TLabelHeure::SetHeure(const QString& text) { SetField(FHeure, LabelH, text); }
+void TLabelHeure::SetMin(const QString& text) { SetField(FMin, LabelM, text); }
+void TLabelHeure::SetSec(const QString& text) { SetField(FSec, LabelS, text); }
+void TLabelHeure::SetCsec(const QString& text) { SetField(FCsec, LabelC, text); }
+
+void TLabelHeure::SetSeparateurH(QChar mark) { SetMark(FSeparateurH, LabelSepH, mark); }
+void TLabelHeure::SetSeparateurM(QChar mark) { SetMark(FSeparateurM, LabelSepM, mark); }
+void TLabelHeure::SetSeparateurS(QChar mark) { SetMark(FSeparateurS, LabelSepS, mark); }
+
+void TLabelHeure::SetField(QString& field, QLabel* label, const QString& text)
+{
+    // A field holds at most kLongueurMax characters; cutting first keeps the label and the
+    // field equal, so a long text set again on every tick is not repainted every time.
+    const QString kept = text.left(kLongueurMax);
+    if (kept == field)
+        return;
+    label->setText(kept);
+    field = kept;
+    // Painted now, not at the next idle paint. Only this label changed, and repainting it
+    // alone (with the panel behind it) was measured cheaper than flushing the window's
+    // pending updates; both leave the same picture.
+    label->repaint();
+}
+
+void TLabelHeure::SetMark(QChar& field, QLabel* label, QChar mark)
+{
+    if (mark == field)
+        return;
+    label->setText(MarkText(mark));
+    field = mark;
+    label->repaint();
+}
+
+void TLabelHeure::Loaded()
+{
+    loading_ = false;
+    PlaceLabels(width(), height());
+}
+
+void TLabelHeure::SetBounds(int left, int top, int w, int h)
+{
+    PlaceLabels(w, h);
+    setGeometry(left, top, w, h);
+}
+
+void TLabelHeure::SetBevelLowered(bool lowered)
+{
+    setFrameShadow(lowered ? QFrame::Sunken : QFrame::Raised);
+}
+
+void TLabelHeure::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    PlaceLabels(width(), height());
+}
+
+void TLabelHeure::PlaceLabels(int w, int h)
+{
+    if (LabelH == nullptr || loading_)
+        return;
+    const int a = platform::Nearest((w - 2 * kLeftMargin) / static_cast<double>(kCells));
+    const int rowHeight = platform::Nearest(h - 2.0 * kTopMargin);
+    // One tenth of the inner width, in points.
+    const int points = platform::Nearest(((w - 2.0 * kLeftMargin) * 10.0) / 100.0);
+    TaillePolice =
+        static_cast<std::int16_t>(std::clamp<int>(points, std::numeric_limits<std::int16_t>::min(),
+                                                  std::numeric_limits<std::int16_t>::max()));
+    ApplyFontSize();
+
+    // A display too narrow for a cell gives zero or negative widths; Qt would take a negative
+    // one as zero anyway, so the label simply draws nothing.
+    const int wide = std::max(0, 3 * a);
+    const int narrow = std::max(0, a);
+    const int tall = std::max(0, rowHeight);
+    LabelH->setGeometry(kLeftMargin, kTopMargin, wide, tall);
+    LabelSepH->setGeometry(3 * a + kLeftMargin, kTopMargin, narrow, tall);
+    LabelM->setGeometry(4 * a + kLeftMargin, kTopMargin, wide, tall);
+    LabelSepM->setGeometry(7 * a + kLeftMargin, kTopMargin, narrow, tall);
+    LabelS->setGeometry(8 * a + kLeftMargin, kTopMargin, wide, tall);
+    LabelSepS->setGeometry(11 * a + kLeftMargin, kTopMargin, narrow, tall);
+    LabelC->setGeometry(12 * a + kLeftMargin, kTopMargin, wide, tall);
+}
+
+void TLabelHeure::ApplyFontSize()
+{
+    const std::array<QLabel*, 7> labels = {LabelH,    LabelM,    LabelS,   LabelC,
+                                           LabelSepH, LabelSepM, LabelSepS};
+    if (!fontFixed_) {
+        // The first layout takes the panel's font and text colour as the labels' own, as a
+        // label whose font is changed stops following its parent's. The background colour
+        // still follows the panel.
+        fontFixed_ = true;
+        QFont own = font();
+        own.setResolveMask(QFont::AllPropertiesResolved);
+        QPalette colours;  // only the text colour is the labels' own
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            colours.setBrush(group, QPalette::WindowText,
+                             palette().brush(group, QPalette::WindowText));
+        for (QLabel* label : labels) {
+            label->setFont(own);
+            label->setPalette(colours);
+        }
+    }
+    for (QLabel* label : labels) {
+        QFont sized = label->font();
+        platform::SetPointSize(sized, TaillePolice);
+        label->setFont(sized);
+    }
+}
