@@ -1,0 +1,146 @@
+// The body markup of a topic, turned into HTML (the format is described in helpfile.h).
+#include "platform/winhelp/helpfile.h"
+
+namespace winhelp {
+namespace {
+
+class Renderer {
+public:
+    // `file` gives the titles of [[n]] links (the number stands in without it); `links`
+    // collects the targets of the links met.
+    Renderer(const HelpFile* file, QList<Context>* links) : file_(file), links_(links) {}
+
+    QString Render(const Topic& topic)
+    {
+        html_ = QStringLiteral("<h2>%1</h2>\n").arg(HtmlEscape(topic.title));
+        for (const QString& line : topic.body)
+            Line(line);
+        Flush();
+        return html_;
+    }
+
+private:
+    enum class Block { None, Paragraph, List, Example };
+
+    void Line(const QString& line)
+    {
+        if (line.trimmed().isEmpty()) {
+            Flush();
+        } else if (line.startsWith(QLatin1String("- "))) {
+            Begin(Block::List);
+            lines_.append(line.mid(2).trimmed());
+        } else if (line.startsWith(QLatin1String("> ")) || line == QLatin1String(">")) {
+            Begin(Block::Example);
+            lines_.append(line.mid(2));
+        } else if (line.startsWith(QLatin1String("= ")) && !line.mid(2).trimmed().isEmpty()) {
+            Flush();
+            html_ += QStringLiteral("<h3>%1</h3>\n").arg(Inline(line.mid(2).trimmed(), true));
+        } else if (block_ == Block::List && line[0].isSpace()) {
+            lines_.last() += QLatin1Char(' ') + line.trimmed();
+        } else {
+            Begin(Block::Paragraph);
+            lines_.append(line.trimmed());
+        }
+    }
+
+    void Begin(Block block)
+    {
+        if (block_ != block)
+            Flush();
+        block_ = block;
+    }
+
+    void Flush()
+    {
+        switch (block_) {
+        case Block::None:
+            break;
+        case Block::Paragraph:
+            html_ += QStringLiteral("<p>%1</p>\n").arg(Inline(lines_.join(QLatin1Char(' ')), true));
+            break;
+        case Block::List:
+            html_ += QLatin1String("<ul>\n");
+            for (const QString& item : lines_)
+                html_ += QStringLiteral("<li>%1</li>\n").arg(Inline(item, true));
+            html_ += QLatin1String("</ul>\n");
+            break;
+        case Block::Example:
+            html_ +=
+                QStringLiteral("<pre>%1</pre>\n").arg(HtmlEscape(lines_.join(QLatin1Char('\n'))));
+            break;
+        }
+        block_ = Block::None;
+        lines_.clear();
+    }
+
+    QString Inline(const QString& text, bool allowBold)
+    {
+        QString out;
+        qsizetype i = 0;
+        while (i < text.size()) {
+            if (text.mid(i, 2) == QLatin1String("[[") && Link(text, &i, &out))
+                continue;
+            if (allowBold && text.mid(i, 2) == QLatin1String("**")) {
+                const qsizetype close = text.indexOf(QLatin1String("**"), i + 2);
+                if (close > i + 2) {
+                    out += QStringLiteral("<b>%1</b>")
+                               .arg(Inline(text.mid(i + 2, close - i - 2), false));
+                    i = close + 2;
+                    continue;
+                }
+            }
+            out += HtmlEscape(text.mid(i, 1));
+            ++i;
+        }
+        return out;
+    }
+
+    // "[[n]]" or "[[n|text]]" at *at: appends the link and moves past it; false (nothing
+    // done) when the text there is not a link.
+    bool Link(const QString& text, qsizetype* at, QString* out)
+    {
+        const qsizetype close = text.indexOf(QLatin1String("]]"), *at + 2);
+        if (close < 0)
+            return false;
+        const QString inner = text.mid(*at + 2, close - *at - 2);
+        const qsizetype bar = inner.indexOf(QLatin1Char('|'));
+        const std::optional<Context> target = ParseContext(bar < 0 ? inner : inner.left(bar));
+        if (!target)
+            return false;
+        QString label = bar < 0 ? QString() : inner.mid(bar + 1).trimmed();
+        if (bar >= 0 && label.isEmpty())
+            return false;
+        if (bar < 0) {
+            const Topic* topic = file_ ? file_->Find(*target) : nullptr;
+            label = topic ? topic->title : QString::number(*target);
+        }
+        *out += QStringLiteral("<a href=\"%1\">%2</a>")
+                    .arg(TopicUrl(*target).toString(), HtmlEscape(label));
+        if (links_)
+            links_->append(*target);
+        *at = close + 2;
+        return true;
+    }
+
+    const HelpFile* file_;
+    QList<Context>* links_;
+    QString html_;
+    Block block_ = Block::None;
+    QStringList lines_;
+};
+
+}  // namespace
+
+QString RenderTopicHtml(const HelpFile& file, const Topic& topic)
+{
+    return Renderer(&file, nullptr).Render(topic);
+}
+
+QList<Context> TopicLinks(const Topic& topic)
+{
+    QList<Context> links;
+    Renderer(nullptr, &links).Render(topic);
+    return links;
+}
+
+}  // namespace winhelp
