@@ -25,12 +25,12 @@ QFont MakeFont(const QString& family, int pixels, bool bold)
 
 void InstallFontSubstitutes()
 {
-    // A very wide display face: the widest free serif we ship, stretched by the caller's
-    // layout if it wants; a rounded heavy sans; the Windows dialog and system faces.
+    // A very wide display face: the widest free serif we ship; for the rounded heavy sans,
+    // the sans of Arial's metrics, so that texts sized for it fit; the dialog and system faces.
     QFont::insertSubstitutions(QStringLiteral("Wide Latin"), {QStringLiteral("DejaVu Serif"),
                                                               QStringLiteral("Liberation Serif")});
     QFont::insertSubstitutions(QStringLiteral("Arial Rounded MT Bold"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("System"),

@@ -1,0 +1,96 @@
+#include "dialogs/about.h"
+
+#include "dialogs/dlgform.h"
+#include "platform/gui/bitmaps.h"
+#include "platform/gui/fonts.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+#include <QShowEvent>
+
+using platform::TBitBtnKind;
+
+namespace {
+
+const QColor kTeal(0x00, 0x80, 0x80);
+
+QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int left, int top,
+                  int width, int height)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(left, top, width, height);
+    return label;
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
+    setFont(platform::MakeFont(QStringLiteral("System"), 13));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kTeal);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setAutoFillBackground(true);
+    Panel1->setGeometry(12, 8, 433, 209);
+
+    ProgramIcon = MakeLabel(QStringLiteral("ProgramIcon"), QString(), Panel1, 8, 4, 203, 195);
+    const QPixmap artwork = platform::AboutArtwork();
+    if (!artwork.isNull()) {
+        ProgramIcon->setPixmap(artwork);
+        ProgramIcon->resize(artwork.size());  // the picture sizes its image
+    }
+
+    ProductName = MakeLabel(QStringLiteral("ProductName"), QStringLiteral("Tocalis"), Panel1, 231,
+                            56, 75, 25);
+    ProductName->setFont(platform::MakeFont(QStringLiteral("System"), 16, true));
+    dialogs::SetTextColor(ProductName, Qt::black);
+
+    Version = MakeLabel(QStringLiteral("Version"), QStringLiteral("Version 1.0"), Panel1, 320, 56,
+                        73, 16);
+    Copyright =
+        MakeLabel(QStringLiteral("Copyright"), QStringLiteral("© 2026 Les auteurs de Tocalis"),
+                  Panel1, 228, 96, 190, 16);
+
+    Comments =
+        MakeLabel(QStringLiteral("Comments"), QStringLiteral("Chronomètre, montre, minuterie"),
+                  Panel1, 196, 20, 205, 16);
+    Comments->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
+    Comments->setWordWrap(true);
+    dialogs::SetTextColor(Comments, Qt::yellow);
+
+    // Labels size themselves to their text, whatever face stands in for the one asked for.
+    for (QLabel* label : {ProductName, Version, Copyright, Comments})
+        dialogs::FitLabel(label);
+
+    OKButton = dialogs::MakeBitBtn(TBitBtnKind::bkOK, this, 364, 150, 65, 33);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->raise();
+    dialogs::ConnectModalButton(this, OKButton, nullptr);
+}
+
+int TAboutBox::ShowModal() { return exec(); }
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    dialogs::OnDialogShown(
+        this, event, [] {}, OKButton);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
