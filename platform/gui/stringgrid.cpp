@@ -8,8 +8,9 @@ namespace platform {
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
 {
-    horizontalHeader()->hide();
     verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -32,6 +33,7 @@ void TStringGrid::SetColCount(int count)
     for (int c = old; c < columnCount(); ++c)
         for (int r = 0; r < rowCount(); ++r)
             StyleCell(c, r);
+    SyncHeadings();
 }
 
 void TStringGrid::SetRowCount(int count)
@@ -43,6 +45,7 @@ void TStringGrid::SetRowCount(int count)
         for (int c = 0; c < columnCount(); ++c)
             StyleCell(c, r);
     }
+    SyncHeadings();
 }
 
 void TStringGrid::SetFixedCols(int count)
@@ -55,10 +58,11 @@ void TStringGrid::SetFixedCols(int count)
 
 void TStringGrid::SetFixedRows(int count)
 {
-    fixedRows_ = std::max(0, count);
+    fixedRows_ = std::clamp(count, 0, 1);  // one heading row is all a grid here needs
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             StyleCell(c, r);
+    SyncHeadings();
 }
 
 QString TStringGrid::Cells(int col, int row) const
@@ -73,6 +77,29 @@ void TStringGrid::SetCells(int col, int row, const QString& text)
         return;
     if (QTableWidgetItem* cell = item(row, col))
         cell->setText(text);
+    if (row == 0)
+        SyncHeadings();
+}
+
+// A fixed row stays in view while the rows scroll: row 0 is shown by the header, which
+// repeats its cells, and the row itself is hidden.
+void TStringGrid::SyncHeadings()
+{
+    const bool headed = fixedRows_ > 0 && rowCount() > 0;
+    horizontalHeader()->setVisible(headed);
+    if (rowCount() > 0)
+        setRowHidden(0, headed);
+    if (!headed)
+        return;
+    for (int c = 0; c < columnCount(); ++c) {
+        QTableWidgetItem* heading = horizontalHeaderItem(c);
+        if (!heading) {
+            heading = new QTableWidgetItem;
+            setHorizontalHeaderItem(c, heading);
+        }
+        heading->setText(Cells(c, 0));
+        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
 }
 
 void TStringGrid::SetColWidths(int col, int width) { setColumnWidth(col, std::max(0, width)); }
@@ -81,6 +108,7 @@ void TStringGrid::SetDefaultRowHeight(int height)
 {
     defaultRowHeight_ = std::max(1, height);
     verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+    horizontalHeader()->setFixedHeight(defaultRowHeight_);
     for (int r = 0; r < rowCount(); ++r)
         setRowHeight(r, defaultRowHeight_);
 }

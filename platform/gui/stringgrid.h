@@ -1,5 +1,6 @@
 // A string grid: cells addressed by column and row, fixed rows and columns drawn as
-// headings (silver, 3-D), grid lines, no editing, no resizing by the user.
+// headings (silver, 3-D), grid lines, no editing, no resizing by the user. At most one fixed
+// row, which stays in view when the rows scroll.
 #pragma once
 
 #include <QTableWidget>
@@ -35,6 +36,7 @@ public:
 
 private:
     void StyleCell(int col, int row);
+    void SyncHeadings();
     int fixedCols_ = 1;
     int fixedRows_ = 1;
     int defaultRowHeight_ = 24;

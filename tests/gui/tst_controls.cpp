@@ -4,6 +4,7 @@
 #include "platform/gui/speedbutton.h"
 #include "platform/gui/stringgrid.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void groupedButtonClicksWhenAlreadyDown();
     void gridCells();
     void gridNeverEdits();
+    void gridHeadingsStayInView();
 };
 
 void TstControls::inputMask_data()
@@ -169,6 +171,32 @@ void TstControls::gridNeverEdits()
                        grid.visualItemRect(grid.item(1, 1)).center());
     QCOMPARE(grid.Cells(1, 1), QStringLiteral("12"));
     QVERIFY(!(grid.item(1, 1)->flags() & Qt::ItemIsEditable));
+}
+
+void TstControls::gridHeadingsStayInView()
+{
+    TStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(200);
+    grid.SetDefaultRowHeight(20);
+    grid.SetCells(0, 0, QStringLiteral("n°"));
+    grid.SetCells(1, 0, QStringLiteral("Temps intermédiaire"));
+    grid.resize(300, 120);
+    grid.show();
+    grid.SetRow(199);
+    QVERIFY(grid.horizontalHeader()->isVisible());
+    QCOMPARE(grid.horizontalHeaderItem(0)->text(), QStringLiteral("n°"));
+    QCOMPARE(grid.horizontalHeaderItem(1)->text(), QStringLiteral("Temps intermédiaire"));
+    QCOMPARE(grid.horizontalHeader()->height(), 20);
+    QVERIFY(grid.isRowHidden(0));
+    QCOMPARE(grid.Cells(1, 0), QStringLiteral("Temps intermédiaire"));
+    // The last row is in view, below the headings.
+    const QRect last = grid.visualItemRect(grid.item(199, 1));
+    QVERIFY(grid.viewport()->rect().contains(last.center()));
+    // Without a fixed row, row 0 is an ordinary row again.
+    grid.SetFixedRows(0);
+    QVERIFY(!grid.horizontalHeader()->isVisible());
+    QVERIFY(!grid.isRowHidden(0));
 }
 
 QTEST_MAIN(TstControls)
