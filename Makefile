@@ -17,8 +17,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@echo "Tocalis is built: the platform, the timing engine and the sounds (in $(BUILD)/disk)."
-	@echo "The main window comes next; there is no window to start yet."
+	./scripts/run-tocalis.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -9,6 +9,9 @@
 namespace platform {
 
 // The shortest period the platform's timer delivers; a 1 ms request ticks at this rate.
+// Measured under X with the stopwatch running: at 10 ms every hundredth is shown, and the
+// CPU goes on the repaints (about 3 % of a core), not on the ticks (about 1 %); a longer
+// period saves CPU only by skipping hundredths, a shorter one shows nothing more.
 inline constexpr int kMinimumTimerPeriodMs = 10;
 
 class TTimer : public QObject {

@@ -3,13 +3,15 @@
 # and the driver playing the WAV once and looped, the beeps, and the stops. The recording
 # is then measured window by window with sox, and the beeps are counted.
 #
-# usage: playback.sh <playback_driver> <disk dir>
+# usage: playback.sh <driver> <disk dir> [<beep counter>]
+# The counter is the playback driver (its "count" mode); by default the driver itself.
 # Exit 77 (skipped) when the sound server or the tools are not installed.
 set -u
 export LC_ALL=C
 
 driver=$1
 disk=$2
+counter=${3:-$driver}
 rate=48000
 
 for tool in pulseaudio parec sox; do
@@ -126,7 +128,7 @@ while read -r name kind start length fewest most; do
   esac
   extra=""
   if [ "$kind" = beeps ]; then
-    counted=$("$driver" count "$work/rec.raw" $rate "$start" "$length")
+    counted=$("$counter" count "$work/rec.raw" $rate "$start" "$length")
     beeps=${counted%% *}
     extra=" beeps=$counted"
     if [ "$verdict" = ok ] && ! [ "$beeps" -ge "$fewest" ] 2>/dev/null; then

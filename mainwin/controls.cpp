@@ -1,0 +1,348 @@
+// The stopwatch and countdown controls: buttons, the countdown edit, the keys and the two
+// timers that keep the display, the caption and the buttons in step with chrono.
+#include "mainwin/sdimain.h"
+
+#include "platform/errors.h"
+#include "platform/gui/application.h"
+#include "platform/gui/bitmaps.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/msgdlg.h"
+#include "platform/time/clock.h"
+#include "platform/time/regional.h"
+#include "platform/time/timevalue.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPalette>
+
+namespace {
+
+const QString kBlankEntry = QStringLiteral("  h   '   \"");
+const QString kZeroEntry = QStringLiteral("00h 00' 00\"");
+
+platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
+                                        const char* bitmap, const QString& hint)
+{
+    auto* button = new platform::TSpeedButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);  // before the glyph: it chooses text beside the image
+    button->SetGlyph(platform::LoadBitmap(QString::fromLatin1(bitmap)));
+    button->SetHint(hint);
+    return button;
+}
+
+void SetColours(QWidget* widget, const QColor& text, const QColor& background)
+{
+    QPalette p = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, text);
+    if (background.isValid())
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            p.setColor(role, background);
+    widget->setPalette(p);
+}
+
+// The virtual key of a Qt key, 0 for the keys the window does not look at. Return and the
+// keypad's Enter are the same key.
+std::uint16_t VirtualKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+        return TSDIAppForm::VK_SPACE;
+    case Qt::Key_Backspace:
+        return TSDIAppForm::VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return TSDIAppForm::VK_RETURN;
+    case Qt::Key_End:
+        return TSDIAppForm::VK_END;
+    case Qt::Key_Delete:
+        return TSDIAppForm::VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+void TSDIAppForm::BuildControls(QWidget* client)
+{
+    chrono = new Tchrono1(this);
+    chrono->setObjectName(QStringLiteral("chrono"));
+    chrono->SetInterval(1);
+
+    ChronoBtn = MakeSpeedButton(client, "ChronoBtn", QStringLiteral("Chrono"), "BITMAP_2", {});
+    MinutBtn = MakeSpeedButton(client, "MinutBtn", QStringLiteral("Minuterie"), "BITMAP_7", {});
+    for (platform::TSpeedButton* mode : {ChronoBtn, MinutBtn})
+        mode->SetGroupIndex(1);
+    ChronoBtn->SetDown(true);
+    StartStopBtn =
+        MakeSpeedButton(client, "StartStopBtn", {}, "BITMAP_5", QStringLiteral("Départ"));
+    startStopGlyph_ = QStringLiteral("BITMAP_5");
+    TInterBtn =
+        MakeSpeedButton(client, "TInterBtn", {}, "BITMAP_4", QStringLiteral("Temps intermédiaire"));
+    AZeroBtn = MakeSpeedButton(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
+    TInterBtn->setEnabled(false);
+    AZeroBtn->setEnabled(false);
+
+    LabelHeure1 = new TLabelHeure(client);
+    LabelHeure1->setObjectName(QStringLiteral("LabelHeure1"));
+    LabelHeure1->BeginLoading();  // its first layout comes with the window's (Loaded)
+    SetColours(LabelHeure1, Qt::red, Qt::black);
+    LabelHeure1->setFont(platform::MakeFont(QStringLiteral("Times New Roman"), 32, true));
+    LabelHeure1->SetBevelLowered();
+
+    LabelAl = new QLabel(QStringLiteral("Al"), LabelHeure1);
+    LabelAl->setObjectName(QStringLiteral("LabelAl"));
+    LabelAl->setAutoFillBackground(false);
+    LabelAl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetColours(LabelAl, QColor(0x00, 0xFF, 0x00), QColor());
+
+    MaskEdit1 = new platform::TMaskEdit(client);
+    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
+    MaskEdit1->SetEditMask(QStringLiteral("99h 99' 99\";1;0"));
+    MaskEdit1->setMaxLength(11);
+    MaskEdit1->SetEditText(kBlankEntry);
+    MaskEdit1->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
+    SetColours(MaskEdit1, Qt::red, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
+    MaskEdit1->hide();
+
+    LabelRepet = new QLabel(QStringLiteral("LabelRepet"), client);
+    LabelRepet->setObjectName(QStringLiteral("LabelRepet"));
+    LabelRepet->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    LabelRepet->setFont(platform::MakeFont(QStringLiteral("Arial"), 13));
+    SetColours(LabelRepet, Qt::black, QColor());
+    LabelRepet->hide();
+
+    Timer1 = new platform::TTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->SetInterval(200);
+}
+
+void TSDIAppForm::ConnectControls()
+{
+    const auto onClick = [this](platform::TSpeedButton* button,
+                                void (TSDIAppForm::*handler)(QObject*)) {
+        connect(button, &QToolButton::clicked, this,
+                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
+    };
+    onClick(ChronoBtn, &TSDIAppForm::ChronoBtnClick);
+    onClick(MinutBtn, &TSDIAppForm::MinutBtnClick);
+    onClick(StartStopBtn, &TSDIAppForm::StartStopBtnClick);
+    onClick(TInterBtn, &TSDIAppForm::TInterBtnClick);
+    onClick(AZeroBtn, &TSDIAppForm::AZeroBtnClick);
+    chrono->SetOnTimer(
+        [this](QObject* sender) { platform::Guarded([&] { chronoTimer(sender); }); });
+    Timer1->SetOnTimer(
+        [this](QObject* sender) { platform::Guarded([&] { Timer1Timer(sender); }); });
+}
+
+// --- the buttons ----------------------------------------------------------------------
+
+void TSDIAppForm::ChronoBtnClick(QObject* /*sender*/)
+{
+    MaskEdit1->hide();
+    LabelRepet->hide();
+    StartStopBtn->setEnabled(true);
+    TInterBtn->setEnabled(false);
+    AZeroBtn->setEnabled(false);
+    if (!chrono)
+        return;
+    chrono->ModeChrono();
+    MajBoutons();
+}
+
+void TSDIAppForm::MinutBtnClick(QObject* /*sender*/)
+{
+    if (chrono)
+        chrono->ChronoAZero();
+    MajTableau();
+    MaskEdit1->show();
+    LabelRepet->show();
+    StartStopBtn->setEnabled(true);
+    TInterBtn->setEnabled(false);
+    AZeroBtn->setEnabled(false);
+    if (!chrono)
+        return;
+    chrono->ModeRebours();
+    MajBoutons();
+}
+
+void TSDIAppForm::StartStopBtnClick(QObject* /*sender*/)
+{
+    if (!chrono)
+        return;
+    LitMinuterie();
+    chrono->StartStop();
+    MajTableau();
+    MajBoutons();
+}
+
+void TSDIAppForm::TInterBtnClick(QObject* /*sender*/)
+{
+    if (!chrono)
+        return;
+    chrono->ChronoTInter();
+    MajTableau();
+}
+
+// The buttons are left as they are: Zero is only enabled while stopped, where Start/Stop
+// already shows the play glyph.
+void TSDIAppForm::AZeroBtnClick(QObject* /*sender*/)
+{
+    if (!chrono)
+        return;
+    chrono->ChronoAZero();
+    StartStopBtn->SetHint(QStringLiteral("Départ"));
+    MajTableau();
+}
+
+void TSDIAppForm::SetStartStop(const QString& bitmap, const QString& hint)
+{
+    // Timer1 runs MajBoutons five times a second: an unchanged glyph is not set again.
+    if (bitmap != startStopGlyph_) {
+        StartStopBtn->SetGlyph(platform::LoadBitmap(bitmap));
+        startStopGlyph_ = bitmap;
+    }
+    if (StartStopBtn->Hint() != hint)
+        StartStopBtn->SetHint(hint);
+}
+
+void TSDIAppForm::MajBoutons()
+{
+    if (!chrono)
+        return;
+    const QString play = QStringLiteral("BITMAP_5");
+    const QString stop = QStringLiteral("BITMAP_6");
+    switch (chrono->Mode) {
+    case Tmode::MChronoStop:
+    case Tmode::MChronoCumul:
+        SetStartStop(play, QStringLiteral("Temps cumulé"));
+        TInterBtn->setEnabled(false);
+        AZeroBtn->setEnabled(true);
+        break;
+    case Tmode::MChronoStart:
+        SetStartStop(stop, QStringLiteral("Stop"));
+        TInterBtn->setEnabled(true);
+        AZeroBtn->setEnabled(false);
+        break;
+    case Tmode::MHeure:
+        break;
+    case Tmode::MREboursStop:
+        SetStartStop(play, QStringLiteral("Départ"));
+        TInterBtn->setEnabled(false);
+        AZeroBtn->setEnabled(false);
+        break;
+    case Tmode::MReboursStart:
+        SetStartStop(stop, QStringLiteral("Stop"));
+        TInterBtn->setEnabled(false);
+        AZeroBtn->setEnabled(false);
+        break;
+    }
+}
+
+// The countdown length from the edit's text; an hour above 23 or minutes or seconds above
+// 59 warn, reset the edit and give a zero length, and the caller goes on.
+void TSDIAppForm::LitMinuterie()
+{
+    if (!chrono)
+        return;
+    QString s = MaskEdit1->EditText().left(255);
+    for (QChar& c : s)
+        if (c < u'1' || c > u'9')
+            c = u'0';
+    const QChar sep = platform::Regional().TimeSeparator;
+    try {
+        chrono->TRebours = platform::StrToTime(s.mid(0, 2) + sep + s.mid(4, 2) + sep + s.mid(8, 2));
+    } catch (const platform::EConvertError&) {
+        platform::MessageDlg(QStringLiteral("le temps saisi doit être du type 23h 59' 59\""),
+                             platform::TMsgDlgType::mtWarning, platform::mbOK, 0);
+        MaskEdit1->SetEditText(kZeroEntry);
+        const QString zero = QStringLiteral("00");
+        chrono->TRebours = platform::StrToTime(zero + sep + zero + sep + zero);
+    }
+}
+
+// --- the timers -----------------------------------------------------------------------
+
+void TSDIAppForm::chronoTimer(QObject* /*sender*/)
+{
+    if (!chrono)
+        return;
+    LabelHeure1->SetHeure(chrono->Heure);
+    LabelHeure1->SetMin(chrono->Min);
+    LabelHeure1->SetSec(chrono->Sec);
+    LabelHeure1->SetCsec(chrono->CSec);
+    const QString caption = QStringLiteral("Tocalis ") + chrono->JDate + u' ' +
+                            platform::TimeToStr(platform::CurrentClock().TimeOfDay());
+    // Every tick asks; the title changes (and the window manager hears of it) once a second.
+    if (caption != caption_) {
+        caption_ = caption;
+        setWindowTitle(caption);
+    }
+}
+
+void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
+{
+    if (!chrono)
+        return;
+    if (chrono->Mode == Tmode::MREboursStop)
+        MajBoutons();
+    const QString count = QString::number(chrono->NbRepet);
+    if (LabelRepet->text() != count)
+        LabelRepet->setText(count);
+}
+
+// --- the keys -------------------------------------------------------------------------
+
+void TSDIAppForm::FormKeyDown(QObject* /*sender*/, std::uint16_t& key,
+                              Qt::KeyboardModifiers /*shift*/)
+{
+    if (!chrono)
+        return;
+    if (key == VK_SPACE && TInterBtn->isEnabled())
+        TInterBtnClick(this);
+    if (key == VK_BACK && AZeroBtn->isEnabled())
+        AZeroBtnClick(this);
+    if (key == VK_RETURN)
+        StartStopBtnClick(this);
+    if (key == VK_SPACE || key == VK_END || key == VK_DELETE)
+        chrono->StopSon();
+}
+
+// A key press on one of the window's widgets, seen before the widget: acted on once, and
+// left to the widget. An unaccepted key travels on to the parents with the same event,
+// which must not act twice.
+bool TSDIAppForm::PreviewKey(QObject* watched, QKeyEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    if (event == lastKey_ && lastKeyReceiver_ && widget != lastKeyReceiver_ &&
+        widget->isAncestorOf(lastKeyReceiver_))
+        return false;
+    lastKey_ = event;
+    lastKeyReceiver_ = widget;
+    std::uint16_t key = VirtualKey(event->key());
+    if (key != 0)
+        platform::Guarded([&] { FormKeyDown(this, key, event->modifiers()); });
+    return false;
+}
+
+bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (MenuHelpKey(watched, event))
+            return true;
+        return PreviewKey(watched, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+        lastKey_ = nullptr;
+        lastKeyReceiver_ = nullptr;
+        return false;
+    case QEvent::ShortcutOverride:
+        return MenuHelpKey(watched, event);
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,187 @@
+// The proportional layout: the height follows the width (Rapport), and every control and
+// most fonts are recomputed from the window's outer size whenever it is sized.
+#include "mainwin/sdimain.h"
+
+#include "platform/gui/application.h"
+#include "platform/gui/fonts.h"
+#include "platform/time/timevalue.h"
+
+#include <QFontMetrics>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QStyle>
+#include <algorithm>
+
+using platform::Nearest;
+
+namespace {
+
+void SetFontPoints(QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    platform::SetPointSize(font, points);
+    if (font != widget->font())
+        widget->setFont(font);
+}
+
+// The edit's text in the face that stands in for the one asked for may be wider than the
+// edit: the face is narrowed until it fits, its height (the size in points) kept.
+void FitEditText(platform::TMaskEdit* edit)
+{
+    QFont font = edit->font();
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const int room = edit->width() - 2 * frame - 6;  // the edit's margins and the cursor
+    const QString widest = QStringLiteral("00h 00' 00\"");
+    int stretch = 100;
+    font.setStretch(stretch);
+    while (stretch > 50 && QFontMetrics(font).horizontalAdvance(widest) > room) {
+        stretch -= 2;
+        font.setStretch(stretch);
+    }
+    if (font != edit->font())
+        edit->setFont(font);
+}
+
+}  // namespace
+
+QSize TSDIAppForm::OuterSize() const { return frameGeometry().size(); }
+
+void TSDIAppForm::Loaded()
+{
+    platform::Silently([this] { ProportionRule(); });
+}
+
+void TSDIAppForm::FormResize(QObject* /*sender*/) { Loaded(); }
+
+void TSDIAppForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize(this);
+}
+
+void TSDIAppForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    Loaded();
+}
+
+// The window manager's frame arrives after the window is shown, and changes the outer
+// size without a resize of the window itself.
+void TSDIAppForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (frameGeometry().size() - geometry().size() != frameExtra_)
+        Loaded();
+}
+
+// Height := Nearest(width * Rapport), the controls placed for it, and the window sized to
+// it when it is not. A size asked for and refused (same width, another height) is not
+// asked again until something changes: no loop against a window manager.
+void TSDIAppForm::ProportionRule()
+{
+    if (loading_)
+        return;
+    const QSize outer = OuterSize();
+    frameExtra_ = outer - geometry().size();
+    const int W = outer.width();
+    const QSize target(W, Nearest(static_cast<double>(W * Rapport)));
+    PlaceControles(target.width(), target.height());
+    if (outer == target) {
+        asked_ = QSize();
+        return;
+    }
+    if (target == asked_ && outer.width() == target.width())
+        return;
+    asked_ = target;
+    ResizeOuter(target.width(), target.height());
+}
+
+// Sizes the window so that its outer size is W x H. The height is also made the only one
+// the window may take, so that a window manager lets the user drag the width alone.
+void TSDIAppForm::ResizeOuter(int W, int H)
+{
+    const QSize extra = frameGeometry().size() - geometry().size();
+    const int h = std::max(0, H - extra.height());
+    if (minimumHeight() != h || maximumHeight() != h) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setMinimumHeight(h);
+        setMaximumHeight(h);
+    }
+    resize(std::max(0, W - extra.width()), h);
+}
+
+void TSDIAppForm::SetBounds(int left, int top, int width, int height)
+{
+    Q_UNUSED(height);
+    const int H = Nearest(static_cast<double>(width * Rapport));
+    PlaceControles(width, H);
+    move(left, top);
+    asked_ = QSize(width, H);
+    ResizeOuter(width, H);
+}
+
+void TSDIAppForm::PlaceControles(int W, int H)
+{
+    if (!LabelHeure1 || loading_)
+        return;
+    // An error (a size too large for the arithmetic) ends the pass; what was placed stays.
+    platform::Silently([&] {
+        const int uH = Nearest(H / 60.0);
+        const int mX = Nearest(W / 20.0);
+        const int uW = Nearest((W - 2.0 * mX) / 7.0);
+        const int uR = Nearest(static_cast<double>((H - 50) / (Rapport * 13)));
+        const int fS = Nearest(7.0 * W / 200.0);
+        PlaceFonts(fS);
+        if (StringGrid1) {
+            // From the grid's width before this pass places it.
+            const int gw = StringGrid1->width();
+            StringGrid1->SetColWidths(0, Nearest(gw * 0.06));
+            StringGrid1->SetColWidths(1, Nearest(gw * 0.4));
+            StringGrid1->SetColWidths(2, Nearest(gw * 0.4));
+            // Every row takes it: with a thousand rows, only when it changes.
+            const int rowHeight = std::max(1, Nearest(uR * 0.7));
+            if (StringGrid1->DefaultRowHeight() != rowHeight)
+                StringGrid1->SetDefaultRowHeight(rowHeight);
+        }
+        PlaceBounds(uH, mX, uW, uR);
+    });
+}
+
+void TSDIAppForm::PlaceFonts(int fS)
+{
+    SetFontPoints(MaskEdit1, Nearest(fS * 2.3));
+    SetFontPoints(LabelRepet, 2 * fS);
+    SetFontPoints(LabelMoyenne, fS);
+    SetFontPoints(LabelMoy, fS);
+    SetFontPoints(LabelAl, Nearest(fS * 0.7));
+    if (StringGrid1)
+        SetFontPoints(StringGrid1, Nearest(fS * 0.7));
+}
+
+void TSDIAppForm::PlaceBounds(int uH, int mX, int uW, int uR)
+{
+    // A window shorter than 50 pixels gives a row unit of zero or less: such sizes become
+    // zero (Qt would keep a negative size), and the positions are kept as computed.
+    const auto place = [](QWidget* control, int left, int top, int width, int height) {
+        control->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    };
+    place(ChronoBtn, mX, uH, 3 * uW, uR);
+    place(MinutBtn, mX + ChronoBtn->width(), uH, 3 * uW, uR);
+    LabelHeure1->SetBounds(mX, uH + ChronoBtn->height() + 1, std::max(0, 6 * uW),
+                           std::max(0, 2 * uR));
+    place(LabelAl, 2, Nearest(uR * 1.4), uW, uR);
+    const int right = mX + LabelHeure1->width() + 1;
+    place(StartStopBtn, right, uH, uW, uR);
+    place(TInterBtn, right, uH + StartStopBtn->height(), uW, uR);
+    place(AZeroBtn, right, uH + StartStopBtn->height() + TInterBtn->height(), uW, uR);
+    const int below = 3 * uR + uH + 2;
+    place(MaskEdit1, mX, below, Nearest(uW * 4.8), 2 * uR);
+    FitEditText(MaskEdit1);
+    place(LabelRepet, mX + MaskEdit1->width(), below, Nearest(uW * 1.2), 2 * uR);
+    if (StringGrid1)
+        place(StringGrid1, mX, below, 7 * uW, 5 * uR);
+    place(LabelMoyenne, mX, 8 * uR + uH, 3 * uW, uR);
+    place(LabelMoy, mX + LabelMoyenne->width(), 8 * uR + uH, 3 * uW, uR);
+}

@@ -1,0 +1,33 @@
+#include "mainwin/reglages.h"
+
+#include "platform/files/filenames.h"
+#include "platform/files/inifile.h"
+
+#include <QStringList>
+
+QString CheminReglages(const QString& programDir)
+{
+    return platform::ResolveFileName(programDir + QStringLiteral("/Tocalis.ini"));
+}
+
+void LitReglages(const QString& path, Tchrono1& chrono)
+{
+    const platform::TIniFile ini(path);
+    for (const Reglage& r : kReglages)
+        chrono.*r.propriete =
+            ini.ReadBool(QString::fromLatin1(r.section), QString::fromLatin1(r.cle), r.defaut);
+}
+
+void EcritReglages(const QString& path, const Tchrono1& chrono)
+{
+    platform::TIniFile ini(path);
+    QStringList sections;
+    for (const Reglage& r : kReglages)
+        if (!sections.contains(QString::fromLatin1(r.section)))
+            sections << QString::fromLatin1(r.section);
+    for (const QString& section : sections)
+        ini.EraseSection(section);
+    for (const Reglage& r : kReglages)
+        ini.WriteBool(QString::fromLatin1(r.section), QString::fromLatin1(r.cle),
+                      chrono.*r.propriete);
+}

@@ -1,0 +1,170 @@
+// The main window of TOCALIS: the stopwatch and countdown controls, the time display, the
+// lap-time table with its average, the clipboard export, the menu with its help, and the
+// proportional layout in which the height always follows the width.
+//
+// The window is a view of its timing component `chrono`: every button state follows from
+// chrono->Mode (MajBoutons), the table from chrono's recorded times (MajTableau). At a
+// confirmed close it writes the settings file and destroys the grid, chrono and Timer1;
+// every handler copes with them gone.
+#pragma once
+
+#include "display/affiche.h"
+#include "platform/files/filenames.h"
+#include "platform/gui/maskedit.h"
+#include "platform/gui/speedbutton.h"
+#include "platform/gui/stringgrid.h"
+#include "platform/time/ttimer.h"
+#include "timing/uchrono1.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+
+class QAction;
+class QCloseEvent;
+class QEvent;
+class QKeyEvent;
+class QMenu;
+class QMoveEvent;
+class QResizeEvent;
+class QShowEvent;
+
+class TSDIAppForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Virtual key codes of the keys the window acts on.
+    static constexpr std::uint16_t VK_BACK = 8;
+    static constexpr std::uint16_t VK_RETURN = 13;
+    static constexpr std::uint16_t VK_SPACE = 32;
+    static constexpr std::uint16_t VK_END = 35;
+    static constexpr std::uint16_t VK_DELETE = 46;
+
+    // `programDir` holds the settings file Tocalis.ini.
+    explicit TSDIAppForm(const QString& programDir = platform::ProgramDir(),
+                         QWidget* parent = nullptr);
+    ~TSDIAppForm() override;
+
+    // Components and controls, owned by the window. chrono, StringGrid1 and Timer1 are null
+    // once the window has closed.
+    Tchrono1* chrono = nullptr;
+    TLabelHeure* LabelHeure1 = nullptr;
+    QLabel* LabelAl = nullptr;  // inside LabelHeure1
+    platform::TSpeedButton* ChronoBtn = nullptr;
+    platform::TSpeedButton* MinutBtn = nullptr;
+    platform::TSpeedButton* StartStopBtn = nullptr;
+    platform::TSpeedButton* TInterBtn = nullptr;
+    platform::TSpeedButton* AZeroBtn = nullptr;
+    platform::TMaskEdit* MaskEdit1 = nullptr;
+    QLabel* LabelRepet = nullptr;
+    platform::TStringGrid* StringGrid1 = nullptr;
+    QLabel* LabelMoyenne = nullptr;
+    QLabel* LabelMoy = nullptr;
+    platform::TTimer* Timer1 = nullptr;
+
+    // The menu. Edition1, Options1 and Help1 are the menu bar entries of their submenus
+    // (menu() gives the submenu); FileMenu is an action of the bar itself.
+    QAction* FileMenu = nullptr;
+    QAction* Edition1 = nullptr;
+    QAction* Copier1 = nullptr;
+    QAction* CopierNombre1 = nullptr;
+    QAction* Options1 = nullptr;
+    QAction* Minuterie1 = nullptr;
+    QAction* Reveil = nullptr;
+    QAction* Prfrences1 = nullptr;
+    QAction* Help1 = nullptr;
+    QAction* Aide1 = nullptr;
+    QAction* About1 = nullptr;
+
+    // Data rows of the table currently filled.
+    std::uint16_t NbLignes = 0;
+    // Height-to-width proportion: 0.5 without recorded times, 0.8 with them.
+    long double Rapport = 0.5L;
+
+    // The help context of a menu item (0: none).
+    static int HelpContextOf(const QAction* action);
+
+    // The settings file, as found at creation.
+    const QString& SettingsPath() const { return settingsPath_; }
+
+    // --- start-up, close, menu and help (sdimain.cpp)
+    void FormCreate(QObject* sender);
+    void FormCloseQuery(QObject* sender, bool& canClose);
+    void FormClose(QObject* sender);  // throws platform::Exception when it cannot save
+    void FileMenuClick(QObject* sender);
+    void Copiertexte1Click(QObject* sender);
+    void CopierNombre1Click(QObject* sender);
+    void Minuterie1Click(QObject* sender);
+    void ReveilClick(QObject* sender);
+    void Prfrences1Click(QObject* sender);
+    void Aide1Click(QObject* sender);
+    void About1Click(QObject* sender);
+
+    // --- controls, keys and timers (controls.cpp)
+    void ChronoBtnClick(QObject* sender);
+    void MinutBtnClick(QObject* sender);
+    void StartStopBtnClick(QObject* sender);
+    void TInterBtnClick(QObject* sender);
+    void AZeroBtnClick(QObject* sender);
+    void chronoTimer(QObject* sender);
+    void Timer1Timer(QObject* sender);
+    void FormKeyDown(QObject* sender, std::uint16_t& key, Qt::KeyboardModifiers shift);
+    void MajBoutons();
+    void LitMinuterie();
+
+    // --- the lap-time table (tableau.cpp)
+    void InitTableau();
+    void MajTableau();
+    TDateTime Moyenne() const;
+
+    // --- the proportional layout (layout.cpp)
+    // Rearranges everything for the current width (the proportion rule).
+    void Loaded();
+    // The requested height is ignored: height := Nearest(width * Rapport). Outer size.
+    void SetBounds(int left, int top, int width, int height);
+    void PlaceControles(int W, int H);
+    void FormResize(QObject* sender);
+    // The outer size: frame, title and menu bar included.
+    QSize OuterSize() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // sdimain.cpp
+    void BuildWindow();
+    void BuildMenu();
+    QAction* AddItem(QMenu* menu, const QString& caption, int helpContext,
+                     void (TSDIAppForm::*handler)(QObject*));
+    bool CloseRequest();
+    void ReleaseWorkingObjects();
+    bool MenuHelpKey(QObject* watched, QEvent* event);
+    // controls.cpp
+    void BuildControls(QWidget* client);
+    void ConnectControls();
+    bool PreviewKey(QObject* watched, QKeyEvent* event);
+    void SetStartStop(const QString& bitmap, const QString& hint);
+    // tableau.cpp
+    void BuildTable(QWidget* client);
+    // layout.cpp
+    void ProportionRule();
+    void ResizeOuter(int W, int H);
+    void PlaceFonts(int fS);
+    void PlaceBounds(int uH, int mX, int uW, int uR);
+
+    QString settingsPath_;
+    bool loading_ = true;              // still being built: the layout waits
+    bool closed_ = false;              // the close went through
+    QString caption_;                  // the caption last set by chronoTimer
+    QString startStopGlyph_;           // the bitmap StartStopBtn shows
+    QSize asked_;                      // outer size last asked of the window by the proportion rule
+    QSize frameExtra_;                 // outer size minus geometry at the last pass
+    const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
+    QPointer<QWidget> lastKeyReceiver_;
+};

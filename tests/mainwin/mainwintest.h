@@ -1,0 +1,203 @@
+// What the main window's tests share: the injected clock and beep sink, recorded message
+// boxes and help launches, pinned regional settings and fonts, a settings directory, and
+// helpers that drive the window through its real widgets.
+#pragma once
+
+#include "mainwin/sdimain.h"
+#include "platform/gui/application.h"
+#include "platform/gui/bitmaps.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/msgdlg.h"
+#include "platform/gui/winhelp.h"
+#include "platform/sound/library.h"
+#include "platform/time/regional.h"
+#include "tests/support/countingbeep.h"
+#include "tests/support/fakeclock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace mainwin_tests {
+
+using testing_support::Hms;
+
+struct Launch {
+    QString program;
+    QStringList args;
+};
+
+inline platform::TDateTime Seconds(double s) { return s / 86400.0; }
+
+// The offscreen platform says so each time the window's height limits change; a real
+// windowing system takes them as size hints.
+inline QtMessageHandler& PreviousHandler()
+{
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+inline void DropSizeHintNotes(QtMsgType type, const QMessageLogContext& context,
+                              const QString& text)
+{
+    if (text.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    if (PreviousHandler())
+        PreviousHandler()(type, context, text);
+}
+
+// Installed for the lifetime of the object: one per test function.
+class Env {
+public:
+    // The clock starts at `startCs` (hundredths of the day).
+    explicit Env(QChar decimal = u'.', long long startCs = Hms(12, 0, 0)) : clock(738000, startCs)
+    {
+        PreviousHandler() = qInstallMessageHandler(DropSizeHintNotes);
+        platform::RegionalSettings regional;
+        regional.TimeSeparator = u':';
+        regional.DecimalSeparator = decimal;
+        regional.LongTimeFormat = QStringLiteral("hh:mm:ss");
+        platform::SetRegional(regional);
+        platform::InstallFontSubstitutes();
+        platform::Application().SetTitle(QStringLiteral("Tocalis"));
+        platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        // A stand-in help viewer, and no multimedia library: no sound card.
+        QFile viewer(platformDir.filePath(QStringLiteral("WINHELP")));
+        if (viewer.open(QIODevice::WriteOnly)) {
+            viewer.write("#!/bin/sh\nexit 0\n");
+            viewer.close();
+            viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        platform::SetLibrarySearchDirs({platformDir.path()});
+        platform::SetProgramLauncher([this](const QString& program, const QStringList& args) {
+            launches.push_back({program, args});
+            return true;
+        });
+        platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+            boxes.push_back(box);
+            return answer;
+        });
+    }
+    ~Env()
+    {
+        window.reset();
+        platform::SetMessageBoxHook({});
+        platform::SetProgramLauncher({});
+        platform::SetLibrarySearchDirs({});
+        platform::SetRegional(platform::RegionalSettings{});
+        qInstallMessageHandler(PreviousHandler());
+    }
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+    QString SettingsDir() const { return settingsDir.path(); }
+    QString SettingsFile(const QString& name = QStringLiteral("Tocalis.ini")) const
+    {
+        return settingsDir.filePath(name);
+    }
+    void WriteSettings(const QByteArray& text, const QString& name = QStringLiteral("Tocalis.ini"))
+    {
+        QFile f(SettingsFile(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QByteArray ReadSettings(const QString& name = QStringLiteral("Tocalis.ini")) const
+    {
+        QFile f(SettingsFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A new main window on the settings directory, shown and exposed.
+    TSDIAppForm* Open()
+    {
+        window = std::make_unique<TSDIAppForm>(SettingsDir());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("main window not exposed");
+        return window.get();
+    }
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir platformDir;
+    testing_support::FakeClock clock;
+    testing_support::CountingBeep beeps;
+    std::vector<platform::MessageBoxRecord> boxes;
+    std::vector<Launch> launches;
+    int answer = platform::mrOk;  // the button every box "presses"
+    std::unique_ptr<TSDIAppForm> window;
+};
+
+// --- driving the window -----------------------------------------------------------------
+
+inline void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// A key as the platform delivers it: to the focused widget of the window, or the window.
+inline void Press(TSDIAppForm* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus && focus->window() == w ? focus : w;
+    QTest::keyClick(target, key, mods);
+}
+
+// What the frame adds to the window's own size (the offscreen platform draws a thin one).
+inline QSize FrameExtra(const QWidget* w) { return w->frameGeometry().size() - w->size(); }
+
+// Sizes the window from outside so that its outer size is width x height, as a drag does.
+inline void DragTo(QWidget* w, int width, int height)
+{
+    const QSize extra = FrameExtra(w);
+    w->resize(width - extra.width(), height - extra.height());
+    QCoreApplication::processEvents();
+}
+
+// One tick of chrono (it fires chronoTimer first, then computes), and of Timer1.
+inline void Tick(TSDIAppForm* w) { w->chrono->Timer(); }
+inline void TickUi(TSDIAppForm* w) { w->Timer1->Timer(); }
+
+inline bool GlyphIs(const platform::TSpeedButton* button, const char* bitmap)
+{
+    return button->Glyph().toImage() == platform::LoadBitmap(QString::fromLatin1(bitmap)).toImage();
+}
+
+inline QString Row(const TSDIAppForm* w, int row)
+{
+    return w->StringGrid1->Cells(0, row) + u'|' + w->StringGrid1->Cells(1, row) + u'|' +
+           w->StringGrid1->Cells(2, row);
+}
+
+// " 00h 00' 17\" 50  ": the duration text of a number of hundredths.
+inline QString Duree(long long cs)
+{
+    return QStringLiteral(" %1h %2' %3\" %4  ")
+        .arg(cs / 360000, 2, 10, QLatin1Char('0'))
+        .arg(cs / 6000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(cs / 100 % 60, 2, 10, QLatin1Char('0'))
+        .arg(cs % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Opens a menu of the bar with a click on its title; returns the popup once shown.
+inline QMenu* OpenMenu(TSDIAppForm* w, QAction* entry)
+{
+    QMenuBar* bar = w->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+    QMenu* menu = entry->menu();
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+        return nullptr;
+    return menu;
+}
+
+inline bool SaveScreenshot(QWidget* window, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(TOCALIS_SCREENSHOT_DIR));
+    return window->grab().save(QStringLiteral(TOCALIS_SCREENSHOT_DIR "/") + name);
+}
+
+}  // namespace mainwin_tests

@@ -1,0 +1,216 @@
+// The proportional layout: the height follows the width, the controls and fonts follow both.
+#include "mainwintest.h"
+
+#include <QResizeEvent>
+
+using namespace mainwin_tests;
+
+namespace {
+
+// Counts the resize events a window receives.
+class ResizeCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+int Pixels(int points) { return platform::PointsToPixels(points); }
+
+}  // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Env> env;
+    TSDIAppForm* w = nullptr;
+
+    void RecordOneTime()
+    {
+        Click(w->StartStopBtn);
+        env->clock.Advance(100);
+        Click(w->TInterBtn);
+    }
+    // The width set the two ways the program knows: SetBounds, or a resize from outside
+    // (as the user's drag arrives).
+    void SetWidth(int width, bool viaSetBounds, int height = 600)
+    {
+        if (viaSetBounds) {
+            w->SetBounds(w->x(), w->y(), width, height);
+            QCoreApplication::processEvents();
+        } else {
+            DragTo(w, width, height);
+        }
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<Env>();
+        w = env->Open();
+    }
+    void cleanup()
+    {
+        env.reset();
+        w = nullptr;
+    }
+
+    // The client width is the designed one; the outer size adds the frame.
+    void startsAtItsDesignedPlace()
+    {
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(258, 114));
+        QCOMPARE(w->width(), 425);
+        const int W = 425 + FrameExtra(w).width();
+        QCOMPARE(w->OuterSize(), QSize(W, platform::Nearest(W * 0.5)));
+        QCOMPARE(w->OuterSize(), w->frameGeometry().size());
+        QVERIFY(w->menuBar()->isVisible());
+        QVERIFY(!w->menuBar()->isNativeMenuBar());
+        QCOMPARE(w->LabelHeure1->parentWidget(), w->centralWidget());
+        QCOMPARE(w->centralWidget()->y(), w->menuBar()->height());
+    }
+
+    void proportionHalf_data()
+    {
+        QTest::addColumn<bool>("viaSetBounds");
+        QTest::addRow("SetBounds") << true;
+        QTest::addRow("resize") << false;
+    }
+    void proportionHalf()
+    {
+        QFETCH(bool, viaSetBounds);
+        SetWidth(400, viaSetBounds);
+        QCOMPARE(w->OuterSize(), QSize(400, 200));
+        // uH 3, mX 20, uW 51, uR 23, fS 14
+        QCOMPARE(w->ChronoBtn->geometry(), QRect(20, 3, 153, 23));
+        QCOMPARE(w->MinutBtn->geometry(), QRect(173, 3, 153, 23));
+        QCOMPARE(w->LabelHeure1->geometry(), QRect(20, 27, 306, 46));
+        QCOMPARE(w->LabelAl->geometry(), QRect(2, 32, 51, 23));
+        QCOMPARE(w->StartStopBtn->geometry(), QRect(327, 3, 51, 23));
+        QCOMPARE(w->TInterBtn->geometry(), QRect(327, 26, 51, 23));
+        QCOMPARE(w->AZeroBtn->geometry(), QRect(327, 49, 51, 23));
+        QCOMPARE(w->MaskEdit1->geometry(), QRect(20, 74, 245, 46));
+        QCOMPARE(w->LabelRepet->geometry(), QRect(265, 74, 61, 46));
+        QCOMPARE(w->StringGrid1->geometry(), QRect(20, 74, 357, 115));
+        QCOMPARE(w->LabelMoyenne->geometry(), QRect(20, 187, 153, 23));
+        QCOMPARE(w->LabelMoy->geometry(), QRect(173, 187, 153, 23));
+        QCOMPARE(w->MaskEdit1->font().pixelSize(), Pixels(32));
+        QCOMPARE(w->LabelRepet->font().pixelSize(), Pixels(28));
+        QCOMPARE(w->LabelMoyenne->font().pixelSize(), Pixels(14));
+        QCOMPARE(w->LabelMoy->font().pixelSize(), Pixels(14));
+        QCOMPARE(w->LabelAl->font().pixelSize(), Pixels(10));
+        QCOMPARE(w->StringGrid1->font().pixelSize(), Pixels(10));
+        QCOMPARE(w->StringGrid1->DefaultRowHeight(), 16);
+        QCOMPARE(w->StringGrid1->ColWidths(0), 21);
+        QCOMPARE(w->StringGrid1->ColWidths(1), 143);
+        QCOMPARE(w->StringGrid1->ColWidths(2), 143);
+        QCOMPARE(w->LabelHeure1->TaillePolice, 30);  // the display's own rule, at 306 wide
+    }
+
+    void proportionWithTimes_data() { proportionHalf_data(); }
+    void proportionWithTimes()
+    {
+        QFETCH(bool, viaSetBounds);
+        RecordOneTime();
+        SetWidth(400, viaSetBounds);
+        QCOMPARE(w->OuterSize(), QSize(400, 320));
+        // uH 5, uR 26
+        QCOMPARE(w->ChronoBtn->geometry(), QRect(20, 5, 153, 26));
+        QCOMPARE(w->LabelHeure1->geometry(), QRect(20, 32, 306, 52));
+        QCOMPARE(w->StringGrid1->geometry(), QRect(20, 85, 357, 130));
+        QCOMPARE(w->LabelMoyenne->geometry(), QRect(20, 213, 153, 26));
+        QCOMPARE(w->LabelMoy->geometry(), QRect(173, 213, 153, 26));
+        QCOMPARE(w->StringGrid1->DefaultRowHeight(), 18);
+        QVERIFY(w->StringGrid1->isVisible());
+        // Everything lies inside the client area below the menu bar.
+        QVERIFY(w->centralWidget()->rect().contains(w->LabelMoy->geometry()));
+    }
+
+    // Dragging the height alone has no lasting effect.
+    void heightSnapsBack_data()
+    {
+        QTest::addColumn<bool>("withTimes");
+        QTest::addColumn<int>("height");
+        QTest::addRow("600 asked, 200 given") << false << 200;
+        QTest::addRow("600 asked with times, 320 given") << true << 320;
+    }
+    void heightSnapsBack()
+    {
+        QFETCH(bool, withTimes);
+        QFETCH(int, height);
+        if (withTimes)
+            RecordOneTime();
+        DragTo(w, 400, 600);
+        QCOMPARE(w->OuterSize(), QSize(400, height));
+        DragTo(w, 400, 50);
+        QCOMPARE(w->OuterSize(), QSize(400, height));
+        w->SetBounds(w->x(), w->y(), 400, 10);
+        QCOMPARE(w->OuterSize(), QSize(400, height));
+    }
+
+    void firstLapGrowsInPlace()
+    {
+        SetWidth(500, true);
+        const QPoint topLeft = w->frameGeometry().topLeft();
+        QCOMPARE(w->OuterSize(), QSize(500, 250));
+        RecordOneTime();
+        QCOMPARE(w->OuterSize(), QSize(500, 400));
+        QCOMPARE(w->frameGeometry().topLeft(), topLeft);
+        Click(w->StartStopBtn);
+        Click(w->AZeroBtn);
+        QCOMPARE(w->OuterSize(), QSize(500, 250));
+        QCOMPARE(w->frameGeometry().topLeft(), topLeft);
+    }
+
+    // The columns follow the grid once a resize is over.
+    void columnsFollowTheGrid()
+    {
+        RecordOneTime();
+        for (int width : {400, 733, 1210, 501}) {
+            DragTo(w, width, 100);
+            const int gw = w->StringGrid1->width();
+            QCOMPARE(w->StringGrid1->ColWidths(0), platform::Nearest(gw * 0.06));
+            QCOMPARE(w->StringGrid1->ColWidths(1), platform::Nearest(gw * 0.4));
+            QCOMPARE(w->StringGrid1->ColWidths(2), platform::Nearest(gw * 0.4));
+        }
+    }
+
+    // Very small windows: no crash, no size below zero, and no endless resizing.
+    void verySmall()
+    {
+        RecordOneTime();
+        ResizeCounter counter;
+        w->installEventFilter(&counter);
+        const QList<QWidget*> controls{
+            w->ChronoBtn,           w->MinutBtn,           w->LabelHeure1,  w->LabelAl,
+            w->StartStopBtn,        w->TInterBtn,          w->AZeroBtn,     w->MaskEdit1,
+            w->LabelRepet,          w->StringGrid1,        w->LabelMoyenne, w->LabelMoy,
+            w->LabelHeure1->LabelH, w->LabelHeure1->LabelC};
+        for (int width : {120, 90, 66, 60, 40, 20, 8, 1, 0}) {
+            counter.count = 0;
+            DragTo(w, width, 300);
+            QVERIFY2(counter.count < 6, qPrintable(QString::number(width)));
+            for (QWidget* c : controls)
+                QVERIFY2(c->width() >= 0 && c->height() >= 0,
+                         qPrintable(c->objectName() + u' ' + QString::number(width)));
+        }
+        DragTo(w, 425, 300);
+        QCOMPARE(w->OuterSize(), QSize(425, 340));
+        QCOMPARE(w->ChronoBtn->geometry(), QRect(21, 6, 165, 28));
+    }
+
+    // Proportion rule passes keep the controls in client coordinates below the menu bar.
+    void wideWindow()
+    {
+        SetWidth(1600, false);
+        QCOMPARE(w->OuterSize(), QSize(1600, 800));
+        QVERIFY(w->centralWidget()->rect().contains(w->MaskEdit1->geometry()));
+        QCOMPARE(w->MaskEdit1->font().pixelSize(), Pixels(platform::Nearest(56 * 2.3)));
+    }
+};
+
+QTEST_MAIN(TestLayout)
+#include "tst_mainwin_layout.moc"
