@@ -1,10 +1,39 @@
 #include "platform/gui/stringgrid.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// Fixed cells are headings: drawn on the button face whether or not they hold a text, and
+// never shown as selected.
+class FixedCellDelegate final : public QStyledItemDelegate {
+public:
+    explicit FixedCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (index.column() >= grid_->FixedCols() && index.row() >= grid_->FixedRows()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->fillRect(option.rect, option.palette.button());
+        QStyleOptionViewItem heading = option;
+        heading.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, heading, index);
+    }
+
+private:
+    TStringGrid* grid_;
+};
+
+}  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
 {
@@ -15,6 +44,8 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
+    setItemDelegate(new FixedCellDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -28,41 +59,29 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
 
 void TStringGrid::SetColCount(int count)
 {
-    const int old = columnCount();
     setColumnCount(std::max(0, count));
-    for (int c = old; c < columnCount(); ++c)
-        for (int r = 0; r < rowCount(); ++r)
-            StyleCell(c, r);
     SyncHeadings();
 }
 
+// Rows get their cells' items only when a text is set, so a long grid costs nothing until
+// it is filled.
 void TStringGrid::SetRowCount(int count)
 {
-    const int old = rowCount();
     setRowCount(std::max(0, count));
-    for (int r = old; r < rowCount(); ++r) {
-        setRowHeight(r, defaultRowHeight_);
-        for (int c = 0; c < columnCount(); ++c)
-            StyleCell(c, r);
-    }
     SyncHeadings();
 }
 
 void TStringGrid::SetFixedCols(int count)
 {
     fixedCols_ = std::max(0, count);
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            StyleCell(c, r);
+    viewport()->update();
 }
 
 void TStringGrid::SetFixedRows(int count)
 {
     fixedRows_ = std::clamp(count, 0, 1);  // one heading row is all a grid here needs
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            StyleCell(c, r);
     SyncHeadings();
+    viewport()->update();
 }
 
 QString TStringGrid::Cells(int col, int row) const
@@ -75,8 +94,15 @@ void TStringGrid::SetCells(int col, int row, const QString& text)
 {
     if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount())
         return;
-    if (QTableWidgetItem* cell = item(row, col))
-        cell->setText(text);
+    QTableWidgetItem* cell = item(row, col);
+    if (!cell && text.isEmpty())
+        return;
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setItem(row, col, cell);
+    }
+    cell->setText(text);
     if (row == 0)
         SyncHeadings();
 }
@@ -95,10 +121,10 @@ void TStringGrid::SyncHeadings()
         QTableWidgetItem* heading = horizontalHeaderItem(c);
         if (!heading) {
             heading = new QTableWidgetItem;
+            heading->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             setHorizontalHeaderItem(c, heading);
         }
         heading->setText(Cells(c, 0));
-        heading->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
 
@@ -107,40 +133,18 @@ void TStringGrid::SetColWidths(int col, int width) { setColumnWidth(col, std::ma
 void TStringGrid::SetDefaultRowHeight(int height)
 {
     defaultRowHeight_ = std::max(1, height);
+    // Rows never sized one by one follow the default.
     verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
     horizontalHeader()->setFixedHeight(defaultRowHeight_);
-    for (int r = 0; r < rowCount(); ++r)
-        setRowHeight(r, defaultRowHeight_);
 }
 
 void TStringGrid::SetRow(int row)
 {
     if (row < fixedRows_ || row >= rowCount())
         return;
-    const int col = std::min(fixedCols_, columnCount() - 1);
-    setCurrentCell(row, std::max(0, col));
-    scrollToItem(item(row, std::max(0, col)), QAbstractItemView::EnsureVisible);
-}
-
-// Every cell has an item, so Cells and SetCells never create one; fixed cells are headings:
-// not selectable, drawn in the button face with a raised look.
-void TStringGrid::StyleCell(int col, int row)
-{
-    QTableWidgetItem* cell = item(row, col);
-    if (!cell) {
-        cell = new QTableWidgetItem;
-        setItem(row, col, cell);
-    }
-    const bool fixed = col < fixedCols_ || row < fixedRows_;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (!fixed)
-        flags |= Qt::ItemIsSelectable;
-    cell->setFlags(flags);
-    cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    if (fixed)
-        cell->setBackground(palette().button());
-    else
-        cell->setData(Qt::BackgroundRole, QVariant());
+    const int col = std::clamp(fixedCols_, 0, std::max(0, columnCount() - 1));
+    setCurrentCell(row, col);
+    scrollTo(model()->index(row, col), QAbstractItemView::EnsureVisible);
 }
 
 }  // namespace platform

@@ -35,7 +35,6 @@ public:
     void SetRow(int row);
 
 private:
-    void StyleCell(int col, int row);
     void SyncHeadings();
     int fixedCols_ = 1;
     int fixedRows_ = 1;

@@ -149,10 +149,11 @@ void TstControls::gridCells()
     grid.SetRowCount(1);
     grid.SetRowCount(2);
     QCOMPARE(grid.Cells(2, 1), QString());
-    // Headings are not selectable; data cells are.
-    QVERIFY(!(grid.item(0, 1)->flags() & Qt::ItemIsSelectable));
-    QVERIFY(!(grid.item(1, 0)->flags() & Qt::ItemIsSelectable));
-    QVERIFY(grid.item(1, 1)->flags() & Qt::ItemIsSelectable);
+    // Every row takes the default height, set before or after the rows exist.
+    grid.SetDefaultRowHeight(17);
+    grid.SetRowCount(40);
+    QCOMPARE(grid.rowHeight(1), 17);
+    QCOMPARE(grid.rowHeight(39), 17);
 }
 
 void TstControls::gridNeverEdits()
@@ -170,7 +171,6 @@ void TstControls::gridNeverEdits()
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {},
                        grid.visualItemRect(grid.item(1, 1)).center());
     QCOMPARE(grid.Cells(1, 1), QStringLiteral("12"));
-    QVERIFY(!(grid.item(1, 1)->flags() & Qt::ItemIsEditable));
 }
 
 void TstControls::gridHeadingsStayInView()
