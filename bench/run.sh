@@ -25,3 +25,10 @@ trap 'rm -f "$log"' EXIT
 echo
 echo "Medians of 5 repetitions:"
 grep '_median' "$log"
+
+# The running window under a real X server, when Xvfb is there.
+if command -v xvfb-run >/dev/null 2>&1; then
+  echo
+  echo "The window under Xvfb (whole-process figures):"
+  bench/window/run.sh "$build"
+fi
