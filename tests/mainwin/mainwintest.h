@@ -3,6 +3,8 @@
 // helpers that drive the window through its real widgets.
 #pragma once
 
+#include <initializer_list>
+
 #include "mainwin/sdimain.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
@@ -160,6 +162,18 @@ inline void DragTo(QWidget* w, int width, int height)
 
 // One tick of chrono (it fires chronoTimer first, then computes), and of Timer1.
 inline void Tick(TSDIAppForm* w) { w->chrono->Timer(); }
+
+// Starts the stopwatch and takes a lap at each elapsed time given in hundredths.
+inline void Laps(Env& env, TSDIAppForm* w, std::initializer_list<long long> at)
+{
+    Click(w->StartStopBtn);
+    long long now = 0;
+    for (long long cs : at) {
+        env.clock.Advance(cs - now);
+        now = cs;
+        Click(w->TInterBtn);
+    }
+}
 inline void TickUi(TSDIAppForm* w) { w->Timer1->Timer(); }
 
 inline bool GlyphIs(const platform::TSpeedButton* button, const char* bitmap)

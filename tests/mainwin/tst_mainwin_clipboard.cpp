@@ -27,16 +27,6 @@ private:
         env = std::make_unique<Env>(decimal);
         w = env->Open();
     }
-    void Laps(std::initializer_list<long long> at)
-    {
-        Click(w->StartStopBtn);
-        long long now = 0;
-        for (long long cs : at) {
-            env->clock.Advance(cs - now);
-            now = cs;
-            Click(w->TInterBtn);
-        }
-    }
 
 private slots:
     void cleanup()
@@ -48,7 +38,7 @@ private slots:
     void asText()
     {
         Open(u'.');
-        Laps({1000, 2500});
+        Laps(*env, w, {1000, 2500});
         platform::SetClipboardText(QStringLiteral("avant"));
         w->Copier1->trigger();
         QCOMPARE(Clipboard(), kHeadings +
@@ -74,7 +64,7 @@ private slots:
         QFETCH(QChar, decimal);
         QFETCH(QByteArray, expected);
         Open(decimal);
-        Laps({1000, 2500});
+        Laps(*env, w, {1000, 2500});
         w->CopierNombre1->trigger();
         QCOMPARE(Clipboard(), kHeadings + expected);
         // Neither command changes the table.
@@ -94,7 +84,7 @@ private slots:
         QFETCH(QChar, decimal);
         QFETCH(QByteArray, interval);
         Open(decimal);
-        Laps({1000, 1050});
+        Laps(*env, w, {1000, 1050});
         w->CopierNombre1->trigger();
         const QList<QByteArray> lines = Clipboard().split('\n');
         QCOMPARE(lines.size(), 4);
@@ -114,7 +104,7 @@ private slots:
         Open(u'.');
         (days ? w->CopierNombre1 : w->Copier1)->trigger();
         QCOMPARE(Clipboard(), kHeadings);  // nothing recorded yet
-        Laps({1000, 2500});
+        Laps(*env, w, {1000, 2500});
         Click(w->StartStopBtn);
         Click(w->AZeroBtn);
         (days ? w->CopierNombre1 : w->Copier1)->trigger();
@@ -125,7 +115,7 @@ private slots:
     void throughTheMenu()
     {
         Open(u'.');
-        Laps({1000});
+        Laps(*env, w, {1000});
         QMenu* menu = OpenMenu(w, w->Edition1);
         QVERIFY(menu);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->Copier1).center());

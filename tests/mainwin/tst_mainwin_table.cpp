@@ -12,18 +12,6 @@ private:
     std::unique_ptr<Env> env;
     TSDIAppForm* w = nullptr;
 
-    // Starts at 12:00:00 and takes a lap at each elapsed time (hundredths) given.
-    void Laps(std::initializer_list<long long> at)
-    {
-        Click(w->StartStopBtn);
-        long long now = 0;
-        for (long long cs : at) {
-            env->clock.Advance(cs - now);
-            now = cs;
-            Click(w->TInterBtn);
-        }
-    }
-
 private slots:
     void init()
     {
@@ -70,7 +58,7 @@ private slots:
 
     void threeLaps()
     {
-        Laps({1000, 2500, 4500});
+        Laps(*env, w, {1000, 2500, 4500});
         QCOMPARE(int(w->NbLignes), 3);
         QCOMPARE(Row(w, 1), QStringLiteral("1|") + Duree(1000) + u'|');
         QCOMPARE(Row(w, 2), QStringLiteral("2|") + Duree(2500) + u'|' + Duree(1500));
@@ -87,7 +75,7 @@ private slots:
 
     void resetAndRunAgain()
     {
-        Laps({1000, 2500, 4500});
+        Laps(*env, w, {1000, 2500, 4500});
         Click(w->StartStopBtn);
         Click(w->AZeroBtn);
         QCOMPARE(int(w->NbLignes), 0);
@@ -98,7 +86,7 @@ private slots:
         for (int r = 1; r <= 4; ++r)
             QCOMPARE(Row(w, r), QStringLiteral("||"));
         QCOMPARE(w->OuterSize().height(), platform::Nearest(w->OuterSize().width() * 0.5));
-        Laps({300});
+        Laps(*env, w, {300});
         QCOMPARE(int(w->NbLignes), 1);
         QCOMPARE(Row(w, 1), QStringLiteral("1|") + Duree(300) + u'|');
         QCOMPARE(Row(w, 2), QStringLiteral("||"));
@@ -125,7 +113,7 @@ private slots:
     // The countdown drops the times and hides the table.
     void countdownHidesTheTable()
     {
-        Laps({1000, 2000});
+        Laps(*env, w, {1000, 2000});
         Click(w->MinutBtn);
         QCOMPARE(int(w->NbLignes), 0);
         QVERIFY(!w->StringGrid1->isVisible());

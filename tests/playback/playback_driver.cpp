@@ -7,6 +7,7 @@
 //       "<name> <loud|silent|beeps> <start s> <length s>", in seconds into the recording.
 //   playback_driver count <s16le mono file> <rate> <start s> <length s>
 //       Counts the tone bursts in that part of a recording.
+#include "tests/playback/timeline.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/sound/beep.h"
@@ -33,19 +34,6 @@
 
 namespace {
 
-std::int64_t nowNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string fixed3(double v)
-{
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    return std::string(buf, r.ptr);
-}
-
 template <typename T>
 std::optional<T> parse(std::string_view s)
 {
@@ -56,55 +44,10 @@ std::optional<T> parse(std::string_view s)
     return v;
 }
 
-// Seconds into the recording, for the messages and the windows.
-class Timeline {
-public:
-    explicit Timeline(std::int64_t recStartNs) : recStartNs_(recStartNs) {}
-
-    double now() const { return double(nowNs() - recStartNs_) / 1e9; }
-
-    double mark(const char* what) const
-    {
-        const double t = now();
-        std::printf("[%s s] %s\n", fixed3(t).c_str(), what);
-        std::fflush(stdout);
-        return t;
-    }
-
-    // For the kind "beeps": between fewest and most distinct beeps must be heard.
-    void window(const char* name, const char* kind, double start, double length, int fewest = 0,
-                int most = 0)
-    {
-        lines_ += std::string(name) + ' ' + kind + ' ' + fixed3(start) + ' ' + fixed3(length) +
-                  ' ' + std::to_string(fewest) + ' ' + std::to_string(most) + '\n';
-    }
-
-    bool save(const char* path) const
-    {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f << lines_;
-        return bool(f.flush());
-    }
-
-private:
-    std::int64_t recStartNs_;
-    std::string lines_;
-};
-
-// Lets the event loop run (the sounds and the beeps are fed from it) for a while.
-void pump(int ms)
-{
-    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-int failure(const char* what)
-{
-    std::printf("FAIL: %s\n", what);
-    std::fflush(stdout);
-    return 1;
-}
+using playback::failure;
+using playback::fixed3;
+using playback::pump;
+using playback::Timeline;
 
 // Twenty beeps in a row; they must be queued, not played within the calls.
 bool burstOfBeeps(const Timeline& tl, const char* what)

@@ -4,6 +4,7 @@
 // alarm rings on the sound card; the windows of the recording to check are written out.
 //
 //   window_driver run <disk dir> <windows file> <recording start, ns since the epoch>
+#include "tests/playback/timeline.h"
 #include "mainwin/forms.h"
 #include "mainwin/sdimain.h"
 #include "platform/audio/tonebeep.h"
@@ -28,61 +29,9 @@
 
 namespace {
 
-std::int64_t NowNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string Fixed3(double v)
-{
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    return std::string(buf, r.ptr);
-}
-
-class Timeline {
-public:
-    explicit Timeline(std::int64_t recStartNs) : recStartNs_(recStartNs) {}
-    double Now() const { return double(NowNs() - recStartNs_) / 1e9; }
-    double Mark(const char* what) const
-    {
-        const double t = Now();
-        std::printf("[%s s] %s\n", Fixed3(t).c_str(), what);
-        std::fflush(stdout);
-        return t;
-    }
-    void Window(const char* name, const char* kind, double start, double length, int fewest = 0,
-                int most = 0)
-    {
-        lines_ += std::string(name) + ' ' + kind + ' ' + Fixed3(start) + ' ' + Fixed3(length) +
-                  ' ' + std::to_string(fewest) + ' ' + std::to_string(most) + '\n';
-    }
-    bool Save(const char* path) const
-    {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f << lines_;
-        return bool(f.flush());
-    }
-
-private:
-    std::int64_t recStartNs_;
-    std::string lines_;
-};
-
-void Pump(int ms)
-{
-    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-int Failure(const char* what)
-{
-    std::printf("FAIL: %s\n", what);
-    std::fflush(stdout);
-    return 1;
-}
+using playback::failure;
+using playback::pump;
+using playback::Timeline;
 
 // Chooses the outputs, types a one-second countdown and starts it with a click; returns
 // the moment of the click.
@@ -94,8 +43,8 @@ double StartOneSecondCountdown(Timeline& tl, bool speaker, bool card, const char
     w->chrono->SonContinu = false;
     QTest::mouseClick(w->MinutBtn, Qt::LeftButton);  // beeps too, as every command does
     w->MaskEdit1->SetEditText(QStringLiteral("00h 00' 01\""));
-    Pump(700);
-    const double t = tl.Mark(what);
+    pump(700);
+    const double t = tl.mark(what);
     QTest::mouseClick(w->StartStopBtn, Qt::LeftButton);
     return t;
 }
@@ -118,36 +67,36 @@ int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     // The sounds are looked up in the current directory, as the program finds them when
     // started from its folder.
     if (!QDir::setCurrent(QString::fromLocal8Bit(diskDir)))
-        return Failure("cannot enter the disk directory");
+        return failure("cannot enter the disk directory");
     QTemporaryDir settings;
     CreateForms(settings.path());
     SDIAppForm->show();
     if (!SDIAppForm->chrono->SBDispo)
-        return Failure("the window's timing component found no sound card");
+        return failure("the window's timing component found no sound card");
 
-    const double lead = tl.Mark("window shown");
-    tl.Window("lead_in", "silent", 0.3, std::max(0.1, lead - 0.4));
-    Pump(800);
+    const double lead = tl.mark("window shown");
+    tl.window("lead_in", "silent", 0.3, std::max(0.1, lead - 0.4));
+    pump(800);
 
     // Speaker only: the start beep, then at the end one beep and twenty more.
     double t = StartOneSecondCountdown(tl, true, false, "countdown 1 s, speaker");
-    Pump(4500);
-    tl.Window("speaker_start", "beeps", t - 0.05, 0.6, 1, 1);
-    tl.Window("speaker_end", "beeps", t + 0.95, 2.6, 19, 21);
-    tl.Window("speaker_over", "silent", t + 3.8, 0.6);
+    pump(4500);
+    tl.window("speaker_start", "beeps", t - 0.05, 0.6, 1, 1);
+    tl.window("speaker_end", "beeps", t + 0.95, 2.6, 19, 21);
+    tl.window("speaker_over", "silent", t + 3.8, 0.6);
 
     // Sound card only: the start and end beeps, and MINUT.WAV after the end.
     t = StartOneSecondCountdown(tl, false, true, "countdown 1 s, sound card");
-    Pump(4000);
-    tl.Window("card_start", "beeps", t - 0.05, 0.6, 1, 1);
-    tl.Window("card_wav", "loud", t + 1.25, 1.0);
-    tl.Window("card_over", "silent", t + 3.2, 0.6);
+    pump(4000);
+    tl.window("card_start", "beeps", t - 0.05, 0.6, 1, 1);
+    tl.window("card_wav", "loud", t + 1.25, 1.0);
+    tl.window("card_over", "silent", t + 3.2, 0.6);
 
     // Neither: only the end beep that every countdown end gives.
     t = StartOneSecondCountdown(tl, false, false, "countdown 1 s, no output chosen");
-    Pump(3000);
-    tl.Window("none_end", "beeps", t + 0.95, 0.6, 1, 1);
-    tl.Window("none_after", "silent", t + 1.7, 1.0);
+    pump(3000);
+    tl.window("none_end", "beeps", t + 0.95, 0.6, 1, 1);
+    tl.window("none_after", "silent", t + 1.7, 1.0);
 
     // The alarm, on the sound card, set two whole seconds ahead through its own fields.
     QTest::mouseClick(SDIAppForm->ChronoBtn, Qt::LeftButton);
@@ -157,21 +106,21 @@ int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     const double ring = std::ceil(now * 86400.0) + 2.0;
     SDIAppForm->chrono->TAlarm = ring / 86400.0;
     SDIAppForm->chrono->ActiveAlarm = true;
-    t = tl.Mark("alarm set") + (ring - now * 86400.0);
-    Pump(int((ring - now * 86400.0) * 1000) + 3000);
-    tl.Window("alarm_before", "silent", t - 1.2, 0.9);
-    tl.Window("alarm_rings", "loud", t + 0.3, 1.2);
+    t = tl.mark("alarm set") + (ring - now * 86400.0);
+    pump(int((ring - now * 86400.0) * 1000) + 3000);
+    tl.window("alarm_before", "silent", t - 1.2, 0.9);
+    tl.window("alarm_rings", "loud", t + 0.3, 1.2);
     SDIAppForm->chrono->ActiveAlarm = false;
     SDIAppForm->chrono->StopSon();
-    tl.Mark("done");
-    Pump(300);
+    tl.mark("done");
+    pump(300);
 
-    if (!tl.Save(windowsPath))
-        return Failure("cannot write the windows file");
+    if (!tl.save(windowsPath))
+        return failure("cannot write the windows file");
     if (bells > 0)
-        return Failure("beeps fell back to the bell although a sound output is there");
+        return failure("beeps fell back to the bell although a sound output is there");
     if (boxes > 0)
-        return Failure("a message box came up");
+        return failure("a message box came up");
     std::fflush(stdout);
     std::_Exit(0);  // the window's close question is not this test's business
 }
