@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-dev
   pulseaudio pulseaudio-utils sox
   xvfb xauth fonts-liberation fonts-dejavu-core locales
+  desktop-file-utils attr
 )
 
 missing=()
