@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install clean
 
 all: build
 
@@ -21,6 +21,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The platform's programs and library (WINHELP, PROGMAN, mmsystem) under the prefix, so that
+# a TOCALIS copied out of the build finds them.
+install: build
+	cmake --install $(BUILD)
 
 bench: build
 	./bench/run.sh $(BUILD)
