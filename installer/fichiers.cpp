@@ -1,0 +1,155 @@
+#include "installer/fichiers.h"
+
+#include "platform/dos/dosfiles.h"
+#include "platform/dos/inouterror.h"
+
+#include <array>
+#include <limits>
+
+namespace dos = platform::dos;
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 4096;
+
+// A file these routines opened and cannot close is not one of their codes.
+void raiseIfFailed(dos::DosStatus status)
+{
+    if (!status.Ok())
+        throw platform::EInOutError(status.Code());
+}
+
+// The part from the last "." after the last "\" or ":", dot included; letters a to z
+// upper-cased.
+QString upperExtension(const QString& path)
+{
+    const qsizetype start =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= start)
+        return QString();
+    QString ext = path.mid(dot);
+    for (QChar& c : ext) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return ext;
+}
+
+// Visits every entry of directory + "\*.*"; false when the search finds nothing.
+template <typename Visit>
+bool forEachEntry(const QString& directory, Visit visit)
+{
+    dos::SearchRec rec;
+    if (!dos::FindFirst(directory + QStringLiteral("\\*.*"), dos::attr::AnyFile, rec).Ok())
+        return false;
+    do {
+        visit(directory + QLatin1Char('\\') + rec.name);
+    } while (dos::FindNext(rec).Ok());
+    dos::FindClose(rec);
+    return true;
+}
+
+}  // namespace
+
+std::int16_t CreerRepertoire(const QString& path) { return dos::MakeDirectory(path).Ok() ? 0 : 1; }
+
+std::int16_t SupprimerRepertoire(const QString& path)
+{
+    return dos::RemoveDirectory(path).Ok() ? 0 : 1;
+}
+
+std::int16_t FichierExiste(const QString& fileName)
+{
+    const dos::DosResult<dos::FileHandle> file = dos::OpenFile(fileName);
+    if (!file.Ok())
+        return 0;
+    raiseIfFailed(dos::CloseFile(file.Value()));
+    return 1;
+}
+
+std::int32_t TailleFichier(const QString& fileName)
+{
+    if (FichierExiste(fileName) == 0)
+        return -1;
+    const dos::DosResult<dos::FileHandle> file = dos::OpenFile(fileName);
+    if (!file.Ok())
+        return -2;
+    const dos::DosResult<std::int64_t> length = dos::FileLength(file.Value());
+    const dos::DosStatus closed = dos::CloseFile(file.Value());
+    // A size that cannot be read is reported as a file that cannot be measured.
+    if (!length.Ok() || !closed.Ok())
+        return -2;
+    // Above 2 GiB the size stays positive rather than wrapping to a "missing" answer.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::min(length.Value(), kMax));
+}
+
+std::int16_t SupprimerFichier(const QString& fileName)
+{
+    if (FichierExiste(fileName) == 0)
+        return 1;
+    return dos::DeleteFile(fileName).Ok() ? 0 : 2;
+}
+
+std::int16_t ViderRepertoire(const QString& directory)
+{
+    std::int16_t result = 2;
+    forEachEntry(directory, [&](const QString& name) { result = SupprimerFichier(name); });
+    return result;
+}
+
+std::int16_t ChangerAttributs(const QString& directory, const QString& extension,
+                              std::uint16_t attributes)
+{
+    const bool found = forEachEntry(directory, [&](const QString& name) {
+        if (extension == QLatin1String(".*") || upperExtension(name) == extension)
+            (void)dos::SetAttributes(name, attributes);
+    });
+    return found ? 0 : 2;
+}
+
+std::int16_t CopierFichier(const QString& source, const QString& target, bool overwrite)
+{
+    if (FichierExiste(target) == 1 && !overwrite)
+        return 1;
+    const dos::DosResult<dos::FileHandle> in = dos::OpenFile(source);
+    if (!in.Ok())
+        return 2;
+    // Creating the target would cut the source itself to nothing.
+    if (dos::SameFile(source, target)) {
+        raiseIfFailed(dos::CloseFile(in.Value()));
+        return 3;
+    }
+    const dos::DosResult<dos::FileHandle> out = dos::CreateFile(target);
+    if (!out.Ok()) {
+        raiseIfFailed(dos::CloseFile(in.Value()));
+        return 3;
+    }
+
+    std::int16_t result = 0;
+    std::array<char, kCopyBufferSize> buffer;
+    std::size_t got = 0;
+    std::size_t written = 0;
+    do {
+        const dos::DosResult<std::size_t> r =
+            dos::ReadFile(in.Value(), buffer.data(), buffer.size());
+        got = r.Ok() ? r.Value() : 0;
+        written = 0;
+        if (!r.Ok()) {
+            result = 4;
+        } else if (got > 0) {
+            const dos::DosResult<std::size_t> w = dos::WriteFile(out.Value(), buffer.data(), got);
+            written = w.Ok() ? w.Value() : 0;
+            // Fewer bytes stored than read (a full disk) loses the end of the file.
+            if (!w.Ok() || written != got)
+                result = 5;
+        }
+    } while (got > 0 && written == got);
+
+    const dos::DosStatus closedOut = dos::CloseFile(out.Value());
+    const dos::DosStatus closedIn = dos::CloseFile(in.Value());
+    raiseIfFailed(closedOut);
+    raiseIfFailed(closedIn);
+    return result;
+}

@@ -1,0 +1,39 @@
+// Fichiers: the installer's file and directory routines. Each takes DOS paths (such as
+// "C:\TOCALIS\TOCALIS.EXE" or "A:TOCALIS.EXE"), does one operation with the platform's DOS
+// file services and answers with a small code that the caller tests. Files are opened
+// read-and-write, so a read-only file or a directory counts as absent. A file that cannot
+// be closed raises platform::EInOutError.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// 0 directory made; 1 not made (exists, parent missing, medium refuses...).
+std::int16_t CreerRepertoire(const QString& path);
+
+// 0 directory removed; 1 not removed.
+std::int16_t SupprimerRepertoire(const QString& path);
+
+// 1 the file can be opened read-and-write; 0 otherwise.
+std::int16_t FichierExiste(const QString& fileName);
+
+// Size in bytes; -1 FichierExiste gives 0; -2 the file cannot be opened or measured.
+std::int32_t TailleFichier(const QString& fileName);
+
+// 0 deleted; 1 FichierExiste gives 0, nothing attempted; 2 the delete failed.
+std::int16_t SupprimerFichier(const QString& fileName);
+
+// SupprimerFichier on every entry of directory + "\*.*" (no trailing backslash); the
+// result of the last entry visited, or 2 when the search finds nothing or fails.
+std::int16_t ViderRepertoire(const QString& directory);
+
+// Sets `attributes` on every entry of `directory` whose upper-case extension equals
+// `extension` (written upper case with its dot, such as ".OPT"), or on every entry for
+// ".*". 2 when the search finds nothing or fails; 0 otherwise.
+std::int16_t ChangerAttributs(const QString& directory, const QString& extension,
+                              std::uint16_t attributes);
+
+// 0 copied; 1 target exists and overwrite is false; 2 source cannot be opened; 3 target
+// cannot be created (also when it is the source itself); 4 a read failed; 5 a write failed
+// or stored fewer bytes than read (a full disk).
+std::int16_t CopierFichier(const QString& source, const QString& target, bool overwrite);

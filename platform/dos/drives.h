@@ -1,0 +1,74 @@
+// DOS drives over a Linux tree: each letter names a directory (by default C: is the home
+// directory and Z: is "/"), read from the platform's settings file drives.ini, section
+// [Drives], keys A to Z. The current drive is the one whose directory is the longest prefix
+// of the process's current directory (C: lies inside Z:); every other drive keeps its own
+// current directory, as DOS did.
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <cstdint>
+
+namespace platform::dos {
+
+// Upper-case drive letter -> absolute Linux directory.
+using DriveTable = QMap<QChar, QString>;
+
+// C: = home directory, Z: = "/".
+DriveTable DefaultDriveTable();
+
+// GenericConfigLocation + "/tocalis/drives.ini".
+QString DriveSettingsPath();
+
+// The [Drives] section of `settingsPath`: when it names at least one drive (C=/some/dir),
+// the table is exactly those drives; otherwise DefaultDriveTable().
+DriveTable ReadDriveTable(const QString& settingsPath);
+
+// The table in use; read from DriveSettingsPath() on first use.
+DriveTable CurrentDriveTable();
+
+// Replaces the table (letters are upper-cased, directories made absolute) and forgets the
+// drives' own current directories. Meant for tests and for start-up.
+void SetDriveTable(const DriveTable& table);
+
+// Mapped drives whose directory exists, in letter order (for the drive box).
+QList<QChar> AvailableDrives();
+
+// The drive holding the process's current directory; a null QChar when no drive does.
+QChar CurrentDrive();
+
+// Makes `drive` current: the process moves to that drive's own current directory (its root
+// the first time). False, nothing changed, for an unknown or missing drive.
+bool SetCurrentDrive(QChar drive);
+
+// DOS CHDIR: `dosPath` (names matched exactly) becomes the current directory of its drive;
+// the process moves there only when that drive is the current one.
+bool ChangeDirectory(const QString& dosPath);
+
+// The Linux current directory of `drive` (the process's one for the current drive), or
+// empty for an unknown drive.
+QString DriveCurrentDirectory(QChar drive);
+
+enum class NameMatch {
+    NoCase,  // existing components matched without regard to case, an exact match first
+    Exact,   // every component as given (directories made, removed and searched)
+};
+
+// "C:\TOCALIS\TOCALIS.EXE" -> "<C root>/TOCALIS/TOCALIS.EXE"; "A:NAME" -> the current
+// directory of A + "/NAME"; a path without a drive is on the current drive, without a
+// leading "\" relative to that drive's current directory. "\" and "/" both separate;
+// "." and ".." are resolved and never climb above the drive's root. Components that do
+// not exist are kept as given. Empty for an unknown drive or an empty path.
+QString DosToLinuxPath(const QString& dosPath, NameMatch match = NameMatch::NoCase);
+
+// "<C root>/TOCALIS/X" -> "C:\TOCALIS\X", on the drive with the longest matching root;
+// empty when no drive holds the path.
+QString LinuxToDosPath(const QString& linuxPath);
+
+// Bytes available to the user on a drive (statvfs f_bavail * f_frsize), 0 = the current
+// drive, 1 = A: ... 26 = Z:; -1 for an invalid or unmapped drive.
+std::int64_t DiskFree(std::uint8_t driveNumber);
+
+}  // namespace platform::dos

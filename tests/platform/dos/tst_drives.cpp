@@ -1,0 +1,218 @@
+// The drive table: current drive by longest prefix, each drive's own current directory,
+// DOS paths to Linux paths, the settings file and the free space.
+#include "dosfixture.h"
+
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <sys/statvfs.h>
+
+using namespace platform::dos;
+
+class TestDrives : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void currentDriveIsLongestPrefix_data();
+    void currentDriveIsLongestPrefix();
+    void eachDriveKeepsItsCurrentDirectory();
+    void unknownDriveChangesNothing();
+    void dosToLinux_data();
+    void dosToLinux();
+    void linuxToDos();
+    void driveTableFromSettings();
+    void availableDrivesExist();
+    void diskFreeIn64Bits();
+    void diskFreeInvalidDrives_data();
+    void diskFreeInvalidDrives();
+};
+
+namespace {
+// Z: = the temporary directory, C: = z/c, A: = z/a.
+void addDriveA(const dostest::DriveFixture& f)
+{
+    QDir(f.root()).mkpath(QStringLiteral("a/DATA"));
+    DriveTable t = CurrentDriveTable();
+    t.insert(QLatin1Char('A'), f.root() + QStringLiteral("/a"));
+    SetDriveTable(t);
+}
+}  // namespace
+
+void TestDrives::currentDriveIsLongestPrefix_data()
+{
+    QTest::addColumn<QString>("cwd");  // relative to Z:
+    QTest::addColumn<QChar>("drive");
+    QTest::addRow("Z root") << "" << QChar('Z');
+    QTest::addRow("C root inside Z") << "c" << QChar('C');
+    QTest::addRow("below C") << "c/sub/deeper" << QChar('C');
+    QTest::addRow("name sharing C's prefix") << "cx" << QChar('Z');
+    QTest::addRow("A") << "a" << QChar('A');
+}
+
+void TestDrives::currentDriveIsLongestPrefix()
+{
+    QFETCH(QString, cwd);
+    QFETCH(QChar, drive);
+    dostest::DriveFixture f;
+    addDriveA(f);
+    const QString dir = f.root() + QLatin1Char('/') + cwd;
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QDir::setCurrent(dir));
+    QCOMPARE(CurrentDrive(), drive);
+}
+
+void TestDrives::eachDriveKeepsItsCurrentDirectory()
+{
+    dostest::DriveFixture f;
+    addDriveA(f);
+    QVERIFY(QDir().mkpath(f.c("SUB")));
+    QVERIFY(QDir::setCurrent(f.c("SUB")));
+
+    QVERIFY(SetCurrentDrive(QChar('a')));
+    QCOMPARE(QDir::currentPath(), f.root() + "/a");  // first visit: the root
+    QVERIFY(ChangeDirectory("A:\\DATA"));
+    QCOMPARE(QDir::currentPath(), f.root() + "/a/DATA");
+
+    QVERIFY(SetCurrentDrive(QChar('C')));
+    QCOMPARE(QDir::currentPath(), f.c("SUB"));
+    QCOMPARE(CurrentDrive(), QChar('C'));
+    QCOMPARE(DosToLinuxPath("A:NAME"), f.root() + "/a/DATA/NAME");
+    QCOMPARE(DosToLinuxPath("NAME"), f.c("SUB/NAME"));
+
+    // Changing another drive's directory does not move the process.
+    QVERIFY(ChangeDirectory("A:\\"));
+    QCOMPARE(QDir::currentPath(), f.c("SUB"));
+    QCOMPARE(DriveCurrentDirectory(QChar('A')), f.root() + "/a");
+
+    QVERIFY(SetCurrentDrive(QChar('A')));
+    QCOMPARE(QDir::currentPath(), f.root() + "/a");
+    QVERIFY(SetCurrentDrive(QChar('C')));
+    QCOMPARE(QDir::currentPath(), f.c("SUB"));
+}
+
+void TestDrives::unknownDriveChangesNothing()
+{
+    dostest::DriveFixture f;
+    QVERIFY(!SetCurrentDrive(QChar('Q')));
+    QVERIFY(!ChangeDirectory("C:\\MISSING"));
+    QVERIFY(!ChangeDirectory("Q:\\"));
+    QCOMPARE(QDir::currentPath(), f.c());
+    QCOMPARE(DriveCurrentDirectory(QChar('Q')), QString());
+}
+
+void TestDrives::dosToLinux_data()
+{
+    QTest::addColumn<QString>("dos");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QString>("linux");  // relative to Z:, "-" for none
+    // C: holds "tocalis/Minut.wav", "BOTH.TXT" and "Both.txt"; the process is in tocalis.
+    QTest::addRow("existing names, any case")
+        << "C:\\TOCALIS\\MINUT.WAV" << false << "c/tocalis/Minut.wav";
+    QTest::addRow("exact names") << "C:\\TOCALIS\\MINUT.WAV" << true << "c/TOCALIS/MINUT.WAV";
+    QTest::addRow("new name as given") << "c:/tocalis/new.TXT" << false << "c/tocalis/new.TXT";
+    QTest::addRow("below a new directory")
+        << "C:\\NEWDIR\\minut.wav" << false << "c/NEWDIR/minut.wav";
+    QTest::addRow("exact match first") << "C:\\Both.txt" << false << "c/Both.txt";
+    QTest::addRow("exact match first, upper") << "C:\\BOTH.TXT" << false << "c/BOTH.TXT";
+    QTest::addRow("no exact: first sorted") << "C:\\both.TXT" << false << "c/BOTH.TXT";
+    QTest::addRow("dot dot stops at the root") << "C:\\..\\..\\X" << false << "c/X";
+    QTest::addRow("dot and dot dot") << "C:\\TOCALIS\\..\\.\\X" << false << "c/X";
+    QTest::addRow("drive and name: current dir") << "C:X" << false << "c/tocalis/X";
+    QTest::addRow("relative") << "X" << false << "c/tocalis/X";
+    QTest::addRow("relative dot dot") << "..\\X" << false << "c/X";
+    QTest::addRow("rooted without drive") << "\\X" << false << "c/X";
+    QTest::addRow("other drive root") << "Z:\\C\\TOCALIS" << false << "c/tocalis";
+    QTest::addRow("drive root") << "Z:\\" << false << "";
+    QTest::addRow("unknown drive") << "Q:\\X" << false << "-";
+    QTest::addRow("not a letter") << "1:\\X" << false << "-";
+    QTest::addRow("empty") << "" << false << "-";
+}
+
+void TestDrives::dosToLinux()
+{
+    QFETCH(QString, dos);
+    QFETCH(bool, exact);
+    QFETCH(QString, linux);
+    dostest::DriveFixture f;
+    QVERIFY(dostest::writeBytes(f.c("tocalis/Minut.wav"), "w"));
+    QVERIFY(dostest::writeBytes(f.c("BOTH.TXT"), "1"));
+    QVERIFY(dostest::writeBytes(f.c("Both.txt"), "2"));
+    QVERIFY(QDir::setCurrent(f.c("tocalis")));
+    const QString expected = linux == "-"      ? QString()
+                             : linux.isEmpty() ? f.root()
+                                               : f.root() + QLatin1Char('/') + linux;
+    QCOMPARE(DosToLinuxPath(dos, exact ? NameMatch::Exact : NameMatch::NoCase), expected);
+}
+
+void TestDrives::linuxToDos()
+{
+    dostest::DriveFixture f;
+    QVERIFY(dostest::writeBytes(f.c("tocalis/Minut.wav"), "w"));
+    QCOMPARE(LinuxToDosPath(f.c("tocalis/Minut.wav")), QString("C:\\tocalis\\Minut.wav"));
+    QCOMPARE(LinuxToDosPath(f.c()), QString("C:\\"));
+    QCOMPARE(LinuxToDosPath(f.root() + "/other"), QString("Z:\\other"));
+    QCOMPARE(LinuxToDosPath("/"), QString());  // no drive holds the real root here
+}
+
+void TestDrives::driveTableFromSettings()
+{
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("drives.ini");
+    QCOMPARE(ReadDriveTable(ini), DefaultDriveTable());  // no file
+    QCOMPARE(DefaultDriveTable().value(QChar('C')), QDir::cleanPath(QDir::homePath()));
+    QCOMPARE(DefaultDriveTable().value(QChar('Z')), QString("/"));
+
+    QVERIFY(dostest::writeBytes(ini, "[Other]\r\nC=/nowhere\r\n"));
+    QCOMPARE(ReadDriveTable(ini), DefaultDriveTable());  // no drive named
+
+    QVERIFY(dostest::writeBytes(ini, "[Drives]\r\nC = /srv/c \r\nd=floppy\r\n"));
+    DriveTable expected;
+    expected.insert(QChar('C'), "/srv/c");
+    expected.insert(QChar('D'), tmp.path() + "/floppy");  // beside the settings file
+    QCOMPARE(ReadDriveTable(ini), expected);
+    QVERIFY(DriveSettingsPath().endsWith("/tocalis/drives.ini"));
+}
+
+void TestDrives::availableDrivesExist()
+{
+    dostest::DriveFixture f;
+    DriveTable t = CurrentDriveTable();
+    t.insert(QChar('q'), f.root() + "/missing");
+    SetDriveTable(t);
+    QCOMPARE(AvailableDrives(), (QList<QChar>{QChar('C'), QChar('Z')}));
+}
+
+void TestDrives::diskFreeIn64Bits()
+{
+    dostest::DriveFixture f;
+    struct statvfs vfs;
+    QCOMPARE(::statvfs(QFile::encodeName(f.c()).constData(), &vfs), 0);
+    const std::int64_t expected = std::int64_t(vfs.f_bavail) * std::int64_t(vfs.f_frsize);
+    const std::int64_t c = DiskFree(3);
+    QVERIFY2(c > (std::int64_t(1) << 32), qPrintable(QString::number(c)));
+    // Other processes write to the same disk meanwhile.
+    QVERIFY(std::llabs(c - expected) < (std::int64_t(1) << 30));
+    QVERIFY(std::llabs(DiskFree(0) - c) < (std::int64_t(1) << 30));  // C: is current
+}
+
+void TestDrives::diskFreeInvalidDrives_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addRow("unmapped Q") << 17;
+    QTest::addRow("beyond Z") << 27;
+    QTest::addRow("mapped to a missing directory") << 1;
+}
+
+void TestDrives::diskFreeInvalidDrives()
+{
+    QFETCH(int, number);
+    dostest::DriveFixture f;
+    DriveTable t = CurrentDriveTable();
+    t.insert(QChar('A'), f.root() + "/missing");
+    SetDriveTable(t);
+    QCOMPARE(DiskFree(static_cast<std::uint8_t>(number)), std::int64_t(-1));
+}
+
+QTEST_GUILESS_MAIN(TestDrives)
+#include "tst_drives.moc"
