@@ -1,0 +1,64 @@
+// The client side of a DDE conversation: a link to a service and topic, execute macros
+// sent over it. No server answering? The program named by the service is started with the
+// topic as its argument ("PROGMAN PROGMAN") and the link tried once more.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QLocalSocket;
+
+namespace platform {
+
+enum class TDataMode { ddeAutomatic, ddeManual };
+
+class TDdeClientConv {
+public:
+    TDdeClientConv();
+    ~TDdeClientConv();
+    TDdeClientConv(const TDdeClientConv&) = delete;
+    TDdeClientConv& operator=(const TDdeClientConv&) = delete;
+
+    // ddeAutomatic (the default): SetLink opens the conversation at once.
+    void SetConnectMode(TDataMode mode) { connectMode_ = mode; }
+    TDataMode ConnectMode() const { return connectMode_; }
+
+    // Closes any open link, then names the new one; in automatic mode opens it and answers
+    // whether it is open, in manual mode answers true.
+    bool SetLink(const QString& service, const QString& topic);
+    // Opens the named link, starting the service's program once when nobody answers.
+    bool OpenLink();
+    // Sends one macro (an 8-bit text, up to its first zero byte). Without `wait`, true once
+    // the macro is handed over; with `wait`, true when the server carried it out.
+    bool ExecuteMacro(const QByteArray& macro, bool wait);
+    bool ExecuteMacro(const QString& macro, bool wait);
+    void CloseLink();
+
+    QString DdeService() const { return service_; }
+    QString DdeTopic() const { return topic_; }
+    bool IsOpen() const;
+
+    // How long OpenLink waits for a program it started to answer (default 5000 ms).
+    static void SetStartWait(int milliseconds);
+
+private:
+    bool Connect(int timeoutMs);
+    bool StartServiceProgram() const;
+
+    TDataMode connectMode_ = TDataMode::ddeAutomatic;
+    QString service_;
+    QString topic_;
+    std::unique_ptr<QLocalSocket> socket_;
+};
+
+// The program named `name` among the platform programs (LibrarySearchDirs(): beside the
+// running program, the build's platform directory, the installed one), or empty.
+QString FindServiceProgram(const QString& name);
+
+// Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
+// stderr on /dev/null. True when it was executed.
+bool StartDetachedProgram(const QString& program, const QStringList& args);
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// Where a DDE conversation's socket lives and how its messages travel.
+//
+// One local socket per service and topic, in the user's runtime directory. On the wire a
+// macro is a 4-byte big-endian length and that many bytes of UTF-8 text; the server answers
+// each macro with one byte: 1 carried out, 0 not.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class QIODevice;
+
+namespace platform::dde {
+
+inline constexpr char kAckDone = 1;
+inline constexpr char kAckFailed = 0;
+// No macro is longer; a bigger length means a confused or hostile peer.
+inline constexpr quint32 kMaxMacroBytes = 64 * 1024;
+// sun_path holds 108 bytes with the terminating zero.
+inline constexpr int kMaxSocketPath = 107;
+
+// $XDG_RUNTIME_DIR when it is an absolute directory, else /tmp/tocalis-<uid>, made with
+// mode 0700 if needed and refused (empty) unless it is our own private directory.
+QString RuntimeDir();
+
+// The socket of `service` and `topic` (matched without regard to case, as DDE names were),
+// or empty when no private directory could be had. Always shorter than a socket allows:
+// a runtime directory too deep for it gives way to the /tmp one.
+QString SocketPath(const QString& service, const QString& topic);
+
+// The frame of one macro.
+QByteArray EncodeMacro(const QByteArray& utf8);
+
+// Takes one whole frame off the front of `buffer`; nullopt while incomplete. A length past
+// kMaxMacroBytes sets `corrupt`.
+std::optional<QByteArray> TakeMacro(QByteArray& buffer, bool& corrupt);
+
+}  // namespace platform::dde

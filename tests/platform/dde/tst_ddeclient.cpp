@@ -1,0 +1,247 @@
+// The client conversation: where its socket lives, what it puts on the wire, how it starts
+// a program detached, and its answers when nobody is there.
+#include "platform/dde/ddeclient.h"
+#include "platform/dde/ddewire.h"
+#include "platform/sound/library.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::TDdeClientConv;
+
+namespace {
+
+// A server on its own thread, since the client blocks: records each macro, answers `ack`.
+class RecordingServer : public QThread {
+public:
+    RecordingServer(const QString& path, char ack) : path_(path), ack_(ack) {}
+    QList<QByteArray> macros;
+    bool listening = false;
+
+protected:
+    void run() override
+    {
+        QLocalServer server;
+        listening = server.listen(path_);
+        ready_.release();
+        if (!listening || !server.waitForNewConnection(10000))
+            return;
+        QLocalSocket* socket = server.nextPendingConnection();
+        QByteArray buffer;
+        for (;;) {
+            const bool more = socket->waitForReadyRead(10000);
+            buffer += socket->readAll();
+            bool corrupt = false;
+            while (auto macro = platform::dde::TakeMacro(buffer, corrupt)) {
+                macros << *macro;
+                socket->putChar(ack_);
+                socket->waitForBytesWritten(1000);
+            }
+            if (!more || corrupt)
+                return;
+        }
+    }
+
+public:
+    void WaitReady() { ready_.acquire(); }
+
+private:
+    QString path_;
+    char ack_;
+    QSemaphore ready_;
+};
+
+}  // namespace
+
+class TestDdeClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void socketLivesInTheRuntimeDir();
+    void socketNameIgnoresCaseAndSeparatesTopics();
+    void tooDeepRuntimeDirGivesWayToPrivateTmp();
+    void noRuntimeDirGivesPrivateTmp();
+    void framesRoundTrip();
+    void executeSendsTheTextUpToItsZero_data();
+    void executeSendsTheTextUpToItsZero();
+    void noServerAndNoProgramFailsAtOnce();
+    void manualModeOpensOnlyWhenAsked();
+    void detachedProgramHasItsOwnSessionAndNoOutput();
+
+private:
+    std::unique_ptr<QTemporaryDir> run_;
+};
+
+void TestDdeClient::init()
+{
+    run_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(run_->isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run_->path()));
+    platform::SetLibrarySearchDirs({run_->filePath(QStringLiteral("none"))});
+}
+
+void TestDdeClient::socketLivesInTheRuntimeDir()
+{
+    const QString path =
+        platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+    QCOMPARE(QFileInfo(path).absolutePath(), run_->path());
+    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("tocalis-dde-")));
+    QVERIFY(QFile::encodeName(path).size() < 108);
+}
+
+void TestDdeClient::socketNameIgnoresCaseAndSeparatesTopics()
+{
+    using platform::dde::SocketPath;
+    QCOMPARE(SocketPath(QStringLiteral("progman"), QStringLiteral("Progman")),
+             SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
+    QVERIFY(SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("OTHER")) !=
+            SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
+    // The parts cannot be shifted from one to the other.
+    QVERIFY(SocketPath(QStringLiteral("AB"), QStringLiteral("C")) !=
+            SocketPath(QStringLiteral("A"), QStringLiteral("BC")));
+}
+
+void TestDdeClient::tooDeepRuntimeDirGivesWayToPrivateTmp()
+{
+    const QString deep = run_->filePath(QString(120, u'd'));
+    QVERIFY(QDir().mkpath(deep));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    const QString path =
+        platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+    QCOMPARE(QFileInfo(path).absolutePath(), QStringLiteral("/tmp/tocalis-%1").arg(::getuid()));
+    QVERIFY(QFile::encodeName(path).size() < 108);
+}
+
+void TestDdeClient::noRuntimeDirGivesPrivateTmp()
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString dir = platform::dde::RuntimeDir();
+    QCOMPARE(dir, QStringLiteral("/tmp/tocalis-%1").arg(::getuid()));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    QCOMPARE(st.st_uid, ::getuid());
+
+    // Opened up by someone: closed again before use.
+    QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+    QCOMPARE(platform::dde::RuntimeDir(), dir);
+    QCOMPARE(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+}
+
+void TestDdeClient::framesRoundTrip()
+{
+    using namespace platform::dde;
+    QByteArray stream = EncodeMacro("[A()]") + EncodeMacro(QByteArray()) + EncodeMacro("été");
+    bool corrupt = true;
+    QCOMPARE(TakeMacro(stream, corrupt).value_or("?"), QByteArray("[A()]"));
+    QVERIFY(!corrupt);
+    QCOMPARE(TakeMacro(stream, corrupt).value_or("?"), QByteArray());
+    QByteArray partial = stream.left(stream.size() - 1);
+    QVERIFY(!TakeMacro(partial, corrupt).has_value());  // waits for the rest
+    QVERIFY(!corrupt);
+    QCOMPARE(TakeMacro(stream, corrupt).value_or("?"), QByteArray("été"));
+    QVERIFY(stream.isEmpty());
+    QByteArray huge = EncodeMacro(QByteArray()).replace(0, 4, QByteArray("\x7f\0\0\0", 4));
+    QVERIFY(!TakeMacro(huge, corrupt).has_value());
+    QVERIFY(corrupt);
+}
+
+void TestDdeClient::executeSendsTheTextUpToItsZero_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<bool>("wait");
+    QTest::addColumn<char>("ack");
+    QTest::addColumn<bool>("answer");
+    const QByteArray group("[CreateGroup(TOCALIS,TOCALIS)]\r\n");
+    QTest::addRow("zero-terminated, not awaited")
+        << group + QByteArray(1, '\0') << group << false << char(0) << true;
+    QTest::addRow("awaited, carried out") << group << group << true << char(1) << true;
+    QTest::addRow("awaited, refused") << group << group << true << char(0) << false;
+    QTest::addRow("text after the zero is not sent")
+        << QByteArray("[A()]\0[B()]", 11) << QByteArray("[A()]") << true << char(1) << true;
+}
+
+void TestDdeClient::executeSendsTheTextUpToItsZero()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, received);
+    QFETCH(bool, wait);
+    QFETCH(char, ack);
+    QFETCH(bool, answer);
+    RecordingServer server(
+        platform::dde::SocketPath(QStringLiteral("SVC"), QStringLiteral("TOPIC")), ack);
+    server.start();
+    server.WaitReady();
+    QVERIFY(server.listening);
+    TDdeClientConv conv;
+    QVERIFY(conv.SetLink(QStringLiteral("SVC"), QStringLiteral("TOPIC")));
+    QVERIFY(conv.IsOpen());
+    QCOMPARE(conv.ExecuteMacro(sent, wait), answer);
+    conv.CloseLink();
+    QVERIFY(!conv.IsOpen());
+    QVERIFY(server.wait(10000));
+    QCOMPARE(server.macros, QList<QByteArray>{received});
+}
+
+void TestDdeClient::noServerAndNoProgramFailsAtOnce()
+{
+    TDdeClientConv conv;
+    QVERIFY(!conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
+    QVERIFY(!conv.IsOpen());
+    QVERIFY(!conv.ExecuteMacro(QStringLiteral("[CreateGroup(X)]"), false));
+    QVERIFY(!conv.SetLink(QStringLiteral("../PROGMAN"), QStringLiteral("PROGMAN")));
+    QVERIFY(!conv.SetLink(QString(), QStringLiteral("PROGMAN")));
+}
+
+void TestDdeClient::manualModeOpensOnlyWhenAsked()
+{
+    RecordingServer server(
+        platform::dde::SocketPath(QStringLiteral("SVC"), QStringLiteral("TOPIC")), 1);
+    server.start();
+    server.WaitReady();
+    TDdeClientConv conv;
+    conv.SetConnectMode(platform::TDataMode::ddeManual);
+    QVERIFY(conv.SetLink(QStringLiteral("SVC"), QStringLiteral("TOPIC")));
+    QVERIFY(!conv.IsOpen());
+    QCOMPARE(conv.DdeService(), QStringLiteral("SVC"));
+    QCOMPARE(conv.DdeTopic(), QStringLiteral("TOPIC"));
+    QVERIFY(conv.OpenLink());
+    QVERIFY(conv.ExecuteMacro(QStringLiteral("[X()]"), true));
+    conv.CloseLink();
+    QVERIFY(server.wait(10000));
+    QCOMPARE(server.macros, QList<QByteArray>{"[X()]"});
+}
+
+void TestDdeClient::detachedProgramHasItsOwnSessionAndNoOutput()
+{
+    const QString report = run_->filePath(QStringLiteral("report"));
+    const QString script = QStringLiteral(
+        "exec > \"$1.tmp\"; echo $$; cat /proc/$$/stat | cut -d' ' -f6; "
+        "readlink /proc/$$/fd/0 /proc/$$/fd/2; mv \"$1.tmp\" \"$1\"");
+    QVERIFY(platform::StartDetachedProgram(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), report}));
+    QTRY_VERIFY(QFileInfo::exists(report));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[1], lines[0]);  // session id = its own pid
+    QCOMPARE(lines[2], QByteArray("/dev/null"));
+    QCOMPARE(lines[3], QByteArray("/dev/null"));
+    QVERIFY(!platform::StartDetachedProgram(run_->filePath(QStringLiteral("missing")), {}));
+}
+
+QTEST_GUILESS_MAIN(TestDdeClient)
+#include "tst_ddeclient.moc"
