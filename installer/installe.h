@@ -1,0 +1,131 @@
+// INSTALL's one window and its dialogue: choose the drive, continue, then install,
+// reinstall or uninstall Tocalis. Every path ends by closing the window, which ends the
+// program. The copy pass is in copie.cpp, the Program Manager group and the uninstall in
+// groupe.cpp; every file operation goes through the routines of installer/fichiers.h.
+#pragma once
+
+#include <QByteArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class TDriveComboBox;
+class TGauge;
+}  // namespace platform
+
+// How the installer reaches Program Manager: one conversation per command, opened, given
+// one execute command, closed. Tests put a recorder here.
+class ProgmanSink {
+public:
+    virtual ~ProgmanSink() = default;
+    // Opens the conversation with service and topic "PROGMAN"; true when it is open.
+    virtual bool OpenLink() = 0;
+    // Hands the command (macro, CR LF) over without waiting; true when accepted for sending.
+    virtual bool ExecuteMacro(const QByteArray& command) = 0;
+    virtual void CloseLink() = 0;
+};
+
+// The sink over the platform's DDE client conversation.
+std::unique_ptr<ProgmanSink> MakeDdeProgmanSink();
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxDisquettes = 10;
+    static constexpr int kMaxFichiers = 21;
+
+    // `progman` null: the DDE conversation.
+    explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, owned by the window.
+    QLabel* Label1 = nullptr;
+    QLineEdit* InstallDisque = nullptr;
+    platform::TDriveComboBox* DriveComboBox1 = nullptr;
+    QLineEdit* InstallFait = nullptr;
+    QLineEdit* EditFichier = nullptr;
+    platform::TGauge* Gauge1 = nullptr;
+    QPushButton* ButtonInstaller = nullptr;
+    QPushButton* ButtonContinuer = nullptr;
+    QPushButton* ButtonDesinstaller = nullptr;
+    QPushButton* ButtonAnnuler = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label2 = nullptr;
+
+    // Installer state; names count disks and files from 1 (index 0 unused).
+    std::array<std::array<QString, kMaxFichiers + 1>, kMaxDisquettes + 1> NomsFichiers;
+    std::array<std::uint8_t, kMaxDisquettes + 1> NbFichiers{};
+    std::uint8_t NbDisquettes = 1;
+    QString Repertoire = QStringLiteral("TOCALIS");
+    QString DisqueCible = QStringLiteral("C:\\");
+    QString DisqueSource;
+    bool Reinstallation = false;
+    QString TexteEspaceLibre;
+    std::int32_t TailleAInstaller = 0;
+    // Names of the files whose copy failed in the last copy pass.
+    QStringList FichiersEnEchec;
+
+    // Free space of a drive number in bytes, −1 for an invalid drive. Tests replace it.
+    std::function<std::int64_t(std::uint8_t)> EspaceLibre;
+
+    // The window was closed by its dialogue (the program ends).
+    bool Termine() const { return termine_; }
+
+    // --- window and flow (installe.cpp)
+    void FormCreate(QObject* sender);
+    void DriveComboBox1Change(QObject* sender);
+    void ButtonContinuerClick(QObject* sender);
+    void ButtonInstallerClick(QObject* sender);
+    void ButtonDesinstallerClick(QObject* sender);
+    void ButtonAnnulerClick(QObject* sender);
+    void InitListeFichiers();
+    std::int32_t TailleTotale() const;
+    static std::uint8_t NumeroLecteur(QChar lettre);
+    void VerifierInstallation();
+    void LancerInstallation();
+    QString RepertoireCible() const { return DisqueCible + Repertoire; }
+
+    // --- copy pass (copie.cpp)
+    void InstallerFichiers();
+    // Percentage for the gauge: Nearest(100 × copied ÷ total), halves to even; false when it
+    // cannot be computed (a total of 0).
+    static bool Pourcentage(std::int64_t copie, std::int64_t total, int& resultat);
+    // The extension of a path as compared: from the last "." after the last "\" or ":",
+    // letters a to z in upper case; empty when there is none.
+    static QString Extension(const QString& chemin);
+
+    // --- Program Manager and uninstall (groupe.cpp)
+    std::int16_t CreerGroupe(const QString& fichierGroupe, const QString& nomGroupe);
+    std::int16_t CreerIcone(const QString& ligneCommande, const QString& titre);
+    std::int16_t SupprimerGroupe(const QString& nomGroupe);
+    void LancerDesinstallation();
+
+private:
+    void BuildWindow();
+    void ConnectControls();
+    void Fermer();
+    void SetTexte(QLineEdit* edit, const QString& text);
+    bool CopierUnFichier(const QString& source, const QString& cible);
+    void DemanderDisquette(int disque);
+    void CreerLeGroupe();
+    std::int16_t EnvoyerCommande(const QString& commande);
+
+    std::unique_ptr<ProgmanSink> progman_;
+    bool termine_ = false;
+};
+
+namespace installe {
+// Thrown from a disk prompt's cancel to stop the pass at once; the install button's handler
+// takes it, the window being closed already.
+struct Interrompue {};
+// The warning box (one "&OK") and the information box.
+void Avertir(const QString& text);
+void Informer(const QString& text);
+}  // namespace installe

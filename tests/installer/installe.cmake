@@ -1,0 +1,14 @@
+# The installer's window and flow, its copy pass and group commands, and its two controls.
+set(_install_screens "TOCALIS_SCREENSHOT_DIR=\"${CMAKE_BINARY_DIR}/screenshots\"")
+foreach(_t flow copie)
+  tocalis_add_test(NAME tst_installe_${_t}
+    SOURCES tst_installe_${_t}.cpp installetest.h
+    LIBS tocalis_installe)
+endforeach()
+target_compile_definitions(tst_installe_copie PRIVATE ${_install_screens})
+tocalis_add_test(NAME tst_installe_controls
+  SOURCES tst_installe_controls.cpp
+  LIBS tocalis_platform_gui tocalis_platform_dos)
+tocalis_add_test(NAME tst_installe_dde
+  SOURCES tst_installe_dde.cpp
+  LIBS tocalis_installe Qt6::Network)

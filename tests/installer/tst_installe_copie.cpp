@@ -1,0 +1,236 @@
+// The copy pass and the group commands: the status texts, the gauge, the .OPT rule, the
+// failed copies, the command texts and their result codes; and screenshots of the window.
+#include "installetest.h"
+
+#include "platform/dos/dosfiles.h"
+
+using namespace installe_tests;
+
+class TestCopie : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Env> env;
+    TForm1* w = nullptr;
+
+    void Install()
+    {
+        Env::Click(w->ButtonContinuer);
+        Env::Click(w->ButtonInstaller);
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<Env>();
+        w = env->Open();
+    }
+    void cleanup()
+    {
+        env.reset();
+        w = nullptr;
+    }
+
+    // What the user sees, in order: the two status texts, each file name with the gauge as
+    // it stands when the name appears, then the empty line and the group text.
+    void statusAndGauge()
+    {
+        QStringList status;
+        connect(w->InstallFait, &QLineEdit::textChanged, [&](const QString& t) { status << t; });
+        QList<QPair<QString, int>> seen;
+        connect(w->EditFichier, &QLineEdit::textChanged, [&](const QString& t) {
+            seen.append({t, w->Gauge1->Progress()});
+        });
+        Install();
+        QCOMPARE(status.size(), 3);
+        QVERIFY(status[0].startsWith(w->TexteEspaceLibre + " ;  total à installer: 800"));
+        QCOMPARE(status[1],
+                 "Install copie, du disque A: vers le répertoire C:\\TOCALIS, le fichier :");
+        QCOMPARE(status[2], "Install crée le groupe Tocalis");
+        // 100 bytes of 800 at a time: 12.5 % rounds to 12, 37.5 % to 38, 62.5 % to 62.
+        const QList<QPair<QString, int>> expected = {{"TOCALIS.EXE", 1},
+                                                     {"TOCALIHP.HLP", 12},
+                                                     {"TOCALIS.INI", 25},
+                                                     {"TOCALIS.DOC", 38},
+                                                     {"MINUT.WAV", 50},
+                                                     {"REVEIL.WAV", 62},
+                                                     {"", 100}};
+        QCOMPARE(seen, expected);
+        QCOMPARE(env->Texts(), QStringList{kFini});
+    }
+
+    void pourcentage_data()
+    {
+        QTest::addColumn<qint64>("copied");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("percent");
+        QTest::addRow("half to even, down") << qint64(1) << qint64(8) << true << 12;
+        QTest::addRow("half to even, up") << qint64(3) << qint64(8) << true << 38;
+        QTest::addRow("all") << qint64(800) << qint64(800) << true << 100;
+        QTest::addRow("total of 0") << qint64(0) << qint64(0) << false << 0;
+        // 100 × copied is past 32 bits here.
+        QTest::addRow("2 000 000 000 of 2 100 000 000")
+            << qint64(2000000000) << qint64(2100000000) << true << 95;
+        QTest::addRow("negative total") << qint64(-2) << qint64(-6) << true << 33;
+    }
+    void pourcentage()
+    {
+        QFETCH(qint64, copied);
+        QFETCH(qint64, total);
+        QFETCH(bool, ok);
+        QFETCH(int, percent);
+        int result = -7;
+        QCOMPARE(TForm1::Pourcentage(copied, total, result), ok);
+        QCOMPARE(result, ok ? percent : -7);
+    }
+
+    // All files empty: a total of 0, the gauge stays at 1 and the pass goes on.
+    void emptyFiles()
+    {
+        for (const auto& [name, size] : Set())
+            Env::Write(env->a + "/" + name, QByteArray());
+        Install();
+        QCOMPARE(w->Gauge1->Progress(), 1);
+        QCOMPARE(env->Texts(), QStringList{kFini});
+        QCOMPARE(env->progman->commands.size(), 3);
+    }
+
+    void extension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("ext");
+        QTest::addRow("upper") << "C:\\TOCALIS\\A.OPT"
+                               << ".OPT";
+        QTest::addRow("lower") << "C:\\TOCALIS\\a.opt"
+                               << ".OPT";
+        QTest::addRow("none") << "C:\\TOCALIS\\README"
+                              << "";
+        QTest::addRow("dot in a directory") << "C:\\TOC.D\\README"
+                                            << "";
+        QTest::addRow("after the drive") << "A:.opt"
+                                         << ".OPT";
+        QTest::addRow("accents stay") << "C:\\X.é"
+                                      << ".é";
+    }
+    void extension()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, ext);
+        QCOMPARE(TForm1::Extension(path), ext);
+    }
+
+    void optFilesAreReadOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("upper case") << "REGLAGE.OPT";
+        QTest::addRow("lower case") << "reglage.opt";
+    }
+    void optFilesAreReadOnly()
+    {
+        QFETCH(QString, name);
+        Env::Write(env->a + "/" + name, "options");
+        w->NbFichiers[1] = 7;
+        w->NomsFichiers[1][7] = name;
+        Install();
+        const auto opt = platform::dos::GetAttributes("C:\\TOCALIS\\" + name);
+        QVERIFY(opt.Ok());
+        QCOMPARE(opt.Value() & 0x21, 0x21);
+        const auto exe = platform::dos::GetAttributes("C:\\TOCALIS\\TOCALIS.INI");
+        QVERIFY(exe.Ok());
+        QCOMPARE(exe.Value() & 0x01, 0);
+        QCOMPARE(env->Texts(), QStringList{kFini});
+    }
+
+    // A copy that fails is named to the user, and the end does not claim success.
+    void failedCopyIsReported()
+    {
+        QFile::remove(env->a + "/MINUT.WAV");
+        Install();
+        QCOMPARE(env->Texts(),
+                 (QStringList{"impossible de copier le fichier MINUT.WAV",
+                              "L'installation n'est pas complète, fichiers non copiés : "
+                              "MINUT.WAV"}));
+        QCOMPARE(env->boxes[1].caption, "Avertissement");
+        QVERIFY(QFileInfo::exists(env->c + "/TOCALIS/REVEIL.WAV"));  // the others go on
+        QCOMPARE(env->progman->commands.size(), 3);
+    }
+
+    // INSTALL started from the install directory: every source is its own target. The
+    // copies are refused and the files are left whole.
+    void startedFromTheInstallDirectory()
+    {
+        env.reset();
+        env = std::make_unique<Env>();
+        const QString dir = env->c + "/TOCALIS";
+        QDir().mkpath(dir);
+        for (const auto& [name, size] : Set())
+            QVERIFY(QFile::copy(env->a + "/" + name, dir + "/" + name));
+        env->Floppy(dir);
+        w = env->Open();
+        QCOMPARE(w->DisqueSource, "C:");
+        Env::Click(w->ButtonContinuer);
+        QVERIFY(w->Reinstallation);
+        Env::Click(w->ButtonInstaller);
+        for (const auto& [name, size] : Set())
+            QCOMPARE(Env::Read(dir + "/" + name), Env::Read(env->a + "/" + name));
+        QCOMPARE(env->Texts().size(), 7);
+        QCOMPARE(env->Texts().first(), "impossible de copier le fichier TOCALIS.EXE");
+        QVERIFY(env->Texts().last().startsWith("L'installation n'est pas complète"));
+    }
+
+    void groupFailures_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("code");
+        QTest::addRow("no conversation") << false << true << 3;
+        QTest::addRow("command not accepted") << true << false << 2;
+    }
+    void groupFailures()
+    {
+        QFETCH(bool, open);
+        QFETCH(bool, accept);
+        QFETCH(int, code);
+        env->progman->open = open;
+        env->progman->accept = accept;
+        QCOMPARE(w->SupprimerGroupe("TOCALIS"), code);
+        QVERIFY(env->boxes.empty());  // the delete shows nothing
+        Install();
+        QCOMPARE(env->Texts(),
+                 (QStringList{"Création du groupe impossible.", "Création de l'icône impossible.",
+                              "Création de l'icône impossible.", kFini}));
+        QCOMPARE(env->progman->openLinks, 0);  // every link opened was closed
+    }
+
+    void emptyKeyArguments()
+    {
+        QCOMPARE(w->CreerGroupe("TOCALIS", ""), 1);
+        QCOMPARE(w->CreerIcone("", "TOCALIS"), 1);
+        QCOMPARE(w->SupprimerGroupe(""), 1);
+        QVERIFY(env->progman->commands.isEmpty());
+        QCOMPARE(env->Texts(), (QStringList{"Création du groupe impossible.",
+                                            "Création de l'icône impossible."}));
+        QCOMPARE(w->CreerIcone("D:\\X\\Y.EXE", ""), 0);
+        QCOMPARE(env->Commands(), QStringList{"[AddItem(D:\\X\\Y.EXE,\"\",,0)]\r\n"});
+    }
+
+    void screenshots()
+    {
+        const QString dir = QStringLiteral(TOCALIS_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        QVERIFY(w->grab().save(dir + "/install_welcome.png"));
+        Env::Click(w->ButtonContinuer);
+        QVERIFY(w->grab().save(dir + "/install_choice.png"));
+        bool saved = false;
+        env->answer = [&](const MessageBoxRecord& box) {
+            if (box.text == kFini)
+                saved = w->grab().save(dir + "/install_done.png");
+            return int(platform::mrOk);
+        };
+        Env::Click(w->ButtonInstaller);
+        QVERIFY(saved);
+    }
+};
+
+QTEST_MAIN(TestCopie)
+#include "tst_installe_copie.moc"
