@@ -12,3 +12,9 @@ tocalis_add_test(NAME tst_installe_controls
 tocalis_add_test(NAME tst_installe_dde
   SOURCES tst_installe_dde.cpp
   LIBS tocalis_installe Qt6::Network)
+
+# From the build's own installation disk, with the real PROGMAN.
+tocalis_add_test(NAME tst_installe_e2e SOURCES tst_installe_e2e.cpp LIBS tocalis_installe)
+target_compile_definitions(tst_installe_e2e PRIVATE TOCALIS_DISK_DIR="${TOCALIS_DISK_DIR}")
+add_dependencies(tst_installe_e2e PROGMAN WINHELP tocalis tocalis_sounds tocalis_help
+  tocalis_settings)
