@@ -53,12 +53,4 @@ private:
     std::unique_ptr<QLocalSocket> socket_;
 };
 
-// The program named `name` among the platform programs (LibrarySearchDirs(): beside the
-// running program, the build's platform directory, the installed one), or empty.
-QString FindServiceProgram(const QString& name);
-
-// Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
-// stderr on /dev/null. True when it was executed.
-bool StartDetachedProgram(const QString& program, const QStringList& args);
-
 }  // namespace platform

@@ -2,11 +2,10 @@
 
 #include "platform/files/filenames.h"
 #include "platform/gui/msgdlg.h"
-#include "platform/sound/library.h"
+#include "platform/files/programs.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace platform {
 
@@ -22,15 +21,8 @@ bool Launch(const QString& program, const QStringList& args)
 {
     if (Launcher())
         return Launcher()(program, args);
-    // Detached, in its own session: the viewer outlives a closed program and inherits no
-    // terminal.
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    // The viewer outlives a closed program and inherits no terminal.
+    return StartDetachedProgram(program, args);
 }
 
 }  // namespace
@@ -53,18 +45,6 @@ QString ResolveHelpFile(const QString& name)
             return QFileInfo(found).absoluteFilePath();
     }
     return file;
-}
-
-QString FindPlatformProgram(const QString& name)
-{
-    if (name.isEmpty() || name.contains(u'/'))
-        return {};
-    for (const QString& dir : LibrarySearchDirs()) {
-        const QFileInfo info(dir + u'/' + name);
-        if (info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return {};
 }
 
 bool WinHelp(QWidget* /*owner*/, const QString& file, unsigned command, std::uint32_t data)

@@ -21,10 +21,6 @@ inline constexpr unsigned HELP_CONTENTS = 0x0003;
 // viewer can say which file is missing.
 QString ResolveHelpFile(const QString& name);
 
-// The full path of a platform program (beside the program, then the build's platform
-// directory, then the installed one); empty when it is nowhere.
-QString FindPlatformProgram(const QString& name);
-
 // Starts WINHELP: "WINHELP <file>" for the contents, "WINHELP <file> <context>" for a
 // topic. HELP_QUIT does nothing here (each viewer closes on its own). Returns false and
 // shows a box when the viewer cannot be started.

@@ -3,6 +3,7 @@
 // macros on the socket of service PROGMAN and the topic (PROGMAN), and keeps the groups as
 // desktop menu entries. Stands down when another server already answers; quits when idle.
 #include "platform/dde/ddeclient.h"
+#include "platform/files/programs.h"
 #include "platform/dde/ddewire.h"
 #include "platform/progman/menuentries.h"
 #include "platform/progman/server.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
         return 0;  // another server has the conversation
 
     progman::MenuStore store(progman::DefaultMenuDirs(), progman::TranslateDosPath,
-                             platform::FindServiceProgram(QStringLiteral("WINHELP")));
+                             platform::FindPlatformProgram(QStringLiteral("WINHELP")));
     progman::ProgmanServer server(store, static_cast<int>(idleSeconds * 1000));
     QObject::connect(&server, &progman::ProgmanServer::idle, &app, &QCoreApplication::quit);
     if (!server.Listen(path)) {

@@ -2,6 +2,7 @@
 // error box and guards, the clipboard, named bitmaps, font sizes, WinHelp.
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
+#include "platform/files/programs.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/clipboard.h"

@@ -2,6 +2,7 @@
 // a program detached, and its answers when nobody is there.
 #include "platform/dde/ddeclient.h"
 #include "platform/dde/ddewire.h"
+#include "platform/files/programs.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
