@@ -7,11 +7,9 @@
 #include "platform/time/regional.h"
 #include "platform/time/timevalue.h"
 
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QShowEvent>
-#include <QStyle>
 
 using platform::TBitBtnKind;
 
@@ -32,21 +30,6 @@ platform::TDateTime EntryTime(const QString& editText)
     return platform::StrToTime(s.mid(0, 2) + sep + s.mid(4, 2) + sep + s.mid(8, 2));
 }
 
-// The font asked for, narrowed as far as needed for `text` to fit the edit's width: the
-// face that stands in for the one asked for may be wider.
-QFont FittingFont(const QLineEdit* edit, QFont font, const QString& text)
-{
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    // The edit's own margins and the cursor take a few more pixels.
-    const int room = edit->width() - 2 * frame - 6;
-    for (int stretch = 100; stretch > 50; stretch -= 2) {
-        font.setStretch(stretch);
-        if (QFontMetrics(font).horizontalAdvance(text) <= room)
-            break;
-    }
-    return font;
-}
-
 }  // namespace
 
 TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
@@ -64,9 +47,8 @@ TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
     MaskEdit2->setGeometry(16, 24, 277, 63);
     MaskEdit2->setMaxLength(11);
     MaskEdit2->SetEditMask(QStringLiteral("99h 99' 99\";1;0"));
-    MaskEdit2->setFont(FittingFont(
-        MaskEdit2, platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true),
-        kMidnightEntry));
+    MaskEdit2->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
+    MaskEdit2->NarrowFontToFit(kMidnightEntry);
     QPalette editPalette = MaskEdit2->palette();
     editPalette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
     editPalette.setColor(QPalette::Text, Qt::red);

@@ -6,11 +6,9 @@
 #include "platform/gui/fonts.h"
 #include "platform/time/timevalue.h"
 
-#include <QFontMetrics>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QStyle>
 #include <algorithm>
 
 using platform::Nearest;
@@ -23,24 +21,6 @@ void SetFontPoints(QWidget* widget, int points)
     platform::SetPointSize(font, points);
     if (font != widget->font())
         widget->setFont(font);
-}
-
-// The edit's text in the face that stands in for the one asked for may be wider than the
-// edit: the face is narrowed until it fits, its height (the size in points) kept.
-void FitEditText(platform::TMaskEdit* edit)
-{
-    QFont font = edit->font();
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    const int room = edit->width() - 2 * frame - 6;  // the edit's margins and the cursor
-    const QString widest = QStringLiteral("00h 00' 00\"");
-    int stretch = 100;
-    font.setStretch(stretch);
-    while (stretch > 50 && QFontMetrics(font).horizontalAdvance(widest) > room) {
-        stretch -= 2;
-        font.setStretch(stretch);
-    }
-    if (font != edit->font())
-        edit->setFont(font);
 }
 
 }  // namespace
@@ -178,7 +158,7 @@ void TSDIAppForm::PlaceBounds(int uH, int mX, int uW, int uR)
     place(AZeroBtn, right, uH + StartStopBtn->height() + TInterBtn->height(), uW, uR);
     const int below = 3 * uR + uH + 2;
     place(MaskEdit1, mX, below, Nearest(uW * 4.8), 2 * uR);
-    FitEditText(MaskEdit1);
+    MaskEdit1->NarrowFontToFit(QStringLiteral("00h 00' 00\""));
     place(LabelRepet, mX + MaskEdit1->width(), below, Nearest(uW * 1.2), 2 * uR);
     if (StringGrid1)
         place(StringGrid1, mX, below, 7 * uW, 5 * uR);

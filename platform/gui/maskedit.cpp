@@ -1,5 +1,8 @@
 #include "platform/gui/maskedit.h"
 
+#include <QFontMetrics>
+#include <QStyle>
+
 namespace platform {
 
 namespace {
@@ -81,5 +84,20 @@ void TMaskEdit::SetEditMask(const QString& mask)
 QString TMaskEdit::EditText() const { return displayText(); }
 
 void TMaskEdit::SetEditText(const QString& text) { setText(text); }
+
+void TMaskEdit::NarrowFontToFit(const QString& text)
+{
+    QFont narrowed = font();
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int room = width() - 2 * frame - 6;  // the edit's margins and the cursor
+    int stretch = 100;
+    narrowed.setStretch(stretch);
+    while (stretch > 50 && QFontMetrics(narrowed).horizontalAdvance(text) > room) {
+        stretch -= 2;
+        narrowed.setStretch(stretch);
+    }
+    if (narrowed != font())
+        setFont(narrowed);
+}
 
 }  // namespace platform

@@ -20,6 +20,10 @@ public:
     QString EditText() const;
     void SetEditText(const QString& text);
 
+    // Narrows the font's face (its stretch; the size is kept) until `text` fits the edit's
+    // width: the face standing in for the one asked for may be wider.
+    void NarrowFontToFit(const QString& text);
+
     // The Qt input mask that stands for a Windows mask.
     static QString QtInputMask(const QString& windowsMask);
 
