@@ -11,6 +11,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   xvfb xauth fonts-liberation fonts-dejavu-core locales
   desktop-file-utils attr
+  openbox libx11-dev libxtst-dev x11-utils
 )
 
 missing=()

@@ -1,0 +1,78 @@
+// A private X display for the tests that need a real windowing system: Xvfb on a display
+// number of its own (-displayfd), optionally with the openbox window manager, and input sent
+// through XTest as the X server delivers a user's keys and mouse, presses and releases apart.
+//
+// A test program starts the session before its QApplication (TOCALIS_XSESSION_TEST_MAIN) and
+// runs on the xcb platform. Where Xvfb or openbox is missing, the session is not started and
+// every test skips with the reason (Skipped()).
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+#include <initializer_list>
+
+namespace testing_support {
+
+struct XSessionOptions {
+    QSize screen{1280, 1024};
+    bool windowManager = true;  // openbox
+};
+
+namespace xsession {
+
+// Starts the server (and the window manager, ready to manage windows), sets DISPLAY and
+// QT_QPA_PLATFORM=xcb. Both die with the test process.
+bool Start(const XSessionOptions& options);
+// Why the session is not there; empty when it is.
+QString SkipReason();
+bool Active();
+bool HasWindowManager();
+
+// --- input, through XTest. Keys are X keysyms (XK_Return, XK_space, 'a'...).
+void KeyDown(unsigned long keysym);
+void KeyUp(unsigned long keysym);
+// A press and a release, with modifier keysyms held around them.
+void Key(unsigned long keysym, std::initializer_list<unsigned long> modifiers = {});
+void MoveMouse(QPoint global);
+void ButtonDown(int button = 1);
+void ButtonUp(int button = 1);
+void Click(QPoint global, int button = 1);
+// A drag with the left button in `steps` moves, as a hand makes it.
+void Drag(QPoint from, QPoint to, int steps = 10);
+// Waits until the server has handled everything sent so far.
+void Sync();
+
+// --- what the window manager and the server see of a top-level window (its X id).
+bool IsMapped(quintptr window);
+// The frame the window manager put around the window, in root coordinates; the window's
+// own rectangle when it has none.
+QRect FrameGeometry(quintptr window);
+// The window's own rectangle in root coordinates.
+QRect ClientGeometry(quintptr window);
+// The minimum size the window asks of the window manager (WM_NORMAL_HINTS); empty if none.
+QSize MinimumSizeHint(quintptr window);
+// The window that has the keyboard focus (its top-level client, as the window manager gave it).
+quintptr FocusWindow();
+// The active window as the window manager publishes it (_NET_ACTIVE_WINDOW); 0 without one.
+quintptr ActiveWindow();
+// True while the window's urgency hint is set (WM_HINTS).
+bool IsUrgent(quintptr window);
+
+}  // namespace xsession
+}  // namespace testing_support
+
+// main() for a QtTest class that needs the X session: starts it, then runs the tests on the
+// xcb platform; without a session each test must QSKIP with xsession::SkipReason().
+#define TOCALIS_XSESSION_TEST_MAIN(TestObject, ...)                                      \
+    int main(int argc, char** argv)                                                      \
+    {                                                                                    \
+        testing_support::xsession::Start(testing_support::XSessionOptions{__VA_ARGS__}); \
+        QApplication app(argc, argv);                                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                         \
+        TestObject tc;                                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                                       \
+        return QTest::qExec(&tc, argc, argv);                                            \
+    }
