@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QVariant>
+#include <cstdio>
 
 namespace {
 
@@ -176,11 +177,17 @@ void TSDIAppForm::ReleaseWorkingObjects()
 }
 
 // True when the window may close. A settings file that cannot be written shows the error
-// box and keeps the program running; the next request asks and tries again.
+// box and keeps the program running; the next request asks and tries again. Once the
+// session's end is agreed, the close that ends it asks nothing: nobody may be there.
 bool TSDIAppForm::CloseRequest()
 {
     if (closed_)
         return true;
+    if (sessionEnding_) {
+        EndSession();
+        ReleaseWorkingObjects();
+        return true;
+    }
     bool canClose = true;
     FormCloseQuery(this, canClose);
     if (!canClose)
@@ -192,6 +199,41 @@ bool TSDIAppForm::CloseRequest()
         return false;
     }
     return true;
+}
+
+// The working objects stay until the program ends: a dialog that is open holds chrono.
+bool TSDIAppForm::QueryEndSession()
+{
+    if (closed_)
+        return true;
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (!canClose)
+        return false;
+    try {
+        if (chrono)
+            EcritReglages(settingsPath_, *chrono);
+    } catch (const platform::Exception& error) {
+        platform::Application().ShowException(error);
+        return false;
+    }
+    sessionEnding_ = true;
+    return true;
+}
+
+void TSDIAppForm::EndSession()
+{
+    sessionEnding_ = true;
+    if (closed_ || !chrono)
+        return;
+    chrono->StopSon();
+    platform::ClearBeeps();
+    try {
+        EcritReglages(settingsPath_, *chrono);
+    } catch (const platform::Exception& error) {
+        // Nobody is there to read a box; the old file is whole.
+        std::fprintf(stderr, "Tocalis: %s\n", error.Message().toUtf8().constData());
+    }
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)

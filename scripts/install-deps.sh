@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-dev
   pulseaudio pulseaudio-utils sox
   xvfb xauth fonts-liberation fonts-dejavu-core locales
-  desktop-file-utils attr strace
+  desktop-file-utils attr strace xdotool x11-utils openbox
 )
 
 missing=()
