@@ -109,11 +109,23 @@ private slots:
         QVERIFY(tocalis.waitForStarted(30000));
         QVERIFY(WaitForWindow(QStringLiteral("^Tocalis"), tocalis.processId()));
         if (questionOpen) {
+            // Alt+Q ("&Quitter") as real key presses to the focused window, again until the
+            // question shows: a press that arrives while the window settles may be lost.
             const QString window =
                 display_.Windows(QStringLiteral("^Tocalis"), tocalis.processId()).first();
-            QVERIFY(display_.XdoTool({"windowfocus", "--sync", window}));
-            QVERIFY(display_.XdoTool({"key", "--window", window, "alt+q"}));
-            QVERIFY(WaitForWindow(QStringLiteral("^Information"), tocalis.processId()));
+            bool asked = false;
+            for (int attempt = 0; attempt < 6 && !asked; ++attempt) {
+                QVERIFY(display_.XdoTool({"windowfocus", "--sync", window}));
+                QVERIFY(display_.XdoTool({"key", "alt+q"}));
+                asked = QTest::qWaitFor(
+                    [&] {
+                        return !display_
+                                    .Windows(QStringLiteral("^Information"), tocalis.processId())
+                                    .isEmpty();
+                    },
+                    5000);
+            }
+            QVERIFY(asked);
         }
         QCOMPARE(ReadAll(settings), before.isEmpty() ? QByteArray("<missing>") : before);
 

@@ -101,7 +101,11 @@ public:
         QProcess tool;
         tool.setProcessEnvironment(Environment());
         tool.start(QStringLiteral("xdotool"), args);
-        return tool.waitForFinished(30000) && tool.exitCode() == 0;
+        const bool ok = tool.waitForFinished(30000) && tool.exitCode() == 0;
+        if (!ok)
+            qWarning("xdotool %s: %s", qPrintable(args.join(u' ')),
+                     tool.readAllStandardError().constData());
+        return ok;
     }
 
 private:
