@@ -9,6 +9,7 @@
 #include "mainwin/reglages.h"
 #include "platform/errors.h"
 #include "platform/gui/application.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/winhelp.h"
@@ -67,9 +68,9 @@ void TSDIAppForm::BuildWindow()
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
-        silver.setColor(role, QColor(0xC0, 0xC0, 0xC0));
-    silver.setColor(QPalette::WindowText, Qt::black);
-    silver.setColor(QPalette::ButtonText, Qt::black);
+        platform::SetColour(silver, role, QColor(0xC0, 0xC0, 0xC0));
+    platform::SetColour(silver, QPalette::WindowText, Qt::black);
+    platform::SetColour(silver, QPalette::ButtonText, Qt::black);
     setPalette(silver);
     setFont(platform::MakeFont(QStringLiteral("Wide Latin"), 13));
 
