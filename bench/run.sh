@@ -15,7 +15,7 @@ fi
 if grep -q '^TOCALIS_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "note: $build is a sanitizer build; its timings say little" >&2
 fi
-cmake --build "$build" --target bench_timing
+cmake --build "$build" --target bench_timing bench_settings
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
@@ -25,6 +25,11 @@ trap 'rm -f "$log"' EXIT
 echo
 echo "Medians of 5 repetitions:"
 grep '_median' "$log"
+
+# The settings file of ten million lines: one run of the program, read and close.
+echo
+echo "The settings file of ten million lines:"
+"$build/bench/bench_settings"
 
 # The running window under a real X server, when Xvfb is there.
 if command -v xvfb-run >/dev/null 2>&1; then

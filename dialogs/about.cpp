@@ -1,6 +1,7 @@
 #include "dialogs/about.h"
 
 #include "dialogs/dlgform.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/fonts.h"
 
@@ -31,7 +32,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
     setFont(platform::MakeFont(QStringLiteral("System"), 13));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kTeal);
+    platform::SetColour(palette, QPalette::Window, kTeal);
     setPalette(palette);
     setAutoFillBackground(true);
 

@@ -1,6 +1,7 @@
 #include "dialogs/dlgform.h"
 
 #include "platform/gui/application.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
 
 #include <QDialog>
@@ -29,9 +30,8 @@ void SetUpDialogForm(QDialog* form, const QString& caption, int width, int heigh
 void SetTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        platform::SetColour(palette, role, color);
     widget->setPalette(palette);
 }
 

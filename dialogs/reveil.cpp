@@ -1,6 +1,7 @@
 #include "dialogs/reveil.h"
 
 #include "dialogs/dlgform.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/application.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
@@ -50,8 +51,8 @@ TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
     MaskEdit2->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
     MaskEdit2->NarrowFontToFit(kMidnightEntry);
     QPalette editPalette = MaskEdit2->palette();
-    editPalette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
-    editPalette.setColor(QPalette::Text, Qt::red);
+    platform::SetColour(editPalette, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
+    platform::SetColour(editPalette, QPalette::Text, Qt::red);
     MaskEdit2->setPalette(editPalette);
     MaskEdit2->SetEditText(kBlankEntry);
 

@@ -4,6 +4,7 @@
 #include "installer/fichiers.h"
 #include "platform/dos/drives.h"
 #include "platform/gui/application.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/drivecombo.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/gauge.h"
@@ -25,12 +26,7 @@ const QString kTimes = QStringLiteral("Times New Roman");
 
 void SetColors(QWidget* w, const QColor& text, const QColor& background)
 {
-    QPalette p = w->palette();
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, text);
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        p.setColor(role, background);
-    w->setPalette(p);
+    platform::SetColours(w, text, background);  // a disabled control still looks disabled
     w->setAutoFillBackground(true);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/time/clock.h"
@@ -29,17 +30,6 @@ platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const
     button->SetGlyph(platform::LoadBitmap(QString::fromLatin1(bitmap)));
     button->SetHint(hint);
     return button;
-}
-
-void SetColours(QWidget* widget, const QColor& text, const QColor& background)
-{
-    QPalette p = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, text);
-    if (background.isValid())
-        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            p.setColor(role, background);
-    widget->setPalette(p);
 }
 
 // The virtual key of a Qt key, 0 for the keys the window does not look at. Return and the
@@ -88,7 +78,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     LabelHeure1 = new TLabelHeure(client);
     LabelHeure1->setObjectName(QStringLiteral("LabelHeure1"));
     LabelHeure1->BeginLoading();  // its first layout comes with the window's (Loaded)
-    SetColours(LabelHeure1, Qt::red, Qt::black);
+    platform::SetColours(LabelHeure1, Qt::red, Qt::black);
     LabelHeure1->setFont(platform::MakeFont(QStringLiteral("Times New Roman"), 32, true));
     LabelHeure1->SetBevelLowered();
 
@@ -96,7 +86,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     LabelAl->setObjectName(QStringLiteral("LabelAl"));
     LabelAl->setAutoFillBackground(false);
     LabelAl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetColours(LabelAl, QColor(0x00, 0xFF, 0x00), QColor());
+    platform::SetColours(LabelAl, QColor(0x00, 0xFF, 0x00), QColor());
 
     MaskEdit1 = new platform::TMaskEdit(client);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
@@ -104,14 +94,14 @@ void TSDIAppForm::BuildControls(QWidget* client)
     MaskEdit1->setMaxLength(11);
     MaskEdit1->SetEditText(kBlankEntry);
     MaskEdit1->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
-    SetColours(MaskEdit1, Qt::red, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
+    platform::SetColours(MaskEdit1, Qt::red, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
     MaskEdit1->hide();
 
     LabelRepet = new QLabel(QStringLiteral("LabelRepet"), client);
     LabelRepet->setObjectName(QStringLiteral("LabelRepet"));
     LabelRepet->setAlignment(Qt::AlignRight | Qt::AlignTop);
     LabelRepet->setFont(platform::MakeFont(QStringLiteral("Arial"), 13));
-    SetColours(LabelRepet, Qt::black, QColor());
+    platform::SetColours(LabelRepet, Qt::black, QColor());
     LabelRepet->hide();
 
     Timer1 = new platform::TTimer(this);

@@ -6,6 +6,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/sessionend.h"
 #include "platform/sound/beep.h"
 #include "platform/time/regional.h"
 
@@ -78,6 +79,12 @@ int main(int argc, char** argv)
     platform::Regional();  // the regional settings, read once now
 
     CreateForms(platform::ProgramDir());
+    // A logout or a terminate request loses no setting (see sessionend.h).
+    platform::SetSessionEndHandlers({[] { return !SDIAppForm || SDIAppForm->QueryEndSession(); },
+                                     [] {
+                                         if (SDIAppForm)
+                                             SDIAppForm->EndSession();
+                                     }});
     // The name shown for the minimised window and in the task list.
     SDIAppForm->setWindowIconText(platform::Application().Title());
     SDIAppForm->show();

@@ -12,7 +12,8 @@ QString CheminReglages(const QString& programDir)
 
 void LitReglages(const QString& path, Tchrono1& chrono)
 {
-    const platform::TIniFile ini(path);
+    // Read once, whatever the size of the file.
+    const platform::TMemIniFile ini(path);
     for (const Reglage& r : kReglages)
         chrono.*r.propriete =
             ini.ReadBool(QString::fromLatin1(r.section), QString::fromLatin1(r.cle), r.defaut);
@@ -20,7 +21,9 @@ void LitReglages(const QString& path, Tchrono1& chrono)
 
 void EcritReglages(const QString& path, const Tchrono1& chrono)
 {
-    platform::TIniFile ini(path);
+    // Collected, then made in one replace: a kill or a full disk leaves the old file or the
+    // new one, never one with a section erased and its keys not yet written.
+    platform::TMemIniFile ini(path);
     QStringList sections;
     for (const Reglage& r : kReglages)
         if (!sections.contains(QString::fromLatin1(r.section)))
@@ -30,4 +33,5 @@ void EcritReglages(const QString& path, const Tchrono1& chrono)
     for (const Reglage& r : kReglages)
         ini.WriteBool(QString::fromLatin1(r.section), QString::fromLatin1(r.cle),
                       chrono.*r.propriete);
+    ini.UpdateFile();
 }

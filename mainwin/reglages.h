@@ -29,6 +29,6 @@ QString CheminReglages(const QString& programDir);
 void LitReglages(const QString& path, Tchrono1& chrono);
 
 // Erases the sections of the table (other keys in them go; other sections stay), then
-// writes every key as "1" or "0". Throws platform::EIniFileError when the file cannot be
-// written.
+// writes every key as "1" or "0", all in one replace of the file. Throws
+// platform::EIniFileError, the file untouched, when it cannot be written.
 void EcritReglages(const QString& path, const Tchrono1& chrono);

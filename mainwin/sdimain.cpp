@@ -9,6 +9,7 @@
 #include "mainwin/reglages.h"
 #include "platform/errors.h"
 #include "platform/gui/application.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/winhelp.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QVariant>
+#include <cstdio>
 
 namespace {
 
@@ -66,9 +68,9 @@ void TSDIAppForm::BuildWindow()
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
-        silver.setColor(role, QColor(0xC0, 0xC0, 0xC0));
-    silver.setColor(QPalette::WindowText, Qt::black);
-    silver.setColor(QPalette::ButtonText, Qt::black);
+        platform::SetColour(silver, role, QColor(0xC0, 0xC0, 0xC0));
+    platform::SetColour(silver, QPalette::WindowText, Qt::black);
+    platform::SetColour(silver, QPalette::ButtonText, Qt::black);
     setPalette(silver);
     setFont(platform::MakeFont(QStringLiteral("Wide Latin"), 13));
 
@@ -176,11 +178,17 @@ void TSDIAppForm::ReleaseWorkingObjects()
 }
 
 // True when the window may close. A settings file that cannot be written shows the error
-// box and keeps the program running; the next request asks and tries again.
+// box and keeps the program running; the next request asks and tries again. Once the
+// session's end is agreed, the close that ends it asks nothing: nobody may be there.
 bool TSDIAppForm::CloseRequest()
 {
     if (closed_)
         return true;
+    if (sessionEnding_) {
+        EndSession();
+        ReleaseWorkingObjects();
+        return true;
+    }
     bool canClose = true;
     FormCloseQuery(this, canClose);
     if (!canClose)
@@ -192,6 +200,41 @@ bool TSDIAppForm::CloseRequest()
         return false;
     }
     return true;
+}
+
+// The working objects stay until the program ends: a dialog that is open holds chrono.
+bool TSDIAppForm::QueryEndSession()
+{
+    if (closed_)
+        return true;
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (!canClose)
+        return false;
+    try {
+        if (chrono)
+            EcritReglages(settingsPath_, *chrono);
+    } catch (const platform::Exception& error) {
+        platform::Application().ShowException(error);
+        return false;
+    }
+    sessionEnding_ = true;
+    return true;
+}
+
+void TSDIAppForm::EndSession()
+{
+    sessionEnding_ = true;
+    if (closed_ || !chrono)
+        return;
+    chrono->StopSon();
+    platform::ClearBeeps();
+    try {
+        EcritReglages(settingsPath_, *chrono);
+    } catch (const platform::Exception& error) {
+        // Nobody is there to read a box; the old file is whole.
+        std::fprintf(stderr, "Tocalis: %s\n", error.Message().toUtf8().constData());
+    }
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)

@@ -93,6 +93,12 @@ public:
     void FormCreate(QObject* sender);
     void FormCloseQuery(QObject* sender, bool& canClose);
     void FormClose(QObject* sender);  // throws platform::Exception when it cannot save
+    // The desktop session ends and the user can answer: the close question, then the
+    // settings; false (No, or the settings not written) keeps the session going.
+    bool QueryEndSession();
+    // The session ends, or the program is told to terminate, and nobody can answer: the
+    // settings are written as a confirmed close writes them, and no sound goes on.
+    void EndSession();
     void FileMenuClick(QObject* sender);
     void Copiertexte1Click(QObject* sender);
     void CopierNombre1Click(QObject* sender);
@@ -161,6 +167,7 @@ private:
     QString settingsPath_;
     bool loading_ = true;              // still being built: the layout waits
     bool closed_ = false;              // the close went through
+    bool sessionEnding_ = false;       // the session's end was agreed: close without asking
     QString caption_;                  // the caption last set by chronoTimer
     QString startStopGlyph_;           // the bitmap StartStopBtn shows
     QSize asked_;                      // outer size last asked of the window by the proportion rule

@@ -1,6 +1,7 @@
 // The lap-time table and its average: a view of the times chrono has recorded.
 #include "mainwin/sdimain.h"
 
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
 #include "timing/timetext.h"
 
@@ -14,7 +15,7 @@ constexpr int kDesignRows = 1000;
 void SetTextColour(QWidget* widget, const QColor& colour)
 {
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
+    platform::SetColour(p, QPalette::WindowText, colour);
     widget->setPalette(p);
 }
 
@@ -41,9 +42,9 @@ void TSDIAppForm::BuildTable(QWidget* client)
     const QColor maroon(0x80, 0x00, 0x00);
     for (QPalette::ColorRole role :
          {QPalette::Base, QPalette::Window, QPalette::Button, QPalette::AlternateBase})
-        p.setColor(role, silver);
+        platform::SetColour(p, role, silver);
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(role, maroon);
+        platform::SetColour(p, role, maroon);
     StringGrid1->setPalette(p);
     StringGrid1->setFont(platform::MakeFont(QStringLiteral("Arial"), 15, true));
     StringGrid1->SetColCount(3);

@@ -10,8 +10,8 @@ packages=(
   clang libclang-rt-dev
   pulseaudio pulseaudio-utils sox
   xvfb xauth fonts-liberation fonts-dejavu-core locales
-  desktop-file-utils attr
-  openbox libx11-dev libxtst-dev x11-utils
+  desktop-file-utils attr strace
+  openbox libx11-dev libxtst-dev x11-utils xdotool
 )
 
 missing=()

@@ -23,20 +23,13 @@ namespace platform {
 namespace {
 
 constexpr qsizetype kMaxValue = 254;  // a 255-character buffer and its terminator
-const QByteArray kBom("\xEF\xBB\xBF");
 
-// ---- lines ---------------------------------------------------------------------------
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-QByteArray trimBlanks(QByteArray s)
+// Text of a name or value. QString::fromUtf8 would drop a leading U+FEFF, so a name that
+// starts with one could never be found again after it was written.
+QString decode(const QByteArray& bytes)
 {
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
 }
 
 QString trimBlanks(const QString& s)
@@ -47,126 +40,6 @@ QString trimBlanks(const QString& s)
     while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
         --e;
     return s.mid(b, e - b);
-}
-
-enum class Kind { Blank, Comment, Header, Key, Other };
-
-struct Parsed {
-    Kind kind = Kind::Other;
-    QByteArray name;   // section or key name, blanks trimmed
-    QByteArray value;  // raw value, blanks trimmed
-};
-
-// The file as raw lines, each with its own terminator (the last may have none), so that
-// lines nobody touches are written back byte for byte.
-struct Profile {
-    QByteArray bom;  // kept ahead of whatever line comes first
-    std::vector<QByteArray> lines;
-    QByteArray eol = "\r\n";
-
-    static Profile fromBytes(const QByteArray& bytes)
-    {
-        Profile p;
-        qsizetype start = 0;
-        if (bytes.startsWith(kBom)) {
-            p.bom = kBom;
-            start = kBom.size();
-        }
-        while (start < bytes.size()) {
-            qsizetype nl = bytes.indexOf('\n', start);
-            qsizetype end = nl < 0 ? bytes.size() : nl + 1;
-            p.lines.push_back(bytes.mid(start, end - start));
-            start = end;
-        }
-        if (!p.lines.empty() && p.lines[0].endsWith('\n') && !p.lines[0].endsWith("\r\n"))
-            p.eol = "\n";
-        return p;
-    }
-
-    QByteArray toBytes() const
-    {
-        QByteArray out = bom;
-        for (const QByteArray& l : lines)
-            out += l;
-        return out;
-    }
-
-    Parsed parse(size_t i) const
-    {
-        QByteArray text = lines[i];
-        if (text.endsWith('\n'))
-            text.chop(1);
-        if (text.endsWith('\r'))
-            text.chop(1);
-        text = trimBlanks(text);
-        Parsed r;
-        if (text.isEmpty()) {
-            r.kind = Kind::Blank;
-        } else if (text[0] == ';') {
-            r.kind = Kind::Comment;
-        } else if (text[0] == '[') {
-            r.kind = Kind::Header;
-            const qsizetype close = text.indexOf(']');
-            r.name = trimBlanks(text.mid(1, close < 0 ? -1 : close - 1));
-        } else if (const qsizetype eq = text.indexOf('='); eq >= 0) {
-            r.kind = Kind::Key;
-            r.name = trimBlanks(text.left(eq));
-            r.value = trimBlanks(text.mid(eq + 1));
-        }
-        return r;
-    }
-
-    // The line ends with a terminator, so that another may follow it. A stray CR at its
-    // end becomes half of one, so that the line reads as it did before.
-    void terminate(size_t i)
-    {
-        if (lines[i].endsWith('\n'))
-            return;
-        lines[i] += lines[i].endsWith('\r') ? QByteArray("\n") : eol;
-    }
-};
-
-// Text of a name or value. QString::fromUtf8 would drop a leading U+FEFF, so a name that
-// starts with one could never be found again after it was written.
-QString decode(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(bytes);
-}
-
-bool sameName(const QByteArray& onDisk, const QString& wanted)
-{
-    return decode(onDisk).compare(wanted, Qt::CaseInsensitive) == 0;
-}
-
-// Index ranges [header, next header) of every section called `section`, in file order.
-std::vector<std::pair<size_t, size_t>> sectionsNamed(const Profile& p, const QString& section)
-{
-    std::vector<std::pair<size_t, size_t>> found;
-    for (size_t i = 0; i < p.lines.size(); ++i) {
-        const Parsed h = p.parse(i);
-        if (h.kind != Kind::Header || !sameName(h.name, section))
-            continue;
-        size_t end = i + 1;
-        while (end < p.lines.size() && p.parse(end).kind != Kind::Header)
-            ++end;
-        found.emplace_back(i, end);
-        i = end - 1;
-    }
-    return found;
-}
-
-// The line of the first key `ident` in a section called `section`.
-std::optional<size_t> findKey(const Profile& p, const QString& section, const QString& ident)
-{
-    for (const auto& [header, end] : sectionsNamed(p, section)) {
-        for (size_t i = header + 1; i < end; ++i) {
-            const Parsed k = p.parse(i);
-            if (k.kind == Kind::Key && sameName(k.name, ident))
-                return i;
-        }
-    }
-    return std::nullopt;
 }
 
 QString truncated(QString s)
@@ -352,19 +225,6 @@ void checkReplaceable(const Target& t)
         cannotWrite(t);
 }
 
-// The text a rewrite starts from. A file that cannot be read is not replaced, or its other
-// sections would be lost.
-QByteArray currentText(const Target& t)
-{
-    if (!t.exists)
-        return {};
-    checkReplaceable(t);
-    const auto bytes = readBytes(QFile::decodeName(t.path));
-    if (!bytes)
-        cannotWrite(t);
-    return *bytes;
-}
-
 // Names and values that would break the line structure (or be read back as something
 // else) are refused rather than written.
 bool writable(const QString& section, const QString& ident, const QString& value)
@@ -385,60 +245,95 @@ bool writable(const QString& section, const QString& ident, const QString& value
 QByteArray valueText(const QString& value)
 {
     const QByteArray v = value.toUtf8();
-    const bool trimmed = trimBlanks(v) != v;
+    const bool trimmed = !v.isEmpty() && (v.front() == ' ' || v.front() == '\t' ||
+                                          v.back() == ' ' || v.back() == '\t');
     const bool quoted = v.size() >= 2 && v.startsWith('"') && v.endsWith('"');
     return trimmed || quoted ? '"' + v + '"' : v;
 }
 
-void setKey(Profile& p, const QString& section, const QString& ident, const QByteArray& line)
+// Records a write, or raises the error at once for one that would break the file.
+void recordWrite(profile::Changes& changes, const QString& fileName, const QString& section,
+                 const QString& ident, const QString& value)
 {
-    if (const auto at = findKey(p, section, ident)) {
-        QByteArray& old = p.lines[*at];
-        const qsizetype nl = old.indexOf('\n');
-        const qsizetype cut = nl > 0 && old[nl - 1] == '\r' ? nl - 1 : nl;
-        old = line + (cut < 0 ? QByteArray() : old.mid(cut));  // keep that line's terminator
-        return;
-    }
-    const auto sections = sectionsNamed(p, section);
-    if (!sections.empty()) {
-        const auto [header, end] = sections.front();
-        size_t at = end;
-        while (at > header + 1 && p.parse(at - 1).kind == Kind::Blank)
-            --at;
-        p.terminate(at - 1);
-        p.lines.insert(p.lines.begin() + at, line + p.eol);
-        return;
-    }
-    if (!p.lines.empty()) {
-        p.terminate(p.lines.size() - 1);
-        if (p.parse(p.lines.size() - 1).kind != Kind::Blank)
-            p.lines.push_back(p.eol);
-    }
-    p.lines.push_back('[' + section.toUtf8() + ']' + p.eol);
-    p.lines.push_back(line + p.eol);
+    const QString s = trimBlanks(section), k = trimBlanks(ident);
+    if (!writable(s, k, value))
+        cannotWrite(locate(fileName));
+    changes.Write(s, k, k.toUtf8() + '=' + valueText(value), value);
 }
 
+// The text of the file as reads see it: empty when it is missing or unreadable.
+QByteArray bodyForReading(const QString& fileName)
+{
+    const auto bytes = readBytes(FindFileNoCase(fileName));
+    return profile::DecodeForReading(bytes.value_or(QByteArray())).body;
+}
+
+std::optional<QString> findString(const QByteArray& body, const QString& section,
+                                  const QString& ident)
+{
+    const auto raw = profile::FindValue(body, trimBlanks(section), trimBlanks(ident));
+    if (!raw)
+        return std::nullopt;
+    QByteArray v = *raw;
+    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+        v = v.mid(1, v.size() - 2);
+    return decode(v);
+}
+
+// Every change, made to the file as it is now, in one replace. A write always replaces
+// the file (so that a read-only file is refused whatever it holds); erasures alone only
+// when they remove something. A file that cannot be read, or whose encoding could not be
+// kept, is not replaced: its other sections would be lost.
+void updateFile(const QString& fileName, const profile::Changes& changes)
+{
+    if (changes.Empty())
+        return;
+    const Target t = locate(fileName);
+    const bool writes = changes.HasWrites();
+    if (!t.exists && !writes)
+        return;  // nothing to erase, and nothing to create
+    QByteArray bytes;
+    if (t.exists) {
+        if (writes)
+            checkReplaceable(t);
+        const auto read = readBytes(QFile::decodeName(t.path));
+        if (!read) {
+            if (writes)
+                cannotWrite(t);
+            return;  // it reads as empty, so it holds no section to erase
+        }
+        bytes = *read;
+    }
+    std::optional<profile::Text> text = profile::Decode(bytes);
+    bool changed = false;
+    const QByteArray body = profile::Apply(
+        text ? text->body : profile::DecodeForReading(bytes).body, changes, &changed);
+    if (!writes && !changed)
+        return;
+    checkReplaceable(t);
+    if (!text)
+        cannotWrite(t);
+    text->body = body;
+    replaceFile(t, profile::Encode(*text));
+}
+
+std::optional<std::int32_t> parseIntegerText(const QString& s) { return parseInteger(s.toUtf8()); }
+
 }  // namespace
+
+// ---- TIniFile ------------------------------------------------------------------------
 
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const Profile p =
-        Profile::fromBytes(readBytes(FindFileNoCase(fileName_)).value_or(QByteArray()));
-    const auto at = findKey(p, trimBlanks(section), trimBlanks(ident));
-    if (!at)
-        return truncated(def);
-    QByteArray v = p.parse(*at).value;
-    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
-        v = v.mid(1, v.size() - 2);
-    return truncated(decode(v));
+    return truncated(findString(bodyForReading(fileName_), section, ident).value_or(def));
 }
 
 std::int32_t TIniFile::ReadInteger(const QString& section, const QString& ident,
                                    std::int32_t def) const
 {
-    return parseInteger(ReadString(section, ident, QString()).toUtf8()).value_or(def);
+    return parseIntegerText(ReadString(section, ident, QString())).value_or(def);
 }
 
 bool TIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
@@ -448,13 +343,9 @@ bool TIniFile::ReadBool(const QString& section, const QString& ident, bool def) 
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    const Target t = locate(fileName_);
-    const QString s = trimBlanks(section), k = trimBlanks(ident);
-    if (!writable(s, k, value))
-        cannotWrite(t);
-    Profile p = Profile::fromBytes(currentText(t));
-    setKey(p, s, k, k.toUtf8() + '=' + valueText(value));
-    replaceFile(t, p.toBytes());
+    profile::Changes changes;
+    recordWrite(changes, fileName_, section, ident, value);
+    updateFile(fileName_, changes);
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& ident, std::int32_t value)
@@ -471,21 +362,64 @@ void TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
 
 void TIniFile::EraseSection(const QString& section)
 {
-    const Target t = locate(fileName_);
-    if (!t.exists)
-        return;  // nothing to erase, and nothing to create
-    const auto bytes = readBytes(QFile::decodeName(t.path));
-    if (!bytes)
-        return;  // it reads as empty, so it holds no such section
-    Profile p = Profile::fromBytes(*bytes);
-    const auto sections = sectionsNamed(p, trimBlanks(section));
-    if (sections.empty())
-        return;
-    checkReplaceable(t);
     // Every section of that name goes: a stale duplicate would shadow the keys rewritten later.
-    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
-        p.lines.erase(p.lines.begin() + it->first, p.lines.begin() + it->second);
-    replaceFile(t, p.toBytes());
+    profile::Changes changes;
+    changes.EraseSection(trimBlanks(section));
+    updateFile(fileName_, changes);
+}
+
+// ---- TMemIniFile ---------------------------------------------------------------------
+
+TMemIniFile::TMemIniFile(const QString& fileName) : fileName_(fileName) {}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& ident,
+                                const QString& def) const
+{
+    if (const auto own = changes_.Lookup(trimBlanks(section), trimBlanks(ident)))
+        return truncated(own->value_or(def));
+    if (!body_)
+        body_ = bodyForReading(fileName_);
+    return truncated(findString(*body_, section, ident).value_or(def));
+}
+
+std::int32_t TMemIniFile::ReadInteger(const QString& section, const QString& ident,
+                                      std::int32_t def) const
+{
+    return parseIntegerText(ReadString(section, ident, QString())).value_or(def);
+}
+
+bool TMemIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
+{
+    recordWrite(changes_, fileName_, section, ident, value);
+}
+
+void TMemIniFile::WriteInteger(const QString& section, const QString& ident, std::int32_t value)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    WriteString(section, ident, QString::fromLatin1(buf, r.ptr - buf));
+}
+
+void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMemIniFile::EraseSection(const QString& section)
+{
+    changes_.EraseSection(trimBlanks(section));
+}
+
+void TMemIniFile::UpdateFile()
+{
+    updateFile(fileName_, changes_);
+    changes_ = profile::Changes();
+    body_.reset();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// WINHELP <file> [<context>]: shows a help file at its contents or at one topic.
-// Exit code 1 when the file cannot be opened (the user has been told in a box).
+// WINHELP <file> [<context>]: shows a help file at its contents or at one topic, in the
+// viewer already open on that file when there is one (see instance.h); this process then
+// ends at once. Exit code 1 when the file cannot be opened (the user has been told in a box).
 #include "platform/gui/msgdlg.h"
 #include "platform/winhelp/viewer.h"
 
@@ -33,9 +34,29 @@ int main(int argc, char** argv)
     EchoBoxesIfAsked();
 
     const QStringList args = QApplication::arguments().mid(1);
+    const QString file = args.value(0), context = args.value(1);
     winhelp::HelpViewer viewer;
-    if (!viewer.Open(args.value(0), args.value(1)))
+    winhelp::ViewerInstance instance;
+    QString error = QStringLiteral("Aucun fichier d'aide n'est indiqué.");
+    const auto role =
+        file.isEmpty() ? winhelp::ViewerInstance::Role::Failed : instance.Claim(file, context, [&] {
+            error = viewer.Load(file, context);
+            return error.isEmpty();
+        });
+    switch (role) {
+    case winhelp::ViewerInstance::Role::Handed:
+        return 0;
+    case winhelp::ViewerInstance::Role::Failed:
+        platform::MessageDlg(error, platform::TMsgDlgType::mtError, platform::mbOK, 0);
         return 1;
+    case winhelp::ViewerInstance::Role::Serving:
+    case winhelp::ViewerInstance::Role::Alone:
+        break;
+    }
+    QObject::connect(&instance, &winhelp::ViewerInstance::Requested, &viewer,
+                     &winhelp::HelpViewer::ShowRequest);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &instance,
+                     &winhelp::ViewerInstance::StopServing);
     viewer.show();
     return QApplication::exec();
 }

@@ -48,42 +48,83 @@ HelpViewer::HelpViewer(QWidget* parent) : QMainWindow(parent)
     contentsAction_ = bar->addAction(QStringLiteral("&Sommaire"), this, &HelpViewer::ShowContents);
     backAction_ = bar->addAction(QStringLiteral("&Précédent"), this, &HelpViewer::GoBack);
     backAction_->setShortcut(QKeySequence::Back);
+    // Esc and Ctrl+W close the viewer, as users expect of one.
+    closeAction_ = new QAction(QStringLiteral("Fermer"), this);
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!keys.contains(key))
+            keys << key;  // the desktop's own, Ctrl+F4 on some
+    }
+    closeAction_->setShortcuts(keys);
+    closeAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction_, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction_);
     statusBar();
     UpdateActions();
 }
 
 bool HelpViewer::Open(const QString& path, const QString& context)
 {
-    if (path.isEmpty()) {
-        platform::MessageDlg(QStringLiteral("Aucun fichier d'aide n'est indiqué."),
-                             platform::TMsgDlgType::mtError, platform::mbOK, 0);
-        return false;
-    }
+    const QString error = Load(path, context);
+    if (!error.isEmpty())
+        platform::MessageDlg(error, platform::TMsgDlgType::mtError, platform::mbOK, 0);
+    return error.isEmpty();
+}
+
+QString HelpViewer::Load(const QString& path, const QString& context)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Aucun fichier d'aide n'est indiqué.");
     // Names are matched without regard to case, as the programs that start us expect.
     const QString found = platform::FindFileNoCase(path);
     LoadResult loaded = LoadHelpFile(found.isEmpty() ? path : found);
-    if (!loaded.Ok()) {
-        platform::MessageDlg(OpenErrorText(path, loaded.error), platform::TMsgDlgType::mtError,
-                             platform::mbOK, 0);
-        return false;
-    }
+    if (!loaded.Ok())
+        return OpenErrorText(path, loaded.error);
     file_ = std::move(loaded.file);
     history_.clear();
     current_ = nullptr;
-
+    shown_ = ThisProcessAsked();
     Display(file_->Contents());
-    if (context.isEmpty())
-        return true;
+    ShowAsked(context, false);
+    return {};
+}
+
+// `remember`: Back returns to the page shown before.
+void HelpViewer::ShowAsked(const QString& context, bool remember)
+{
     const std::optional<Context> wanted = ParseContext(context);
-    const Topic* topic = wanted ? file_->Find(*wanted) : nullptr;
+    const Topic* topic = context.isEmpty() ? &file_->Contents()
+                         : wanted          ? file_->Find(*wanted)
+                                           : nullptr;
     if (topic) {
-        Display(*topic);
+        if (remember)
+            ShowTopic(topic->context);
+        else
+            Display(*topic);
     } else {
+        if (remember)
+            ShowContents();
+        else
+            Display(file_->Contents());
         statusBar()->showMessage(
             QStringLiteral("La rubrique %1 est absente de ce fichier d'aide : voici le sommaire.")
                 .arg(context));
     }
-    return true;
+}
+
+void HelpViewer::ShowRequest(const QString& context, Asked asked)
+{
+    if (!file_)
+        return;
+    if (!(asked < shown_)) {
+        shown_ = asked;
+        ShowAsked(context, true);
+    }
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 bool HelpViewer::ShowTopic(Context context)

@@ -2,6 +2,8 @@
 // question, a file that cannot be written, and a window that copes once its objects are gone.
 #include "mainwintest.h"
 
+#include "platform/gui/sessionend.h"
+
 #include <QFileInfo>
 #include <sys/stat.h>
 
@@ -231,6 +233,80 @@ private slots:
         w = env->Open();
         QVERIFY(!w->chrono->ActiveAlarm);
         QVERIFY(!w->LabelAl->isVisible());
+    }
+
+    // The desktop session ends and the user can answer: the close question; No keeps the
+    // session and the program going, OK writes the settings at once, and the close that
+    // ends the session then asks nothing.
+    void sessionEndAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addRow("&OK") << int(platform::mrOk) << true;
+        QTest::addRow("&Non") << int(platform::mrNo) << false;
+    }
+    void sessionEndAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, goesOn);
+        env->WriteSettings("[Autre]\nx=1\n[Preferences]\nVieux=1\n");
+        TSDIAppForm* w = env->Open();
+        platform::SetSessionEndHandlers(
+            {[w] { return w->QueryEndSession(); }, [w] { w->EndSession(); }});
+        w->chrono->SonContinu = true;
+        env->answer = answer;
+        QCOMPARE(platform::SessionEnding(true), goesOn);
+        QCOMPARE(int(env->boxes.size()), 1);
+        QCOMPARE(env->boxes[0].text, kQuestion);
+        QVERIFY(w->isVisible() && w->chrono && w->chrono->IsTicking());
+        const QStringList lines = Lines(env->ReadSettings());
+        QCOMPARE(lines.contains(QStringLiteral("Son_Continu=1")), goesOn);
+        QCOMPARE(lines.contains(QStringLiteral("Vieux=1")), !goesOn);
+        QCOMPARE(lines.mid(0, 2), (QStringList{"[Autre]", "x=1"}));
+        env->boxes.clear();
+        env->answer = platform::mrNo;  // a question now would keep the window open
+        QCOMPARE(CloseWindow(w), goesOn);
+        QCOMPARE(int(env->boxes.size()), goesOn ? 0 : 1);
+        platform::SetSessionEndHandlers({});
+    }
+
+    // Nobody can answer (the session allows no interaction, or a terminate request): no
+    // question, the settings written as a confirmed close writes them, no sound left.
+    void sessionEndWithoutAnswer()
+    {
+        env->WriteSettings("[Preferences]\nVieux=1\n");
+        TSDIAppForm* w = env->Open();
+        platform::SetSessionEndHandlers(
+            {[w] { return w->QueryEndSession(); }, [w] { w->EndSession(); }});
+        w->chrono->RepetMinut = true;
+        const int clears = env->beeps.clears;
+        QVERIFY(platform::SessionEnding(false));
+        QVERIFY(env->boxes.empty());
+        QVERIFY(env->beeps.clears > clears);
+        QStringList expected = kDefaultFile;
+        expected.last() = QStringLiteral("RepetMinuterie=1");
+        QCOMPARE(Lines(env->ReadSettings()), expected);
+        QVERIFY(CloseWindow(w));
+        QVERIFY(env->boxes.empty());
+        platform::SetSessionEndHandlers({});
+    }
+
+    // A file that cannot be written at the session's end: the error box, and the session
+    // is kept, as a close is abandoned; nobody there to answer: the old file stays whole.
+    void sessionEndReadOnlyFile()
+    {
+        env->WriteSettings("[Preferences]\nSon_Continu=1\n");
+        QCOMPARE(::chmod(QFile::encodeName(env->SettingsFile()).constData(), 0444), 0);
+        TSDIAppForm* w = env->Open();
+        platform::SetSessionEndHandlers(
+            {[w] { return w->QueryEndSession(); }, [w] { w->EndSession(); }});
+        QVERIFY(!platform::SessionEnding(true));
+        QCOMPARE(int(env->boxes.size()), 2);
+        QCOMPARE(env->boxes[1].type, platform::TMsgDlgType::mtError);
+        QVERIFY(platform::SessionEnding(false));
+        QCOMPARE(int(env->boxes.size()), 2);
+        QCOMPARE(env->ReadSettings(), QByteArray("[Preferences]\nSon_Continu=1\n"));
+        platform::SetSessionEndHandlers({});
     }
 
     // Once closed, nothing ticks and every handler and the layout cope with the objects

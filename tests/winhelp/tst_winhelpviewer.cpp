@@ -71,6 +71,9 @@ private slots:
     void linkToAMissingTopicStays();
     void hostileTextIsShownAsText();
     void screenshotOfTopic10();
+    void keysThatClose_data();
+    void keysThatClose();
+    void laterRequestsShownEarlierIgnored();
     void programExitsWithOneOnAMissingFile();
     void programStaysOpenOnAGoodFile();
 
@@ -262,6 +265,51 @@ void TestWinHelpViewer::screenshotOfTopic10()
     const QImage shot = viewer.grab().toImage();
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(dir + "/winhelp_10.png"));
+}
+
+void TestWinHelpViewer::keysThatClose_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::addRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void TestWinHelpViewer::keysThatClose()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    winhelp::HelpViewer viewer;
+    QVERIFY(viewer.Open(ShippedHelpFile(), "10"));
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.Browser()->setFocus();
+    QTest::keyClick(viewer.Browser(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!viewer.isVisible());
+}
+
+// Requests handed over by later viewers: each shows its topic and Back returns to the
+// page before; one made before the topic shown (it lost the race) changes nothing.
+void TestWinHelpViewer::laterRequestsShownEarlierIgnored()
+{
+    winhelp::HelpViewer viewer;
+    QVERIFY(viewer.Open(ShippedHelpFile(), "10"));
+    const winhelp::Asked mine = winhelp::ThisProcessAsked();
+    viewer.ShowRequest("20", {mine.start + 1, 1});
+    QCOMPARE(viewer.CurrentContext(), std::optional<winhelp::Context>(20));
+    viewer.ShowRequest("", {mine.start + 1, 5});
+    QCOMPARE(viewer.CurrentContext(), std::optional<winhelp::Context>(0));
+    viewer.ShowRequest("50", {mine.start + 1, 3});  // asked before the contents were
+    QCOMPARE(viewer.CurrentContext(), std::optional<winhelp::Context>(0));
+    viewer.ShowRequest("99", {mine.start + 2, 1});
+    QCOMPARE(viewer.CurrentContext(), std::optional<winhelp::Context>(0));
+    QCOMPARE(
+        viewer.StatusText(),
+        QStringLiteral("La rubrique 99 est absente de ce fichier d'aide : voici le sommaire."));
+    viewer.BackAction()->trigger();
+    QCOMPARE(viewer.CurrentContext(), std::optional<winhelp::Context>(20));
+    QVERIFY(viewer.isVisible());  // brought up
+    QVERIFY(boxes_.isEmpty());
 }
 
 void TestWinHelpViewer::programExitsWithOneOnAMissingFile()

@@ -51,6 +51,20 @@ private slots:
         QTest::addRow("CRLF endings") << QByteArray("[A]\r\nk=v\r\n[B]\r\nk=w\r\n") << "A"
                                       << "k"
                                       << "v";
+        QTest::addRow("CR endings, later section") << QByteArray("[A]\rk=v\r[B]\rk=w\r") << "B"
+                                                   << "k"
+                                                   << "w";
+        QTest::addRow("CR endings, first section") << QByteArray("[A]\rk=v\r[B]\rk=w\r") << "A"
+                                                   << "k"
+                                                   << "v";
+        QTest::addRow("UTF-16LE with its mark")
+            << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0\xE9\0\r\0\n\0", 22) << "a"
+            << "K"
+            << "\u00e9";
+        QTest::addRow("UTF-16BE with its mark")
+            << QByteArray("\xFE\xFF\0[\0A\0]\0\n\0k\0=\0v", 16) << "A"
+            << "k"
+            << "v";
         QTest::addRow("no final line end") << QByteArray("[A]\r\nk=v") << "A"
                                            << "k"
                                            << "v";

@@ -21,21 +21,43 @@ ino_t inodeOf(const QString& path)
 }
 
 // What the main window does with its settings: read the four flags at start-up, then at
-// close erase both sections and write the flags back.
-void programRun(const QString& path)
+// close erase both sections and write the flags back; one change at a time through
+// TIniFile, or all in one replace through TMemIniFile. Both give the same bytes.
+void programRun(const QString& path, bool oneReplace)
 {
     TIniFile in(path);
     const bool hp = in.ReadBool("Preferences", "Son_Haut-Parleur", true);
     const bool sb = in.ReadBool("Preferences", "Son_Carte_Sonore", false);
     const bool cont = in.ReadBool("Preferences", "Son_Continu", false);
     const bool rep = in.ReadBool("Minuterie", "RepetMinuterie", false);
-    TIniFile out(path);
-    out.EraseSection("Preferences");
-    out.EraseSection("Minuterie");
-    out.WriteBool("Preferences", "Son_Haut-Parleur", hp);
-    out.WriteBool("Preferences", "Son_Carte_Sonore", sb);
-    out.WriteBool("Preferences", "Son_Continu", cont);
-    out.WriteBool("Minuterie", "RepetMinuterie", rep);
+    auto close = [&](auto& out) {
+        out.EraseSection("Preferences");
+        out.EraseSection("Minuterie");
+        out.WriteBool("Preferences", "Son_Haut-Parleur", hp);
+        out.WriteBool("Preferences", "Son_Carte_Sonore", sb);
+        out.WriteBool("Preferences", "Son_Continu", cont);
+        out.WriteBool("Minuterie", "RepetMinuterie", rep);
+    };
+    if (oneReplace) {
+        TMemIniFile out(path);
+        close(out);
+        out.UpdateFile();
+    } else {
+        TIniFile out(path);
+        close(out);
+    }
+}
+
+// UTF-16 with its byte-order mark.
+QByteArray utf16(const QString& text, bool littleEndian = true)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
 }
 
 QByteArray settings(const char* eol, int hp, int sb, int cont, int rep)
@@ -87,6 +109,20 @@ private slots:
         QTest::addRow("mixed line ends survive, the first line gives the style")
             << true << QByteArray("[Autre]\r\na=1\nb=2\r\n")
             << "[Autre]\r\na=1\nb=2\r\n\r\n" + settings("\r\n", 1, 0, 0, 0);
+        QTest::addRow("CR line ends: the other sections survive")
+            << true
+            << QByteArray(
+                   "[Autre]\rGarde=1\r[Preferences]\rSon_Continu=1\r\r"
+                   "[Minuterie]\rRepetMinuterie=1\r[Fin]\rz=9\r")
+            << "[Autre]\rGarde=1\r[Fin]\rz=9\r\r" + settings("\r", 1, 0, 1, 1);
+        const QString foreign = QString::fromUtf8("[Autre]\r\nCl\u00e9=\u00e9t\u00e9 \u20ac\r\n");
+        const QString prefs = QStringLiteral("[Preferences]\r\nSon_Continu=1\r\n");
+        QTest::addRow("UTF-16LE stays UTF-16LE")
+            << true << utf16(foreign + prefs)
+            << utf16(foreign + "\r\n" + QString::fromLatin1(settings("\r\n", 1, 0, 1, 0)));
+        QTest::addRow("UTF-16BE stays UTF-16BE")
+            << true << utf16(prefs + foreign, false)
+            << utf16(foreign + "\r\n" + QString::fromLatin1(settings("\r\n", 1, 0, 1, 0)), false);
     }
 
     void programRun()
@@ -94,16 +130,18 @@ private slots:
         QFETCH(bool, fileExists);
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Tocalis.ini");
-        if (fileExists)
-            QVERIFY(testfiles::writeBytes(path, before));
-        ::programRun(path);
-        QCOMPARE(testfiles::readBytes(path), after);
-        QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
-        // A second run reads what the first wrote and gives the same bytes again.
-        ::programRun(path);
-        QCOMPARE(testfiles::readBytes(path), after);
+        for (const bool oneReplace : {false, true}) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("Tocalis.ini");
+            if (fileExists)
+                QVERIFY(testfiles::writeBytes(path, before));
+            ::programRun(path, oneReplace);
+            QCOMPARE(testfiles::readBytes(path), after);
+            QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
+            // A second run reads what the first wrote and gives the same bytes again.
+            ::programRun(path, oneReplace);
+            QCOMPARE(testfiles::readBytes(path), after);
+        }
     }
 
     void writeString_data()
@@ -152,6 +190,10 @@ private slots:
         row("new section after a last line without end", "[B]\r\nb=1", "A", "n", "5",
             "[B]\r\nb=1\r\n\r\n[A]\r\nn=5\r\n");
         row("new section in an LF file", "[B]\nb=1\n", "A", "n", "5", "[B]\nb=1\n\n[A]\nn=5\n");
+        row("replace in a CR file", "[A]\rk=1\rj=2\r", "A", "j", "5", "[A]\rk=1\rj=5\r");
+        row("new key in a CR file", "[A]\rk=1\r[B]\rb=1\r", "A", "n", "5",
+            "[A]\rk=1\rn=5\r[B]\rb=1\r");
+        row("new section in a CR file", "[B]\rb=1\r", "A", "n", "5", "[B]\rb=1\r\r[A]\rn=5\r");
         row("empty file", "", "A", "n", "5", "[A]\r\nn=5\r\n");
         row("byte-order mark only", "\xEF\xBB\xBF", "A", "n", "5", "\xEF\xBB\xBF[A]\r\nn=5\r\n");
         row("names given with blanks", "", " A ", "\tn ", "5", "[A]\r\nn=5\r\n");
