@@ -20,7 +20,9 @@ constexpr unsigned kIntervalleBip = 200;
 constexpr int kBipsSimples = 20;
 constexpr int kBipsContinus = 3;
 
+// A command's beep answers the user; a ring's beeps are what silencing stops.
 void Bip() { platform::MessageBeep(0); }
+void BipSonnerie() { platform::MessageBeep(0, platform::BeepKind::Ring); }
 
 TDateTime Maintenant() { return platform::CurrentClock().SteadyNow(); }
 
@@ -296,14 +298,22 @@ void Tchrono1::SonneHP()
         TimerBip->SetOnTimer([this](QObject*) { TimerBipTimer(); });
     } else {
         for (int i = 0; i < kBipsSimples; ++i)
-            Bip();
+            BipSonnerie();
     }
 }
 
 void Tchrono1::TimerBipTimer()
 {
     for (int i = 0; i < kBipsContinus; ++i)
-        Bip();
+        BipSonnerie();
+}
+
+// The speaker ring ends: its timer, and its beeps still queued, which would otherwise go on
+// sounding after the ring was ended. A command's own beep, queued just before, stays.
+void Tchrono1::ArreteBips()
+{
+    TimerBip->SetEnabled(false);
+    platform::ClearRingBeeps();
 }
 
 void Tchrono1::SonneMinut()
@@ -327,7 +337,5 @@ void Tchrono1::StopSon()
 {
     if (SBDispo && HMMSystem >= 32 && PSndPlaySound)
         PSndPlaySound(nullptr, SND_ASYNC);
-    TimerBip->SetEnabled(false);
-    // Beeps already queued must not go on after the user silenced the ring.
-    platform::ClearBeeps();
+    ArreteBips();
 }

@@ -71,7 +71,8 @@ public:
     virtual void ModeChrono();
     virtual void ModeRebours();
 
-    // Silences every ring: the WAV on the card, the continuous beeps, the beeps queued.
+    // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
+    // queued. The beep of a command just run (a split taken by the same key) is still heard.
     void StopSon();
 
     void Timer() override;
@@ -92,6 +93,7 @@ protected:
     void TimerBipTimer();
     void SonneMinut();
     void SonneReveil();
+    void ArreteBips();
 
 private:
     void Probe();

@@ -1,0 +1,144 @@
+// What the speaker rings are heard as, on the injected clock, through a beep double that
+// plays its queue as the tone beep does: silencing ends the ring within one beep and keeps
+// a command's own beep.
+#include "platform/sound/beep.h"
+#include "platform/sound/library.h"
+#include "tests/support/countingbeep.h"
+#include "tests/support/fakeclock.h"
+#include "tests/support/testchrono.h"
+#include "tests/support/timerdriver.h"
+
+#include <QTest>
+#include <memory>
+
+using testing_support::CountingBeep;
+using testing_support::FakeClock;
+using testing_support::Hms;
+using testing_support::TestChrono;
+using testing_support::TimerDriver;
+using Kind = platform::BeepKind;
+
+namespace {
+
+double Secs(double s) { return s / 86400.0; }
+
+constexpr long long kPeriodMs = TimerDriver::kBipPeriodMs;
+
+}  // namespace
+
+class TstChronoHeard : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<CountingBeep> beeps;
+    std::unique_ptr<TestChrono> chrono;
+    std::unique_ptr<TimerDriver> timers;
+
+    long long Now() const { return CountingBeep::NowMs(); }
+
+    template <typename Check>
+    void Pass(long long ms, Check check)
+    {
+        timers->Pass(ms, check);
+    }
+    void Pass(long long ms) { timers->Pass(ms); }
+
+    // A countdown of one second that rings the speaker, continuously or not, when it runs
+    // out; returns once the ring is heard.
+    void RingCountdown(bool continuous, bool repeat)
+    {
+        chrono->SonHP = true;
+        chrono->SonContinu = continuous;
+        chrono->RepetMinut = repeat;
+        chrono->ModeRebours();
+        chrono->TRebours = Secs(1);
+        chrono->StartStop();
+        const int before = beeps->HeardFrom(0, Kind::Ring);
+        for (int i = 0; i < 200 && beeps->HeardFrom(0, Kind::Ring) == before; ++i)
+            Pass(10);
+        QVERIFY(beeps->HeardFrom(0, Kind::Ring) > before || chrono->TimerBip->IsTicking());
+    }
+
+    // A continuous alarm ringing now, whatever the mode.
+    void RingAlarm()
+    {
+        chrono->SonHP = true;
+        chrono->SonContinu = true;
+        chrono->ActiveAlarm = true;
+        chrono->TAlarm = clock->TimeOfDay() + Secs(0.05);
+        Pass(100);
+        QVERIFY(chrono->TimerBip->IsTicking());
+        chrono->ActiveAlarm = false;
+    }
+
+private slots:
+    void initTestCase() { platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")}); }
+    void init()
+    {
+        clock = std::make_unique<FakeClock>(738000, Hms(10, 0, 0));
+        beeps = std::make_unique<CountingBeep>();
+        chrono = std::make_unique<TestChrono>();
+        timers = std::make_unique<TimerDriver>(*clock, *chrono);
+        QCOMPARE(timers->BeepTimer(), chrono->TimerBip);
+    }
+    void cleanup()
+    {
+        timers.reset();
+        chrono.reset();
+        beeps.reset();
+        clock.reset();
+    }
+
+    // A split taken by the key that also silences: its beep is heard, ringing or not, and
+    // the ring ends within one beep.
+    void splitBeepOutlastsTheSilence_data()
+    {
+        QTest::addColumn<QString>("ring");
+        QTest::addRow("no ring") << "none";
+        QTest::addRow("continuous alarm") << "continuous";
+        QTest::addRow("single alarm of twenty beeps") << "single";
+    }
+    void splitBeepOutlastsTheSilence()
+    {
+        QFETCH(QString, ring);
+        chrono->StartStop();
+        Pass(1000);
+        if (ring == QLatin1String("continuous")) {
+            RingAlarm();
+            Pass(1000);
+            QVERIFY(timers->PassIntoPeriod(platform::kBeepMs / 2));
+        } else if (ring == QLatin1String("single")) {
+            chrono->SonHP = true;
+            chrono->SonneReveil();  // armed: rings at once
+            Pass(50);
+            QVERIFY(beeps->Queued() > 10);
+        }
+        const long long at = Now();
+        const int splits = chrono->NbTempsInter;
+        chrono->TInterAZero();  // what Space runs, then StopSon
+        chrono->StopSon();
+        QCOMPARE(int(chrono->NbTempsInter), splits + 1);
+        Pass(3000);
+        QCOMPARE(beeps->HeardFrom(at, Kind::Command), 1);
+        QVERIFY(beeps->SoundEndMs(Kind::Command) <= at + 2 * platform::kBeepMs);
+        QCOMPARE(beeps->HeardFrom(at + 1, Kind::Ring), 0);
+        if (ring != QLatin1String("none"))
+            QVERIFY(beeps->SoundEndMs(Kind::Ring) <= at + platform::kBeepMs);
+    }
+
+    // A single ring is twenty beeps, all heard one after the other unless silenced.
+    void singleRingIsTwentyBeeps()
+    {
+        RingCountdown(false, false);
+        const long long from = Now() - 100;
+        Pass(3000);
+        QCOMPARE(beeps->HeardFrom(from, Kind::Ring), 20);
+        QVERIFY(!chrono->TimerBip->IsTicking());
+        const std::vector<CountingBeep::Heard>& heard = beeps->HeardBeeps();
+        for (std::size_t i = heard.size() - 19; i < heard.size(); ++i)
+            QCOMPARE(heard[i].startMs, heard[i - 1].endMs);  // back to back
+    }
+};
+
+QTEST_GUILESS_MAIN(TstChronoHeard)
+#include "tst_chrono_heard.moc"
