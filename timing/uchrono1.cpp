@@ -121,7 +121,7 @@ void Tchrono1::ChronoTInter()
 void Tchrono1::ReboursStop()
 {
     Bip();
-    TimerBip->SetEnabled(false);
+    ArreteBips();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }
@@ -180,13 +180,13 @@ void Tchrono1::TInterAZero()
 
 void Tchrono1::ModeHeure()
 {
-    TimerBip->SetEnabled(false);
+    ArreteBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
-    TimerBip->SetEnabled(false);
+    ArreteBips();
     Mode = Tmode::MChronoStop;
 }
 

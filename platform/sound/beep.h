@@ -13,9 +13,10 @@ namespace platform {
 inline constexpr int kMaxQueuedBeeps = 32;
 
 // One beep as the queue plays it: its tone and the pause after it, which keeps beeps in a
-// row distinct.
-inline constexpr int kBeepToneMs = 60;
-inline constexpr int kBeepPauseMs = 40;
+// row distinct. A continuous ring asks for three beeps every 200 ms; they must fit in that
+// time with room to spare, or the queue falls further behind the ring at every period.
+inline constexpr int kBeepToneMs = 40;
+inline constexpr int kBeepPauseMs = 20;
 inline constexpr int kBeepMs = kBeepToneMs + kBeepPauseMs;
 
 // What a beep is for. Silencing stops a ring (the beeps of an alarm or a countdown that

@@ -98,6 +98,11 @@ private slots:
         QTest::addRow("Delete") << "stopwatch running" << 0 << "Delete";
         QTest::addRow("Space at zero") << "stopwatch at zero" << 0 << "Space";
         QTest::addRow("Space in the countdown") << "countdown stopped" << 0 << "Space";
+        QTest::addRow("Enter stops the countdown") << "countdown running" << 1 << "Enter";
+        QTest::addRow("Start/Stop stops the countdown")
+            << "countdown running" << 1 << "StartStopBtn";
+        QTest::addRow("Chrono from the countdown") << "countdown stopped" << 0 << "ChronoBtn";
+        QTest::addRow("Chrono while the stopwatch runs") << "stopwatch running" << 0 << "ChronoBtn";
     }
     void ringEndsWithinOneBeep()
     {

@@ -1,6 +1,6 @@
 // What the speaker rings are heard as, on the injected clock, through a beep double that
-// plays its queue as the tone beep does: silencing ends the ring within one beep and keeps
-// a command's own beep.
+// plays its queue as the tone beep does: the ring keeps up with its timer, the commands that
+// end it end its sound within one beep, and silencing keeps a command's own beep.
 #include "platform/sound/beep.h"
 #include "platform/sound/library.h"
 #include "tests/support/countingbeep.h"
@@ -87,6 +87,77 @@ private slots:
         chrono.reset();
         beeps.reset();
         clock.reset();
+    }
+
+    // Three beeps every 200 ms fit in the 200 ms: the queue never holds more than one period
+    // of the ring, however long it rings, and all of the ring is heard.
+    void continuousRingKeepsUpWithItsTimer()
+    {
+        RingCountdown(true, false);
+        long long worst = 0;
+        Pass(120'000, [&] { worst = std::max(worst, beeps->BacklogMs()); });
+        QVERIFY2(worst <= kPeriodMs, qPrintable(QStringLiteral("the queue lagged %1 ms behind "
+                                                               "the ring")
+                                                    .arg(worst)));
+        // Any 10 s of the ring hold three beeps a period.
+        QCOMPARE(beeps->HeardFrom(Now() - 10'200, Kind::Ring, Now() - 200),
+                 3 * 10'000 / int(kPeriodMs));
+        QCOMPARE(beeps->droppedFull, 0);
+    }
+
+    // The commands that end a continuous ring end what is heard of it within one beep; the
+    // countdown commands leave it ringing.
+    void commandEndsTheRing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<int>("ownBeeps");  // the command's own beeps, still heard
+        QTest::addRow("ReboursStop") << "ReboursStop" << true << 1;
+        QTest::addRow("ModeChrono") << "ModeChrono" << true << 0;
+        QTest::addRow("ModeHeure") << "ModeHeure" << true << 0;
+        QTest::addRow("StopSon") << "StopSon" << true << 0;
+        QTest::addRow("ModeRebours goes on ringing") << "ModeRebours" << false << 0;
+        QTest::addRow("ReboursStart goes on ringing") << "ReboursStart" << false << 1;
+    }
+    void commandEndsTheRing()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, ends);
+        QFETCH(int, ownBeeps);
+        // Repeating, so that the countdown still runs and Start/Stop stops it; its next run
+        // is made long enough to end only after the command.
+        RingCountdown(true, command == QLatin1String("ReboursStop"));
+        chrono->TRebours = Secs(60);
+        Pass(30'000);
+        QVERIFY(timers->PassIntoPeriod(platform::kBeepMs / 2));
+        QVERIFY(beeps->Queued() > 0);  // the ring is heard until now, and goes on
+        if (command == QLatin1String("ReboursStop"))
+            QCOMPARE(chrono->Mode, Tmode::MReboursStart);
+        const long long at = Now();
+        const int queued = beeps->Queued();
+        const int dropped = beeps->droppedByClear;
+        const std::map<QString, void (Tchrono1::*)()> commands = {
+            {"ReboursStop", &Tchrono1::StartStop},   {"ModeChrono", &Tchrono1::ModeChrono},
+            {"ModeHeure", &Tchrono1::ModeHeure},     {"StopSon", &Tchrono1::StopSon},
+            {"ModeRebours", &Tchrono1::ModeRebours}, {"ReboursStart", &Tchrono1::ReboursStart}};
+        (chrono.get()->*commands.at(command))();
+        if (command == QLatin1String("ReboursStop"))
+            QCOMPARE(chrono->Mode, Tmode::MREboursStop);
+        Pass(5'000);
+        if (!ends) {
+            QCOMPARE(beeps->HeardFrom(at + 1000, Kind::Ring, at + 4000), 3 * 3000 / int(kPeriodMs));
+            return;
+        }
+        QCOMPARE(beeps->droppedByClear - dropped, queued);  // the ring's, not the command's
+        QCOMPARE(beeps->HeardFrom(at + 1, Kind::Ring), 0);
+        QVERIFY2(beeps->SoundEndMs(Kind::Ring) <= at + platform::kBeepMs,
+                 qPrintable(QStringLiteral("the ring sounded %1 ms after %2")
+                                .arg(beeps->SoundEndMs(Kind::Ring) - at)
+                                .arg(command)));
+        // The command's own beep follows the beep that was playing.
+        QCOMPARE(beeps->HeardFrom(at, Kind::Command), ownBeeps);
+        if (ownBeeps > 0)
+            QVERIFY(beeps->SoundEndMs(Kind::Command) <= at + 2 * platform::kBeepMs);
     }
 
     // A split taken by the key that also silences: its beep is heard, ringing or not, and
