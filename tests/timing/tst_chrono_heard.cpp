@@ -197,6 +197,33 @@ private slots:
             QVERIFY(beeps->SoundEndMs(Kind::Ring) <= at + platform::kBeepMs);
     }
 
+    // Ended once, a continuous ring rings again at the next countdown end, whatever ended it.
+    void ringsAgainAfterItWasEnded_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addRow("StopSon") << "StopSon";
+        QTest::addRow("ModeChrono") << "ModeChrono";
+        QTest::addRow("ModeHeure") << "ModeHeure";
+    }
+    void ringsAgainAfterItWasEnded()
+    {
+        QFETCH(QString, command);
+        RingCountdown(true, false);
+        Pass(1000);
+        QCOMPARE(beeps->HeardFrom(Now() - 800, Kind::Ring, Now() - 200), 9);
+        const std::map<QString, void (Tchrono1::*)()> commands = {
+            {"StopSon", &Tchrono1::StopSon},
+            {"ModeChrono", &Tchrono1::ModeChrono},
+            {"ModeHeure", &Tchrono1::ModeHeure}};
+        (chrono.get()->*commands.at(command))();
+        Pass(1000);
+        QCOMPARE(beeps->HeardFrom(Now() - 800, Kind::Ring), 0);
+        RingCountdown(true, false);
+        const long long rang = Now();
+        Pass(2000);
+        QCOMPARE(beeps->HeardFrom(rang + 600, Kind::Ring, rang + 1600), 15);
+    }
+
     // A single ring is twenty beeps, all heard one after the other unless silenced.
     void singleRingIsTwentyBeeps()
     {
