@@ -5,6 +5,8 @@
 #include "platform/time/clock.h"
 #include "timing/timetext.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -20,8 +22,6 @@ constexpr unsigned kIntervalleBip = 200;
 constexpr int kBipsSimples = 20;
 constexpr int kBipsContinus = 3;
 
-// A command's beep answers the user; a ring's beeps are what silencing stops.
-void Bip() { platform::MessageBeep(0); }
 void BipSonnerie() { platform::MessageBeep(0, platform::BeepKind::Ring); }
 
 TDateTime Maintenant() { return platform::CurrentClock().SteadyNow(); }
@@ -77,6 +77,14 @@ void Tchrono1::Probe()
 
 // --- commands -------------------------------------------------------------------------
 
+// A command's beep answers the user; a ring's beeps are what silencing stops. The commands
+// that the end of a countdown runs by itself are part of its ring.
+void Tchrono1::Bip()
+{
+    platform::MessageBeep(0,
+                          finDeMinuterie_ ? platform::BeepKind::Ring : platform::BeepKind::Command);
+}
+
 void Tchrono1::EnregistreTempsInter()
 {
     TArret = Maintenant();
@@ -120,8 +128,9 @@ void Tchrono1::ChronoTInter()
 
 void Tchrono1::ReboursStop()
 {
-    Bip();
+    // The ring ends before the stop's beep, which a queue full of the ring would drop.
     ArreteBips();
+    Bip();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }
@@ -225,21 +234,31 @@ void Tchrono1::Timer()
         if (reste > kRoundingNoise) {
             temps = reste;
             MinutArmee = true;
-        } else if (RepetMinut) {
-            ChronoAZero();
-            ReboursStart();
-            SonneMinut();
         } else {
-            Mode = Tmode::MREboursStop;
-            temps = 0;
-            Bip();
-            if (MinutArmee)
-                SonneMinut();
+            FinDeMinuterie();
         }
         break;
     }
     }
     MajTemps();
+}
+
+// The countdown has run out. What it runs by itself, beeps included, is its ring.
+void Tchrono1::FinDeMinuterie()
+{
+    finDeMinuterie_ = true;
+    const auto fin = qScopeGuard([this] { finDeMinuterie_ = false; });
+    if (RepetMinut) {
+        ChronoAZero();
+        ReboursStart();
+        SonneMinut();
+    } else {
+        Mode = Tmode::MREboursStop;
+        temps = 0;
+        Bip();
+        if (MinutArmee)
+            SonneMinut();
+    }
 }
 
 const QString& Tchrono1::DateDuJour()

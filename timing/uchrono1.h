@@ -97,6 +97,8 @@ protected:
 
 private:
     void Probe();
+    void Bip();
+    void FinDeMinuterie();
     void MajTemps();
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter();
@@ -105,4 +107,5 @@ private:
     const QString& DateDuJour();
     TDateTime jourDate_ = -1;
     QString jourTexte_;
+    bool finDeMinuterie_ = false;  // the end of a countdown is running its commands
 };

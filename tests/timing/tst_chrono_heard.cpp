@@ -160,6 +160,47 @@ private slots:
             QVERIFY(beeps->SoundEndMs(Kind::Command) <= at + 2 * platform::kBeepMs);
     }
 
+    // A countdown of length zero that repeats restarts and rings on every tick, and fills
+    // the queue: the restarts' beeps are the ring's too, so silencing or stopping it leaves
+    // nothing queued but the stop's own beep.
+    void zeroLengthRepeatingCountdownIsSilenced_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("ownBeeps");
+        QTest::addRow("StopSon") << "StopSon" << 0;
+        QTest::addRow("ReboursStop") << "ReboursStop" << 1;
+    }
+    void zeroLengthRepeatingCountdownIsSilenced()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, ownBeeps);
+        chrono->SonHP = true;
+        chrono->RepetMinut = true;
+        chrono->ModeRebours();
+        chrono->TRebours = 0;
+        chrono->StartStop();
+        Pass(1000);
+        QVERIFY(beeps->droppedFull > 0);
+        QCOMPARE(chrono->Mode, Tmode::MReboursStart);
+        const long long at = Now();
+        if (command == QLatin1String("StopSon"))
+            chrono->StopSon();
+        else
+            chrono->StartStop();
+        QCOMPARE(chrono->Mode,
+                 command == QLatin1String("StopSon") ? Tmode::MReboursStart : Tmode::MREboursStop);
+        if (command == QLatin1String("StopSon"))
+            chrono->ModeRebours();  // so that it rings no more
+        Pass(3000);
+        QCOMPARE(beeps->HeardFrom(at + 1, Kind::Ring), 0);
+        QCOMPARE(beeps->HeardFrom(at, Kind::Command), ownBeeps);
+        const long long end =
+            std::max(beeps->SoundEndMs(Kind::Ring), beeps->SoundEndMs(Kind::Command));
+        QVERIFY2(
+            end <= at + (1 + ownBeeps) * platform::kBeepMs,
+            qPrintable(QStringLiteral("beeps went on %1 ms after %2").arg(end - at).arg(command)));
+    }
+
     // A split taken by the key that also silences: its beep is heard, ringing or not, and
     // the ring ends within one beep.
     void splitBeepOutlastsTheSilence_data()
@@ -224,16 +265,17 @@ private slots:
         QCOMPARE(beeps->HeardFrom(rang + 600, Kind::Ring, rang + 1600), 15);
     }
 
-    // A single ring is twenty beeps, all heard one after the other unless silenced.
+    // A single ring is twenty beeps after the end's own, all heard one after the other
+    // unless silenced.
     void singleRingIsTwentyBeeps()
     {
         RingCountdown(false, false);
         const long long from = Now() - 100;
         Pass(3000);
-        QCOMPARE(beeps->HeardFrom(from, Kind::Ring), 20);
+        QCOMPARE(beeps->HeardFrom(from, Kind::Ring), 1 + 20);
         QVERIFY(!chrono->TimerBip->IsTicking());
         const std::vector<CountingBeep::Heard>& heard = beeps->HeardBeeps();
-        for (std::size_t i = heard.size() - 19; i < heard.size(); ++i)
+        for (std::size_t i = heard.size() - 20; i < heard.size(); ++i)
             QCOMPARE(heard[i].startMs, heard[i - 1].endMs);  // back to back
     }
 };
