@@ -26,18 +26,18 @@ constexpr qint64 kBeepOutputCloseMs = 1500;
 class TimedBeepSink final : public platform::BeepSink {
 public:
     explicit TimedBeepSink(platform::BeepSink* next) : next_(next) {}
-    void Beep() override
+    void Beep(platform::BeepKind kind) override
     {
         last_.start();
         if (next_)
-            next_->Beep();
+            next_->Beep(kind);
         else
             platform::RingBell();
     }
-    void ClearBeeps() override
+    void ClearBeeps(platform::BeepsToClear which) override
     {
         if (next_)
-            next_->ClearBeeps();
+            next_->ClearBeeps(which);
     }
     qint64 SinceLastBeepMs() const { return last_.isValid() ? last_.elapsed() : -1; }
 

@@ -5,6 +5,8 @@
 #include "platform/time/clock.h"
 #include "timing/timetext.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -20,7 +22,7 @@ constexpr unsigned kIntervalleBip = 200;
 constexpr int kBipsSimples = 20;
 constexpr int kBipsContinus = 3;
 
-void Bip() { platform::MessageBeep(0); }
+void BipSonnerie() { platform::MessageBeep(0, platform::BeepKind::Ring); }
 
 TDateTime Maintenant() { return platform::CurrentClock().SteadyNow(); }
 
@@ -75,6 +77,14 @@ void Tchrono1::Probe()
 
 // --- commands -------------------------------------------------------------------------
 
+// A command's beep answers the user; a ring's beeps are what silencing stops. The commands
+// that the end of a countdown runs by itself are part of its ring.
+void Tchrono1::Bip()
+{
+    platform::MessageBeep(0,
+                          finDeMinuterie_ ? platform::BeepKind::Ring : platform::BeepKind::Command);
+}
+
 void Tchrono1::EnregistreTempsInter()
 {
     TArret = Maintenant();
@@ -118,8 +128,9 @@ void Tchrono1::ChronoTInter()
 
 void Tchrono1::ReboursStop()
 {
+    // The ring ends before the stop's beep, which a queue full of the ring would drop.
+    ArreteBips();
     Bip();
-    TimerBip->SetEnabled(false);
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }
@@ -178,13 +189,13 @@ void Tchrono1::TInterAZero()
 
 void Tchrono1::ModeHeure()
 {
-    TimerBip->SetEnabled(false);
+    ArreteBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
-    TimerBip->SetEnabled(false);
+    ArreteBips();
     Mode = Tmode::MChronoStop;
 }
 
@@ -223,21 +234,31 @@ void Tchrono1::Timer()
         if (reste > kRoundingNoise) {
             temps = reste;
             MinutArmee = true;
-        } else if (RepetMinut) {
-            ChronoAZero();
-            ReboursStart();
-            SonneMinut();
         } else {
-            Mode = Tmode::MREboursStop;
-            temps = 0;
-            Bip();
-            if (MinutArmee)
-                SonneMinut();
+            FinDeMinuterie();
         }
         break;
     }
     }
     MajTemps();
+}
+
+// The countdown has run out. What it runs by itself, beeps included, is its ring.
+void Tchrono1::FinDeMinuterie()
+{
+    finDeMinuterie_ = true;
+    const auto fin = qScopeGuard([this] { finDeMinuterie_ = false; });
+    if (RepetMinut) {
+        ChronoAZero();
+        ReboursStart();
+        SonneMinut();
+    } else {
+        Mode = Tmode::MREboursStop;
+        temps = 0;
+        Bip();
+        if (MinutArmee)
+            SonneMinut();
+    }
 }
 
 const QString& Tchrono1::DateDuJour()
@@ -296,14 +317,22 @@ void Tchrono1::SonneHP()
         TimerBip->SetOnTimer([this](QObject*) { TimerBipTimer(); });
     } else {
         for (int i = 0; i < kBipsSimples; ++i)
-            Bip();
+            BipSonnerie();
     }
 }
 
 void Tchrono1::TimerBipTimer()
 {
     for (int i = 0; i < kBipsContinus; ++i)
-        Bip();
+        BipSonnerie();
+}
+
+// The speaker ring ends: its timer, and its beeps still queued, which would otherwise go on
+// sounding after the ring was ended. A command's own beep, queued just before, stays.
+void Tchrono1::ArreteBips()
+{
+    TimerBip->SetEnabled(false);
+    platform::ClearRingBeeps();
 }
 
 void Tchrono1::SonneMinut()
@@ -327,7 +356,5 @@ void Tchrono1::StopSon()
 {
     if (SBDispo && HMMSystem >= 32 && PSndPlaySound)
         PSndPlaySound(nullptr, SND_ASYNC);
-    TimerBip->SetEnabled(false);
-    // Beeps already queued must not go on after the user silenced the ring.
-    platform::ClearBeeps();
+    ArreteBips();
 }

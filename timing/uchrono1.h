@@ -71,7 +71,8 @@ public:
     virtual void ModeChrono();
     virtual void ModeRebours();
 
-    // Silences every ring: the WAV on the card, the continuous beeps, the beeps queued.
+    // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
+    // queued. The beep of a command just run (a split taken by the same key) is still heard.
     void StopSon();
 
     void Timer() override;
@@ -92,9 +93,12 @@ protected:
     void TimerBipTimer();
     void SonneMinut();
     void SonneReveil();
+    void ArreteBips();
 
 private:
     void Probe();
+    void Bip();
+    void FinDeMinuterie();
     void MajTemps();
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter();
@@ -103,4 +107,5 @@ private:
     const QString& DateDuJour();
     TDateTime jourDate_ = -1;
     QString jourTexte_;
+    bool finDeMinuterie_ = false;  // the end of a countdown is running its commands
 };

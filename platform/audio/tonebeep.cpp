@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -25,8 +26,6 @@ namespace platform {
 namespace {
 
 constexpr double kToneHz = 880.0;
-constexpr int kToneMs = 60;
-constexpr int kGapMs = 40;       // keeps beeps in a row distinct
 constexpr int kFadeMs = 5;       // a raised-cosine edge: no click at either end
 constexpr double kLevel = 0.35;  // of full scale: with a WAV at 0.6 on top, no clipping
 // An idle output is closed after this long: an open stream keeps the sound card awake, and
@@ -42,8 +41,8 @@ constexpr int kSinkBufferMs = 100;
 // One beep as 16-bit mono samples: the tone with soft edges, then silence.
 QByteArray makeBeep(int sampleRate)
 {
-    const int toneFrames = sampleRate * kToneMs / 1000;
-    const int gapFrames = sampleRate * kGapMs / 1000;
+    const int toneFrames = sampleRate * kBeepToneMs / 1000;
+    const int gapFrames = sampleRate * kBeepPauseMs / 1000;
     const int fadeFrames = sampleRate * kFadeMs / 1000;
     QByteArray bytes(qsizetype(toneFrames + gapFrames) * 2, '\0');
     auto* out = reinterpret_cast<qint16*>(bytes.data());
@@ -57,6 +56,44 @@ QByteArray makeBeep(int sampleRate)
     }
     return bytes;
 }
+
+// The beeps waiting, oldest first, each with its kind. Its room is fixed, so the audio
+// thread that reads the queue never allocates.
+class BeepList {
+public:
+    int size() const { return n_; }
+    BeepKind at(int i) const { return kinds_[size_t(i)]; }
+
+    // False when full: the beep is dropped.
+    bool push(BeepKind kind)
+    {
+        if (n_ == kMaxQueuedBeeps)
+            return false;
+        kinds_[size_t(n_++)] = kind;
+        return true;
+    }
+
+    void popFront()
+    {
+        std::copy(kinds_.begin() + 1, kinds_.begin() + n_, kinds_.begin());
+        --n_;
+    }
+
+    // Drops, from position `from` on, the beeps that `which` names; the others keep their
+    // order.
+    void drop(int from, BeepsToClear which)
+    {
+        int kept = from;
+        for (int i = from; i < n_; ++i)
+            if (which == BeepsToClear::Ring && kinds_[size_t(i)] == BeepKind::Command)
+                kinds_[size_t(kept++)] = kinds_[size_t(i)];
+        n_ = kept;
+    }
+
+private:
+    std::array<BeepKind, kMaxQueuedBeeps> kinds_{};
+    int n_ = 0;
+};
 
 // The queue of beeps, read by the sink in pull mode. A beep that finds the queue at rest
 // comes after a short lead of silence. After the last beep it hands out one buffer of
@@ -76,19 +113,19 @@ public:
     qint64 bytesAvailable() const override
     {
         std::lock_guard lock(mutex_);
-        const qint64 beeps = pending_ > 0 ? pending_ * beep_.size() - offset_ : 0;
+        const qint64 beeps = pending_.size() > 0 ? pending_.size() * beep_.size() - offset_ : 0;
         return lead_ + beeps + tail_ + QIODevice::bytesAvailable();
     }
 
     // False when the queue is full: the beep is dropped.
-    bool push()
+    bool push(BeepKind kind)
     {
         std::lock_guard lock(mutex_);
-        if (pending_ >= kMaxQueuedBeeps)
+        const bool idle = pending_.size() == 0 && tail_ == 0;
+        if (!pending_.push(kind))
             return false;
-        if (pending_ == 0 && tail_ == 0)
+        if (idle)
             lead_ = leadBytes_;
-        ++pending_;
         tail_ = 0;
         return true;
     }
@@ -96,7 +133,7 @@ public:
     bool empty() const
     {
         std::lock_guard lock(mutex_);
-        return pending_ == 0 && lead_ == 0 && tail_ == 0;
+        return pending_.size() == 0 && lead_ == 0 && tail_ == 0;
     }
 
     // Beeps not yet handed out, which the queue forgets.
@@ -104,15 +141,18 @@ public:
     {
         std::lock_guard lock(mutex_);
         lead_ = 0;
-        return std::exchange(pending_, 0) - (std::exchange(offset_, 0) > 0 ? 1 : 0);
+        const int lost = pending_.size() - (std::exchange(offset_, 0) > 0 ? 1 : 0);
+        pending_.drop(0, BeepsToClear::All);
+        return lost;
     }
 
-    // The beep being handed out ends (cutting its tone would click); the rest goes.
-    void clear()
+    // The beep being handed out ends (cutting its tone would click); of the others, those
+    // named go.
+    void clear(BeepsToClear which)
     {
         std::lock_guard lock(mutex_);
-        pending_ = offset_ > 0 ? 1 : 0;
-        if (pending_ == 0)
+        pending_.drop(offset_ > 0 ? 1 : 0, which);
+        if (pending_.size() == 0)
             lead_ = 0;
     }
 
@@ -123,14 +163,15 @@ protected:
         qint64 done = std::min(maxSize, lead_);
         std::memset(data, 0, size_t(done));
         lead_ -= done;
-        while (done < maxSize && pending_ > 0) {
+        while (done < maxSize && pending_.size() > 0) {
             const qint64 n = std::min<qint64>(maxSize - done, beep_.size() - offset_);
             std::memcpy(data + done, beep_.constData() + offset_, size_t(n));
             done += n;
             offset_ += n;
             if (offset_ == beep_.size()) {
                 offset_ = 0;
-                if (--pending_ == 0)
+                pending_.popFront();
+                if (pending_.size() == 0)
                     tail_ = tailBytes_;
             }
         }
@@ -147,7 +188,7 @@ private:
     const qint64 leadBytes_;
     const qint64 tailBytes_;
     mutable std::mutex mutex_;
-    int pending_ = 0;    // beeps not yet fully handed out, the current one included
+    BeepList pending_;   // beeps not yet fully handed out, the current one first
     qint64 offset_ = 0;  // bytes of the current beep already handed out
     qint64 lead_ = 0;    // bytes of silence still to hand out before the first beep
     qint64 tail_ = 0;    // bytes of silence still to hand out after the last beep
@@ -179,7 +220,7 @@ bool isFailure(QAudio::Error error)
 // meanwhile wait for them.
 class ToneBeepSink final : public BeepSink {
 public:
-    void Beep() override
+    void Beep(BeepKind kind) override
     {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) {
@@ -189,24 +230,23 @@ public:
         // The sink lives on the application's thread; a beep from elsewhere goes there.
         if (QThread::currentThread() != app->thread()) {
             QMetaObject::invokeMethod(
-                app, [this] { Beep(); }, Qt::QueuedConnection);
+                app, [this, kind] { Beep(kind); }, Qt::QueuedConnection);
             return;
         }
         if (!queue_) {
-            if (waiting_ < kMaxQueuedBeeps)
-                ++waiting_;
+            waiting_.push(kind);
             post();
-        } else if (queue_->push()) {
+        } else if (queue_->push(kind)) {
             idleClose_->stop();
             wake();
         }
     }
 
-    void ClearBeeps() override
+    void ClearBeeps(BeepsToClear which) override
     {
-        waiting_ = 0;
+        waiting_.drop(0, which);
         if (queue_)
-            queue_->clear();
+            queue_->clear(which);
     }
 
 private:
@@ -228,12 +268,13 @@ private:
     // The output is opened at the first beep, so that installing costs nothing at start-up.
     void openAndStart()
     {
+        const BeepList waiting = std::exchange(waiting_, BeepList());
         if (!queue_ && !createSink()) {
-            ringBells(std::exchange(waiting_, 0));
+            ringBells(waiting.size());
             return;
         }
-        for (int n = std::exchange(waiting_, 0); n > 0; --n)
-            queue_->push();
+        for (int i = 0; i < waiting.size(); ++i)
+            queue_->push(waiting.at(i));
         if (sink_->state() == QAudio::StoppedState && !queue_->empty())
             start();
     }
@@ -311,7 +352,7 @@ private:
     QPointer<BeepQueue> queue_;
     QPointer<QTimer> idleClose_;
     qint64 bufferBytes_ = 0;
-    int waiting_ = 0;      // beeps asked for before the output was open
+    BeepList waiting_;     // beeps asked for before the output was open
     bool posted_ = false;  // openAndStart is on its way
 };
 

@@ -8,18 +8,24 @@ BeepSink* g_sink = nullptr;
 std::function<void()> g_bell;
 }  // namespace
 
-void MessageBeep(unsigned /*type*/)
+void MessageBeep(unsigned /*type*/, BeepKind kind)
 {
     if (g_sink)
-        g_sink->Beep();
+        g_sink->Beep(kind);
     else
         RingBell();
+}
+
+void ClearRingBeeps()
+{
+    if (g_sink)
+        g_sink->ClearBeeps(BeepsToClear::Ring);
 }
 
 void ClearBeeps()
 {
     if (g_sink)
-        g_sink->ClearBeeps();
+        g_sink->ClearBeeps(BeepsToClear::All);
 }
 
 void SetBeepSink(BeepSink* sink) { g_sink = sink; }

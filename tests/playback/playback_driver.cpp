@@ -50,11 +50,12 @@ using playback::pump;
 using playback::Timeline;
 
 // Twenty beeps in a row; they must be queued, not played within the calls.
-bool burstOfBeeps(const Timeline& tl, const char* what)
+bool burstOfBeeps(const Timeline& tl, const char* what,
+                  platform::BeepKind kind = platform::BeepKind::Command)
 {
     const double t0 = tl.now();
     for (int i = 0; i < 20; ++i)
-        platform::MessageBeep(0);
+        platform::MessageBeep(0, kind);
     const double ms = (tl.now() - t0) * 1000.0;
     std::printf("  %s: 20 MessageBeep(0) calls took %s ms\n", what, fixed3(ms).c_str());
     return ms <= 50.0;
@@ -124,18 +125,28 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     pump(1500);
     tl.window("beep_after_pause", "beeps", t - 0.05, 1.2, 1, 1);
 
-    t = tl.mark("sndPlaySound(MINUT.WAV, 9) and 20 x MessageBeep(0)");
+    // Silencing drops a ring's beeps still queued, and keeps a command's beep asked for
+    // after them: one beep is heard, not twenty, nor none.
+    t = tl.mark("a ring of 20 beeps, a command's beep, ClearRingBeeps");
+    for (int i = 0; i < 20; ++i)
+        platform::MessageBeep(0, platform::BeepKind::Ring);
+    platform::MessageBeep(0);
+    platform::ClearRingBeeps();
+    pump(1500);
+    tl.window("command_kept", "beeps", t - 0.05, 1.2, 1, 1);
+
+    t = tl.mark("sndPlaySound(MINUT.WAV, 9) and a ring of 20 x MessageBeep(0)");
     play(minut.constData(), SND_ASYNC | SND_LOOP);
-    quick = burstOfBeeps(tl, "beeps under the loop") && quick;
-    pump(1000);
+    quick = burstOfBeeps(tl, "ring under the loop", platform::BeepKind::Ring) && quick;
+    pump(500);
     const double stopSon = tl.mark("Tchrono1::StopSon()");
     chrono.StopSon();
     pump(2000);
-    tl.window("loop_and_beeps", "loud", t + 0.3, stopSon - t - 0.35);
-    // About ten beeps fit in before the stop, fewer if the output was slow to open again.
-    tl.window("beeps_under_loop", "beeps", t - 0.05, stopSon - t + 0.3, 4, 12);
-    // The beeps would last until 1 s from here: silence shows they were dropped.
-    tl.window("stopson", "silent", stopSon + 0.4, 1.5);
+    tl.window("loop_and_beeps", "loud", t + 0.2, stopSon - t - 0.25);
+    // Some beeps fit in before the stop, fewer if the output was slow to open again.
+    tl.window("beeps_under_loop", "beeps", t - 0.05, stopSon - t + 0.3, 3, 10);
+    // The twenty beeps would last well past here: silence shows they were dropped.
+    tl.window("stopson", "silent", stopSon + 0.3, 1.5);
     tl.mark("done");
 
     if (!tl.save(windowsPath))
@@ -170,8 +181,8 @@ std::vector<double> beepLevels(const std::vector<std::int16_t>& x, int rate)
 }
 
 // The beeps between start and start + length, found with hysteresis on their level. A
-// burst starting within 75 ms of the previous one is the same beep cut by an underrun,
-// not a new beep (beeps start 100 ms apart).
+// burst starting within two thirds of a beep of the previous one is the same beep cut by an
+// underrun, not a new beep (beeps in a row start kBeepMs apart).
 int count(const char* path, int rate, double start, double length)
 {
     QFile f(QString::fromLocal8Bit(path));
@@ -197,7 +208,8 @@ int count(const char* path, int rate, double start, double length)
         for (int i = 0; i < int(level.size()); ++i) {
             if (!on && level[i] > top / 4) {
                 on = true;
-                if (bursts.empty() || (i - bursts.back().begin) * kHopMs > 75)
+                if (bursts.empty() ||
+                    (i - bursts.back().begin) * kHopMs > platform::kBeepMs * 2 / 3)
                     bursts.push_back({i, i});
             } else if (on && level[i] < top / 8) {
                 on = false;
@@ -215,9 +227,11 @@ int count(const char* path, int rate, double start, double length)
     }
     std::printf("%zu", bursts.size());
     if (!bursts.empty())
-        std::printf(" (first at +%d ms, level %d, %d..%d ms long, starts %d ms apart or more)",
-                    bursts.front().begin * kHopMs, int(top), shortest, longest,
-                    bursts.size() > 1 ? closest : 0);
+        std::printf(
+            " (first at +%d ms, last ends +%d ms, level %d, %d..%d ms long, starts %d ms "
+            "apart or more)",
+            bursts.front().begin * kHopMs, bursts.back().end * kHopMs, int(top), shortest, longest,
+            bursts.size() > 1 ? closest : 0);
     std::printf("\n");
     return 0;
 }

@@ -1,7 +1,9 @@
 // The real playback test of the whole program: TOCALIS's own window, offscreen, with the
 // real tone beep and the real multimedia library, run by playback.sh while a null sink is
-// recorded. Countdowns of one second end with the outputs the preferences choose, and the
-// alarm rings on the sound card; the windows of the recording to check are written out.
+// recorded. Countdowns of one second end with the outputs the preferences choose, a split
+// taken with Space beeps, a continuous speaker ring ends within one beep of the command that
+// ends it, and the alarm rings on the sound card; the windows of the recording to check are
+// written out.
 //
 //   window_driver run <disk dir> <windows file> <recording start, ns since the epoch>
 #include "tests/playback/timeline.h"
@@ -46,6 +48,23 @@ double StartOneSecondCountdown(Timeline& tl, bool speaker, bool card, const char
     pump(700);
     const double t = tl.mark(what);
     QTest::mouseClick(w->StartStopBtn, Qt::LeftButton);
+    return t;
+}
+
+// A key pressed and released on the focused control, as the keyboard gives it.
+void PressKey(Qt::Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == SDIAppForm ? focus : SDIAppForm, key);
+}
+
+// A one-second countdown that rings the speaker continuously when it runs out; returns
+// the moment of its start.
+double StartRingingCountdown(Timeline& tl, bool repeat, const char* what)
+{
+    const double t = StartOneSecondCountdown(tl, true, false, what);
+    SDIAppForm->chrono->SonContinu = true;
+    SDIAppForm->chrono->RepetMinut = repeat;
     return t;
 }
 
@@ -97,6 +116,51 @@ int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     pump(3000);
     tl.window("none_end", "beeps", t + 0.95, 0.6, 1, 1);
     tl.window("none_after", "silent", t + 1.7, 1.0);
+
+    // A split taken with Space: the split's own beep is heard, although Space also silences.
+    QTest::mouseClick(SDIAppForm->ChronoBtn, Qt::LeftButton);
+    SDIAppForm->chrono->SonHP = false;
+    SDIAppForm->chrono->SonSB = false;
+    pump(600);
+    t = tl.mark("stopwatch started with Enter");
+    PressKey(Qt::Key_Return);
+    pump(1000);
+    const double space = tl.mark("Space: a split");
+    PressKey(Qt::Key_Space);
+    pump(1000);
+    if (SDIAppForm->chrono->NbTempsInter != 1)
+        return failure("Space did not record the split");
+    tl.window("split_start", "beeps", t - 0.05, 0.6, 1, 1);
+    tl.window("split_space", "beeps", space - 0.05, 0.6, 1, 1);
+    tl.window("split_after", "silent", space + 0.6, 0.35);
+    PressKey(Qt::Key_Return);  // stops the stopwatch, a beep
+    QTest::mouseClick(SDIAppForm->AZeroBtn, Qt::LeftButton);
+    pump(800);
+
+    // A continuous speaker ring ends within one beep of the command that ends it: the
+    // countdown stopped while it repeats, then the stopwatch chosen while it rings.
+    t = StartRingingCountdown(tl, true, "countdown 1 s repeating, continuous speaker ring");
+    pump(2500);
+    double end = tl.mark("Start/Stop: ReboursStop");
+    QTest::mouseClick(SDIAppForm->StartStopBtn, Qt::LeftButton);
+    pump(1800);
+    if (SDIAppForm->chrono->Mode != Tmode::MREboursStop)
+        return failure("Start/Stop did not stop the countdown");
+    // 200 ms of ring hold three beeps; a ring that lagged would hold two.
+    tl.window("ring_repeating", "beeps", t + 1.3, 0.6, 8, 10);
+    // The beep being heard ends, then the stop's own beep; after that, silence.
+    tl.window("ring_rebours_stop", "beeps", end - 0.05, 0.4, 1, 4);
+    tl.window("ring_rebours_after", "silent", end + 0.35, 1.3);
+
+    t = StartRingingCountdown(tl, false, "countdown 1 s, continuous speaker ring");
+    pump(2600);
+    end = tl.mark("Chrono: ModeChrono");
+    QTest::mouseClick(SDIAppForm->ChronoBtn, Qt::LeftButton);
+    pump(1800);
+    tl.window("ring_chrono", "beeps", end - 0.05, 0.4, 0, 3);
+    tl.window("ring_chrono_after", "silent", end + 0.35, 1.3);
+    SDIAppForm->chrono->SonContinu = false;
+    SDIAppForm->chrono->RepetMinut = false;
 
     // The alarm, on the sound card, set two whole seconds ahead through its own fields.
     QTest::mouseClick(SDIAppForm->ChronoBtn, Qt::LeftButton);

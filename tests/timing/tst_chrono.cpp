@@ -270,6 +270,41 @@ private slots:
         QCOMPARE(Shown(*chrono), QStringLiteral("00000750"));
     }
 
+    // "Chrono" pressed while the stopwatch runs keeps the time of the last split (none yet
+    // here: zero), and the next start resumes from it: the display starts from there, it
+    // does not jump. A start from zero takes its stop instant from the start itself.
+    void chronoWhileRunningThenStart_data()
+    {
+        QTest::addColumn<bool>("earlierRun");
+        QTest::addRow("first run") << false;
+        QTest::addRow("after an earlier run") << true;
+    }
+    void chronoWhileRunningThenStart()
+    {
+        QFETCH(bool, earlierRun);
+        if (earlierRun) {
+            chrono->StartStop();
+            clock->Advance(500);
+            chrono->StartStop();    // stopped at 5 s
+            chrono->TInterAZero();  // zero
+            clock->Advance(6000);
+        }
+        chrono->StartStop();
+        QCOMPARE(chrono->TArret, chrono->TDebut);
+        clock->Advance(1000);
+        chrono->ModeChrono();
+        chrono->Timer();
+        QCOMPARE(Shown(*chrono), QStringLiteral("00000000"));
+        clock->Advance(2000);
+        chrono->StartStop();
+        QCOMPARE(chrono->Mode, Tmode::MChronoStart);
+        chrono->Timer();
+        QCOMPARE(Shown(*chrono), QStringLiteral("00000000"));
+        clock->Advance(150);
+        chrono->Timer();
+        QCOMPARE(Shown(*chrono), QStringLiteral("00000150"));
+    }
+
     void handlerSeesThePreviousTick()
     {
         QStringList seen;

@@ -1,6 +1,7 @@
 // The tone beep where no audio output exists (the test points the sound client at a
 // server that is not there): each beep rings the bell instead, as many as were asked for
-// up to the bound of the queue, none once cleared, and nothing is made before a beep.
+// up to the bound of the queue, none once cleared (a ring's only, once the ring is cleared),
+// and nothing is made before a beep.
 #include "platform/audio/tonebeep.h"
 #include "platform/sound/beep.h"
 
@@ -22,6 +23,7 @@ private slots:
     void bellForEachBeep_data();
     void bellForEachBeep();
     void clearedBeforeHeard();
+    void ringClearKeepsCommandBeeps();
     void beepFromAnotherThread();
 
 private:
@@ -93,6 +95,24 @@ void TstToneBeep::clearedBeforeHeard()
     platform::ClearBeeps();
     QCoreApplication::processEvents();
     QCOMPARE(bells_, 0);
+}
+
+// Silencing drops a ring's beeps and keeps, in their order, the beeps of the commands.
+void TstToneBeep::ringClearKeepsCommandBeeps()
+{
+    using platform::BeepKind;
+    platform::InstallToneBeep();
+    for (BeepKind kind : {BeepKind::Ring, BeepKind::Ring, BeepKind::Command, BeepKind::Ring,
+                          BeepKind::Command, BeepKind::Ring})
+        platform::MessageBeep(0, kind);
+    platform::ClearRingBeeps();
+    QCoreApplication::processEvents();
+    QCOMPARE(bells_, 2);
+    // A clear of a queue of commands only drops nothing.
+    platform::MessageBeep(0);
+    platform::ClearRingBeeps();
+    QCoreApplication::processEvents();
+    QCOMPARE(bells_, 3);
 }
 
 void TstToneBeep::beepFromAnotherThread()
