@@ -1,6 +1,7 @@
 #include "platform/files/programs.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/trusted.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,21 +44,35 @@ namespace {
     ::_exit(127);
 }
 
+// A file of `dirs`, matched without regard to case, in a directory and with an owner and
+// mode that nobody else could have planted it through (`program`: executable too).
+QString FindPlatformFile(const QString& name, const QStringList& dirs, bool program)
+{
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+        return {};
+    for (const QString& dir : dirs) {
+        if (dir.isEmpty() || QDir::isRelativePath(dir))
+            continue;  // that would be the current directory
+        const QString trusted = TrustedDirectory(dir);
+        if (trusted.isEmpty())
+            continue;
+        const QString found = TrustedFile(FindFileNoCase(trusted + u'/' + name));
+        if (!found.isEmpty() && (!program || QFileInfo(found).isExecutable()))
+            return found;
+    }
+    return {};
+}
+
 }  // namespace
 
 QString FindPlatformProgram(const QString& name)
 {
-    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
-        return {};
-    for (const QString& dir : LibrarySearchDirs()) {
-        if (dir.isEmpty() || QDir::isRelativePath(dir))
-            continue;  // that would be the current directory
-        const QString found = FindFileNoCase(dir + u'/' + name);
-        const QFileInfo info(found);
-        if (!found.isEmpty() && info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return {};
+    return FindPlatformFile(name, LibrarySearchDirs(), true);
+}
+
+QString FindInstalledPlatformProgram(const QString& name)
+{
+    return FindPlatformFile(name, {UserPlatformDir(), SystemPlatformDir()}, true);
 }
 
 bool StartDetachedProgram(const QString& program, const QStringList& args)

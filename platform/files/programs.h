@@ -7,12 +7,15 @@
 namespace platform {
 
 // The program named `name` among the platform programs (LibrarySearchDirs(): beside the
-// running program, the build's platform directory, the installed one), matched without
-// regard to case; never the current directory or PATH. Empty when it is nowhere.
+// running program, the build's platform directory for a program of that build, the
+// installed ones), matched without regard to case; never the current directory or PATH,
+// never a file or directory another user could write. Its canonical path, or empty.
 QString FindPlatformProgram(const QString& name);
 
-// Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
-// stderr on /dev/null. True when it was executed.
+// The same, in the installed platform only (UserPlatformDir(), then SystemPlatformDir()):
+// what an installed program may name, since it must outlive the medium and the build.
+QString FindInstalledPlatformProgram(const QString& name);
+
 bool StartDetachedProgram(const QString& program, const QStringList& args);
 
 }  // namespace platform
