@@ -19,15 +19,10 @@ namespace platform {
 
 namespace {
 
-// In the grandchild: never returns.
-[[noreturn]] void ExecDetached(const QByteArray& program, const QList<QByteArray>& args,
-                               int errorPipe)
+// In the grandchild: never returns. Allocates nothing: another thread of the parent may have
+// held the allocator's lock at the fork, and the child would wait for it forever.
+[[noreturn]] void ExecDetached(const char* program, char* const* argv, int errorPipe)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.constData()));
-    for (const QByteArray& arg : args)
-        argv.push_back(const_cast<char*>(arg.constData()));
-    argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);
@@ -38,7 +33,7 @@ namespace {
         if (fd != errorPipe)
             ::close(fd);
     }
-    ::execv(program.constData(), argv.data());
+    ::execv(program, argv);
     const int error = errno;
     [[maybe_unused]] const ssize_t n = ::write(errorPipe, &error, sizeof error);
     ::_exit(127);
@@ -82,6 +77,10 @@ bool StartDetachedProgram(const QString& program, const QStringList& args)
     QList<QByteArray> argBytes;
     for (const QString& arg : args)
         argBytes << QFile::encodeName(arg);
+    std::vector<char*> argv{const_cast<char*>(path.constData())};
+    for (const QByteArray& arg : argBytes)
+        argv.push_back(const_cast<char*>(arg.constData()));
+    argv.push_back(nullptr);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return false;
@@ -97,7 +96,7 @@ bool StartDetachedProgram(const QString& program, const QStringList& args)
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::setsid();
-            ExecDetached(path, argBytes, pipeFds[1]);
+            ExecDetached(path.constData(), argv.data(), pipeFds[1]);
         }
         ::_exit(grandchild < 0 ? 1 : 0);
     }

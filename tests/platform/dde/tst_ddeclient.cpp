@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,7 @@ private slots:
     void noServerAndNoProgramFailsAtOnce();
     void manualModeOpensOnlyWhenAsked();
     void detachedProgramHasItsOwnSessionAndNoOutput();
+    void detachedStartAllocatesNothingAfterTheFork();
 
 private:
     std::unique_ptr<QTemporaryDir> run_;
@@ -242,6 +244,33 @@ void TestDdeClient::detachedProgramHasItsOwnSessionAndNoOutput()
     QCOMPARE(lines[2], QByteArray("/dev/null"));
     QCOMPARE(lines[3], QByteArray("/dev/null"));
     QVERIFY(!platform::StartDetachedProgram(run_->filePath(QStringLiteral("missing")), {}));
+}
+
+void TestDdeClient::detachedStartAllocatesNothingAfterTheFork()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the sanitizer's allocator cannot be watched by replacing malloc");
+#endif
+    // Another thread may hold the allocator's lock when the child is forked: a child that
+    // allocates before its exec can wait for it forever.
+    const QString marker = run_->filePath(QStringLiteral("marker"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOCALIS_FORKALLOC));
+    env.insert(QStringLiteral("TOCALIS_FORK_MARKER"), marker);
+    const auto run = [&env](const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TOCALIS_START_DETACHED), args);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+                   ? process.exitCode()
+                   : -1;
+    };
+    QCOMPARE(run({QStringLiteral("--allocate")}), 0);
+    QVERIFY2(QFileInfo::exists(marker), "the watch does not see a child allocate");
+    QVERIFY(QFile::remove(marker));
+
+    QCOMPARE(run({QStringLiteral("/bin/true"), QStringLiteral("an argument")}), 0);
+    QVERIFY2(!QFileInfo::exists(marker), "a child of the start allocated before its exec");
 }
 
 QTEST_GUILESS_MAIN(TestDdeClient)
