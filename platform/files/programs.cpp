@@ -58,6 +58,71 @@ QString FindPlatformFile(const QString& name, const QStringList& dirs, bool prog
     return {};
 }
 
+// The platform as installed, by the names it is installed under.
+const QStringList kPlatformPrograms{QStringLiteral("PROGMAN"), QStringLiteral("WINHELP")};
+const QString kPlatformLibrary = QStringLiteral("mmsystem.so");
+
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray chunk = fa.read(kChunk);
+        if (chunk.isEmpty() || chunk != fb.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+// `dir` made if missing, each new component private to us, and answered in its canonical
+// form when it is one we may run code from.
+QString MakeTrustedDirectory(const QString& dir)
+{
+    if (const QString trusted = TrustedDirectory(dir); !trusted.isEmpty())
+        return trusted;
+    const qsizetype slash = dir.lastIndexOf(u'/');
+    if (slash <= 0 || QFileInfo::exists(dir))
+        return {};  // there, but not to be trusted: never built upon
+    if (MakeTrustedDirectory(dir.left(slash)).isEmpty())
+        return {};
+    return MakePrivateDirectory(dir);
+}
+
+// Copies `source` to `dir`/`name` through a temporary file and a rename: a program running
+// from the old copy keeps it, and a full disk leaves the old copy whole.
+bool CopyInto(const QString& source, const QString& dir, const QString& name)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray temp =
+        QFile::encodeName(dir + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty();
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+    }
+    ok = ok && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    const QByteArray target = QFile::encodeName(dir + u'/' + name);
+    if (ok && ::rename(temp.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(temp.constData());
+    return false;
+}
+
 }  // namespace
 
 QString FindPlatformProgram(const QString& name)
@@ -68,6 +133,32 @@ QString FindPlatformProgram(const QString& name)
 QString FindInstalledPlatformProgram(const QString& name)
 {
     return FindPlatformFile(name, {UserPlatformDir(), SystemPlatformDir()}, true);
+}
+
+bool InstallPlatform()
+{
+    const QStringList installed{UserPlatformDir(), SystemPlatformDir()};
+    QString userDir;
+    for (const QString& name : kPlatformPrograms + QStringList{kPlatformLibrary}) {
+        const bool program = name != kPlatformLibrary;
+        const QString source = FindPlatformFile(name, LibrarySearchDirs(), program);
+        const QString user = FindPlatformFile(name, {installed[0]}, program);
+        const QString system = FindPlatformFile(name, {installed[1]}, program);
+        if (source.isEmpty() || source == user || (user.isEmpty() && source == system)) {
+            if (user.isEmpty() && system.isEmpty())
+                return false;  // nowhere to install it from, and not installed
+            continue;
+        }
+        if (!user.isEmpty() ? SameContent(source, user)
+                            : !system.isEmpty() && SameContent(source, system))
+            continue;
+        if (userDir.isEmpty())
+            userDir = MakeTrustedDirectory(installed[0]);
+        if (userDir.isEmpty() || !CopyInto(source, userDir, name))
+            return false;
+    }
+    SetLibrarySearchDirs(installed);
+    return true;
 }
 
 bool StartDetachedProgram(const QString& program, const QStringList& args)

@@ -16,6 +16,15 @@ QString FindPlatformProgram(const QString& name);
 // what an installed program may name, since it must outlive the medium and the build.
 QString FindInstalledPlatformProgram(const QString& name);
 
+// Installs the platform this program runs with (PROGMAN, WINHELP, mmsystem.so, as its
+// search finds them: from the installation disk beside it, or from its build) into
+// UserPlatformDir(), unless the installed platform holds the same files already, then
+// makes this program use the installed platform only. So an installation outlives its
+// disk and the build tree. False, the search left as it was, when it could not be done.
+bool InstallPlatform();
+
+// Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
+// stderr on /dev/null. True when it was executed.
 bool StartDetachedProgram(const QString& program, const QStringList& args);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "platform/files/filenames.h"
@@ -62,6 +63,12 @@ bool chmodPath(const QString& path, mode_t mode)
 bool chownPath(const QString& path, uid_t uid, gid_t gid)
 {
     return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 QString callLog(HINSTANCE h)
@@ -372,6 +379,78 @@ private slots:
         QVERIFY(h >= 32);
         QCOMPARE(variantOf(h), found ? QStringLiteral("recording") : QStringLiteral("zerodevs"));
         QCOMPARE(platform::FindPlatformProgram("PROGMAN").isEmpty(), !found);
+    }
+
+    // The platform a program runs with is put where an installed program will look for it.
+    void installPlatform_data()
+    {
+        QTest::addColumn<QString>("before");  // the user's platform directory beforehand
+        QTest::addColumn<bool>("installs");
+        QTest::addRow("none yet") << "missing" << true;
+        QTest::addRow("the same files already") << "same" << true;
+        QTest::addRow("an older copy") << "older" << true;
+        QTest::addRow("a directory others may write") << "open" << false;
+        QTest::addRow("a directory another user owns") << "owner" << false;
+        QTest::addRow("nothing to install from") << "no source" << false;
+    }
+    void installPlatform()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, installs);
+        QTemporaryDir root;
+        const QString source = root.filePath("disk");
+        const QString data = root.filePath("data");
+        const QString user = data + "/tocalis/platform";
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&savedData] { qputenv("XDG_DATA_HOME", savedData); });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        QCOMPARE(platform::UserPlatformDir(), user);
+        QVERIFY(QDir().mkpath(source) && QDir().mkpath(data));
+        const QStringList names{"PROGMAN", "WINHELP", "mmsystem.so"};
+        for (const QString& name : names) {
+            if (before == "no source" && name == "WINHELP")
+                continue;
+            QVERIFY(QFile::copy(fakeLib("recording"), source + u'/' + name));
+            QVERIFY(chmodPath(source + u'/' + name, 0755));
+        }
+        if (before != "missing" && before != "no source") {
+            QVERIFY(QDir().mkpath(user));
+            QVERIFY(chmodPath(user, before == "open" ? 0777 : 0700));
+            for (const QString& name : names) {
+                QVERIFY(QFile::copy(before == "same" ? fakeLib("recording") : fakeLib("nosnd"),
+                                    user + u'/' + name));
+            }
+            if (before == "owner" && !chownPath(user, kOtherUid, kOtherGid))
+                QSKIP("changing owners needs root");
+        }
+        struct stat was {};
+        ::stat(QFile::encodeName(user + "/PROGMAN").constData(), &was);
+
+        platform::SetLibrarySearchDirs({source});
+        QCOMPARE(platform::InstallPlatform(), installs);
+        if (!installs) {
+            QCOMPARE(platform::LibrarySearchDirs(), QStringList{source});  // left as it was
+            if (before != "no source")  // what was there is left alone
+                QCOMPARE(readAll(user + "/PROGMAN"), readAll(fakeLib("nosnd")));
+        } else {
+            QCOMPARE(platform::LibrarySearchDirs(),
+                     (QStringList{user, TOCALIS_INSTALL_PLATFORM_DIR}));
+            QStringList there = QDir(user).entryList(QDir::Files | QDir::Hidden);
+            there.sort();  // and no temporary file left
+            QCOMPARE(there, names);
+            for (const QString& name : names) {
+                QVERIFY2(readAll(user + u'/' + name) == readAll(source + u'/' + name),
+                         qPrintable(name));
+                QVERIFY(QFileInfo(user + u'/' + name).isExecutable());
+            }
+            struct stat now {};
+            QCOMPARE(::stat(QFile::encodeName(user + "/PROGMAN").constData(), &now), 0);
+            if (before == "same")
+                QCOMPARE(now.st_ino, was.st_ino);  // not written again
+            if (before == "missing")
+                QCOMPARE(now.st_mode & 07777, 0755u);
+            QCOMPARE(platform::FindPlatformProgram("PROGMAN"), user + "/PROGMAN");
+        }
     }
 
     void getProcAddress_data()
