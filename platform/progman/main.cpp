@@ -1,7 +1,8 @@
 // PROGMAN [--idle-timeout SECONDS] [TOPIC]
 // Program Manager's DDE service: takes CreateGroup, ShowGroup, AddItem and DeleteGroup
 // macros on the socket of service PROGMAN and the topic (PROGMAN), and keeps the groups as
-// desktop menu entries. Stands down when another server already answers; quits when idle.
+// desktop menu entries. Runs in "/", never where it was started from. Stands down when
+// another server already answers; quits when idle.
 #include "platform/dde/ddeclient.h"
 #include "platform/files/programs.h"
 #include "platform/dde/ddewire.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Nothing of ours is relative: leave the installation medium free to go.
+    if (::chdir("/") != 0)
+        return 1;
+
     const QString path = platform::dde::SocketPath(QStringLiteral("PROGMAN"), topic);
     if (path.isEmpty()) {
         std::fputs("PROGMAN: no private runtime directory\n", stderr);
@@ -79,8 +84,10 @@ int main(int argc, char** argv)
     if (!TakeLock(path) || SomeoneAnswers(path))
         return 0;  // another server has the conversation
 
-    progman::MenuStore store(progman::DefaultMenuDirs(), progman::TranslateDosPath,
-                             platform::FindPlatformProgram(QStringLiteral("WINHELP")));
+    // Menu entries outlive the medium and the build: they name the installed viewer only.
+    progman::MenuStore store(progman::DefaultMenuDirs(), progman::TranslateDosPath, [] {
+        return platform::FindInstalledPlatformProgram(QStringLiteral("WINHELP"));
+    });
     progman::ProgmanServer server(store, static_cast<int>(idleSeconds * 1000));
     QObject::connect(&server, &progman::ProgmanServer::idle, &app, &QCoreApplication::quit);
     if (!server.Listen(path)) {
