@@ -10,13 +10,18 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +87,8 @@ private slots:
     void standsDownWhenAnotherServerAnswers();
     void secondProgmanStandsDown();
     void quitsWhenIdle();
+    void noCommandIsLostAtTheIdleExit();
+    void newServerWaitsUntilTheOldOneLeft();
     void socketIsPrivateAndShort();
 
 private:
@@ -618,6 +625,95 @@ void TestProgman::quitsWhenIdle()
     QVERIFY(wrong);
     QVERIFY(wrong->waitForFinished(10000));
     QCOMPARE(wrong->exitCode(), 2);
+}
+
+namespace {
+
+// One installer command in a conversation of its own, awaited as the installer awaits it.
+bool SendAwaited(const QByteArray& macro)
+{
+    TDdeClientConv conv;
+    return conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")) &&
+           conv.ExecuteMacro(Command(macro), true);
+}
+
+}  // namespace
+
+void TestProgman::noCommandIsLostAtTheIdleExit()
+{
+    // Every PROGMAN the conversations start quits after 50 ms without one, and is slow as it
+    // goes, as on a busy machine: its listening socket closes 150 ms late and the process
+    // lingers 300 ms at its end. Each round, a few installers send a command each about
+    // 50 ms after the previous round was answered: some arrive as the server leaves, some
+    // while it lingers, some while the next one starts.
+    constexpr int kIdleMs = 50, kRounds = 20, kSenders = 6, kJitterMs = 20;
+    const QString fast = root_->filePath(QStringLiteral("fast"));
+    QVERIFY(QDir().mkpath(fast));
+    QFile script(fast + QStringLiteral("/PROGMAN"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\necho started >> \"$0.log\"\n"
+        "export ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"\n"
+        "LD_PRELOAD=\"" TOCALIS_SLOWEXIT "\" exec \"" +
+        QFile::encodeName(kProgman) + "\" --idle-timeout " + QByteArray::number(kIdleMs / 1000.0) +
+        " \"$@\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    platform::SetLibrarySearchDirs({fast});
+
+    QRandomGenerator random(20240613);
+    QStringList lost;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QThread>> senders;
+        std::vector<std::atomic<bool>> answered(kSenders);
+        for (int id = 0; id < kSenders; ++id) {
+            const int pause = kIdleMs - kJitterMs + random.bounded(2 * kJitterMs + 1);
+            senders.emplace_back(QThread::create([&answered, id, round, pause] {
+                QThread::msleep(static_cast<unsigned long>(pause));
+                answered[id] = SendAwaited(
+                    QStringLiteral("[CreateGroup(R%1X%2)]").arg(round).arg(id).toUtf8());
+            }));
+            senders.back()->start();
+        }
+        for (int id = 0; id < kSenders; ++id) {
+            QVERIFY(senders[id]->wait(60000));
+            if (!answered[id])
+                lost << QStringLiteral("R%1X%2").arg(round).arg(id);
+        }
+    }
+    QFile log(fast + QStringLiteral("/PROGMAN.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const int servers = log.readAll().count('\n');
+    qInfo("%d servers came and went under %d commands", servers, kRounds * kSenders);
+    QVERIFY2(servers >= 2, "no server left while the commands came: nothing was tested");
+
+    // Each command was answered as carried out, and its group is there.
+    QCOMPARE(lost, QStringList());
+    const QString dirs = root_->filePath(QStringLiteral("data/desktop-directories"));
+    for (int round = 0; round < kRounds; ++round) {
+        for (int id = 0; id < kSenders; ++id) {
+            const QString file =
+                dirs + QStringLiteral("/tocalis-r%1x%2.directory").arg(round).arg(id);
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        }
+    }
+}
+
+void TestProgman::newServerWaitsUntilTheOldOneLeft()
+{
+    // A server that is leaving still holds the name's lock, and no longer answers.
+    const QByteArray lockPath = QFile::encodeName(SocketFile() + QStringLiteral(".lock"));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    std::unique_ptr<QThread> leaving(QThread::create([lock] {
+        QThread::msleep(500);
+        ::close(lock);  // gone
+    }));
+    leaving->start();
+    // The server this conversation starts waits for it, then answers.
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(leaving->wait(10000));
 }
 
 void TestProgman::socketIsPrivateAndShort()
