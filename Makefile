@@ -22,8 +22,8 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The platform's programs and library (WINHELP, PROGMAN, mmsystem) under the prefix, so that
-# a TOCALIS copied out of the build finds them.
+# The platform's programs and library (WINHELP, PROGMAN, mmsystem) under the prefix, for every
+# user; INSTALL puts them in place for the user who runs it in any case.
 install: build
 	cmake --install $(BUILD)
 

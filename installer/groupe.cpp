@@ -2,6 +2,7 @@
 #include "installer/fichiers.h"
 #include "installer/installe.h"
 #include "platform/dde/ddeclient.h"
+#include "platform/files/programs.h"
 
 namespace {
 
@@ -11,17 +12,22 @@ class DdeProgmanSink final : public ProgmanSink {
 public:
     bool OpenLink() override
     {
+        // The installed platform, not the disk's or the build's, serves the group and the
+        // installed program; a failure leaves the platform found where it was.
+        if (!platformInstalled_)
+            platformInstalled_ = platform::InstallPlatform();
         conv_.SetConnectMode(platform::TDataMode::ddeAutomatic);
         return conv_.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
     }
     bool ExecuteMacro(const QByteArray& command) override
     {
-        return conv_.ExecuteMacro(command, false);
+        return conv_.ExecuteMacro(command, true);  // a command PROGMAN refused is reported
     }
     void CloseLink() override { conv_.CloseLink(); }
 
 private:
     platform::TDdeClientConv conv_;
+    bool platformInstalled_ = false;
 };
 
 }  // namespace

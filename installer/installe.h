@@ -27,7 +27,8 @@ public:
     virtual ~ProgmanSink() = default;
     // Opens the conversation with service and topic "PROGMAN"; true when it is open.
     virtual bool OpenLink() = 0;
-    // Hands the command (macro, CR LF) over without waiting; true when accepted for sending.
+    // Hands the command (macro, CR LF) over; true when accepted (by the DDE sink: when
+    // Program Manager answered that it carried it out).
     virtual bool ExecuteMacro(const QByteArray& command) = 0;
     virtual void CloseLink() = 0;
 };

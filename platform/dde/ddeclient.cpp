@@ -69,6 +69,10 @@ bool TDdeClientConv::OpenLink()
         return true;
     if (service_.isEmpty() || topic_.isEmpty())
         return false;
+    // Without a private place for the socket no server could ever answer: starting one and
+    // waiting for it would only make the failure slow.
+    if (dde::SocketPath(service_, topic_).isEmpty())
+        return false;
     if (Connect(kConnectTimeoutMs))
         return true;
     if (!StartServiceProgram())

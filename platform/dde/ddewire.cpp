@@ -1,37 +1,18 @@
 #include "platform/dde/ddewire.h"
 
+#include "platform/files/trusted.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::dde {
 
 namespace {
-
-// Our own directory, not reachable by others; made when missing.
-bool EnsurePrivateDir(const QString& dir)
-{
-    const QByteArray path = QFile::encodeName(dir);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
-QString TmpRuntimeDir()
-{
-    const QString dir = QStringLiteral("/tmp/tocalis-%1").arg(::getuid());
-    return EnsurePrivateDir(dir) ? dir : QString();
-}
 
 QString SocketName(const QString& service, const QString& topic)
 {
@@ -40,25 +21,53 @@ QString SocketName(const QString& service, const QString& topic)
     return QStringLiteral("tocalis-dde-") + QString::fromLatin1(hash.left(16));
 }
 
+QString XdgRuntimeDir()
+{
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QDir::isAbsolutePath(xdg) ? PrivateDirectory(xdg) : QString();
+}
+
+QString SystemRuntimeDir()
+{
+    return PrivateDirectory(QStringLiteral("/run/user/%1").arg(::geteuid()));
+}
+
+// In the user's own cache, under a home that nobody else may write: nobody else can make it
+// first, as anyone could a fixed name in /tmp.
+QString HomeRuntimeDir()
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = QDir::isAbsolutePath(cache) ? QDir::cleanPath(cache)
+                                                     : QDir::homePath() + QStringLiteral("/.cache");
+    if (!QFileInfo::exists(base) && MakePrivateDirectory(base).isEmpty())
+        return {};
+    return MakePrivateDirectory(base + QStringLiteral("/tocalis-run"));
+}
+
+bool Fits(const QString& dir, const QString& name)
+{
+    return !dir.isEmpty() && QFile::encodeName(dir + u'/' + name).size() <= kMaxSocketPath;
+}
+
 }  // namespace
 
 QString RuntimeDir()
 {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QFileInfo(xdg).isDir())
-        return QDir::cleanPath(xdg);
-    return TmpRuntimeDir();
+    for (const auto candidate : {XdgRuntimeDir, SystemRuntimeDir, HomeRuntimeDir}) {
+        if (const QString dir = candidate(); !dir.isEmpty())
+            return dir;
+    }
+    return {};
 }
 
 QString SocketPath(const QString& service, const QString& topic)
 {
     const QString name = SocketName(service, topic);
-    QString dir = RuntimeDir();
-    if (!dir.isEmpty() && QFile::encodeName(dir + u'/' + name).size() > kMaxSocketPath)
-        dir = TmpRuntimeDir();
-    if (dir.isEmpty())
-        return {};
-    return dir + u'/' + name;
+    for (const auto candidate : {XdgRuntimeDir, SystemRuntimeDir, HomeRuntimeDir}) {
+        if (const QString dir = candidate(); Fits(dir, name))
+            return dir + u'/' + name;
+    }
+    return {};
 }
 
 QByteArray EncodeMacro(const QByteArray& utf8)

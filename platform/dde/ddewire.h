@@ -21,13 +21,15 @@ inline constexpr quint32 kMaxMacroBytes = 64 * 1024;
 // sun_path holds 108 bytes with the terminating zero.
 inline constexpr int kMaxSocketPath = 107;
 
-// $XDG_RUNTIME_DIR when it is an absolute directory, else /tmp/tocalis-<uid>, made with
-// mode 0700 if needed and refused (empty) unless it is our own private directory.
+// The private directory that holds the sockets, the first usable of: $XDG_RUNTIME_DIR,
+// /run/user/<uid>, and $XDG_CACHE_HOME/tocalis-run (~/.cache/tocalis-run), made if needed.
+// Usable means ours, closed to everyone else, on a path nobody else may change (trusted.h);
+// a directory another user owns or others may enter is passed over. Empty when none is.
 QString RuntimeDir();
 
-// The socket of `service` and `topic` (matched without regard to case, as DDE names were),
-// or empty when no private directory could be had. Always shorter than a socket allows:
-// a runtime directory too deep for it gives way to the /tmp one.
+// The socket of `service` and `topic` (matched without regard to case, as DDE names were)
+// in the first usable directory whose path leaves room for the socket's name, or empty when there
+// is none: then no conversation can be had at all.
 QString SocketPath(const QString& service, const QString& topic);
 
 // The frame of one macro.

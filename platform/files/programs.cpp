@@ -1,6 +1,7 @@
 #include "platform/files/programs.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/trusted.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,15 +19,10 @@ namespace platform {
 
 namespace {
 
-// In the grandchild: never returns.
-[[noreturn]] void ExecDetached(const QByteArray& program, const QList<QByteArray>& args,
-                               int errorPipe)
+// In the grandchild: never returns. Allocates nothing: another thread of the parent may have
+// held the allocator's lock at the fork, and the child would wait for it forever.
+[[noreturn]] void ExecDetached(const char* program, char* const* argv, int errorPipe)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.constData()));
-    for (const QByteArray& arg : args)
-        argv.push_back(const_cast<char*>(arg.constData()));
-    argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);
@@ -36,27 +33,132 @@ namespace {
         if (fd != errorPipe)
             ::close(fd);
     }
-    ::execv(program.constData(), argv.data());
+    ::execv(program, argv);
     const int error = errno;
     [[maybe_unused]] const ssize_t n = ::write(errorPipe, &error, sizeof error);
     ::_exit(127);
+}
+
+// A file of `dirs`, matched without regard to case, in a directory and with an owner and
+// mode that nobody else could have planted it through (`program`: executable too).
+QString FindPlatformFile(const QString& name, const QStringList& dirs, bool program)
+{
+    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+        return {};
+    for (const QString& dir : dirs) {
+        if (dir.isEmpty() || QDir::isRelativePath(dir))
+            continue;  // that would be the current directory
+        const QString trusted = TrustedDirectory(dir);
+        if (trusted.isEmpty())
+            continue;
+        const QString found = TrustedFile(FindFileNoCase(trusted + u'/' + name));
+        if (!found.isEmpty() && (!program || QFileInfo(found).isExecutable()))
+            return found;
+    }
+    return {};
+}
+
+// The platform as installed, by the names it is installed under.
+const QStringList kPlatformPrograms{QStringLiteral("PROGMAN"), QStringLiteral("WINHELP")};
+const QString kPlatformLibrary = QStringLiteral("mmsystem.so");
+
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray chunk = fa.read(kChunk);
+        if (chunk.isEmpty() || chunk != fb.read(kChunk))
+            return false;
+    }
+    return true;
+}
+
+// `dir` made if missing, each new component private to us, and answered in its canonical
+// form when it is one we may run code from.
+QString MakeTrustedDirectory(const QString& dir)
+{
+    if (const QString trusted = TrustedDirectory(dir); !trusted.isEmpty())
+        return trusted;
+    const qsizetype slash = dir.lastIndexOf(u'/');
+    if (slash <= 0 || QFileInfo::exists(dir))
+        return {};  // there, but not to be trusted: never built upon
+    if (MakeTrustedDirectory(dir.left(slash)).isEmpty())
+        return {};
+    return MakePrivateDirectory(dir);
+}
+
+// Copies `source` to `dir`/`name` through a temporary file and a rename: a program running
+// from the old copy keeps it, and a full disk leaves the old copy whole.
+bool CopyInto(const QString& source, const QString& dir, const QString& name)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray temp =
+        QFile::encodeName(dir + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty();
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+    }
+    ok = ok && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    const QByteArray target = QFile::encodeName(dir + u'/' + name);
+    if (ok && ::rename(temp.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(temp.constData());
+    return false;
 }
 
 }  // namespace
 
 QString FindPlatformProgram(const QString& name)
 {
-    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
-        return {};
-    for (const QString& dir : LibrarySearchDirs()) {
-        if (dir.isEmpty() || QDir::isRelativePath(dir))
-            continue;  // that would be the current directory
-        const QString found = FindFileNoCase(dir + u'/' + name);
-        const QFileInfo info(found);
-        if (!found.isEmpty() && info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
+    return FindPlatformFile(name, LibrarySearchDirs(), true);
+}
+
+QString FindInstalledPlatformProgram(const QString& name)
+{
+    return FindPlatformFile(name, {UserPlatformDir(), SystemPlatformDir()}, true);
+}
+
+bool InstallPlatform()
+{
+    const QStringList installed{UserPlatformDir(), SystemPlatformDir()};
+    QString userDir;
+    for (const QString& name : kPlatformPrograms + QStringList{kPlatformLibrary}) {
+        const bool program = name != kPlatformLibrary;
+        const QString source = FindPlatformFile(name, LibrarySearchDirs(), program);
+        const QString user = FindPlatformFile(name, {installed[0]}, program);
+        const QString system = FindPlatformFile(name, {installed[1]}, program);
+        if (source.isEmpty() || source == user || (user.isEmpty() && source == system)) {
+            if (user.isEmpty() && system.isEmpty())
+                return false;  // nowhere to install it from, and not installed
+            continue;
+        }
+        if (!user.isEmpty() ? SameContent(source, user)
+                            : !system.isEmpty() && SameContent(source, system))
+            continue;
+        if (userDir.isEmpty())
+            userDir = MakeTrustedDirectory(installed[0]);
+        if (userDir.isEmpty() || !CopyInto(source, userDir, name))
+            return false;
     }
-    return {};
+    SetLibrarySearchDirs(installed);
+    return true;
 }
 
 bool StartDetachedProgram(const QString& program, const QStringList& args)
@@ -66,6 +168,10 @@ bool StartDetachedProgram(const QString& program, const QStringList& args)
     QList<QByteArray> argBytes;
     for (const QString& arg : args)
         argBytes << QFile::encodeName(arg);
+    std::vector<char*> argv{const_cast<char*>(path.constData())};
+    for (const QByteArray& arg : argBytes)
+        argv.push_back(const_cast<char*>(arg.constData()));
+    argv.push_back(nullptr);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return false;
@@ -81,7 +187,7 @@ bool StartDetachedProgram(const QString& program, const QStringList& args)
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::setsid();
-            ExecDetached(path, argBytes, pipeFds[1]);
+            ExecDetached(path.constData(), argv.data(), pipeFds[1]);
         }
         ::_exit(grandchild < 0 ? 1 : 0);
     }

@@ -7,9 +7,21 @@
 namespace platform {
 
 // The program named `name` among the platform programs (LibrarySearchDirs(): beside the
-// running program, the build's platform directory, the installed one), matched without
-// regard to case; never the current directory or PATH. Empty when it is nowhere.
+// running program, the build's platform directory for a program of that build, the
+// installed ones), matched without regard to case; never the current directory or PATH,
+// never a file or directory another user could write. Its canonical path, or empty.
 QString FindPlatformProgram(const QString& name);
+
+// The same, in the installed platform only (UserPlatformDir(), then SystemPlatformDir()):
+// what an installed program may name, since it must outlive the medium and the build.
+QString FindInstalledPlatformProgram(const QString& name);
+
+// Installs the platform this program runs with (PROGMAN, WINHELP, mmsystem.so, as its
+// search finds them: from the installation disk beside it, or from its build) into
+// UserPlatformDir(), unless the installed platform holds the same files already, then
+// makes this program use the installed platform only. So an installation outlives its
+// disk and the build tree. False, the search left as it was, when it could not be done.
+bool InstallPlatform();
 
 // Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
 // stderr on /dev/null. True when it was executed.

@@ -1,18 +1,22 @@
 // PROGMAN [--idle-timeout SECONDS] [TOPIC]
 // Program Manager's DDE service: takes CreateGroup, ShowGroup, AddItem and DeleteGroup
 // macros on the socket of service PROGMAN and the topic (PROGMAN), and keeps the groups as
-// desktop menu entries. Stands down when another server already answers; quits when idle.
-#include "platform/dde/ddeclient.h"
-#include "platform/files/programs.h"
+// desktop menu entries. Runs in "/", never where it was started from. Stands down when
+// another server already answers, waits for one that is leaving; quits when idle, once it
+// has answered every conversation that reached it.
 #include "platform/dde/ddewire.h"
+#include "platform/files/programs.h"
 #include "platform/progman/menuentries.h"
 #include "platform/progman/server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,6 +27,10 @@ namespace {
 
 constexpr int kDefaultIdleSeconds = 30;
 constexpr int kProbeMs = 500;
+// How long a new server waits for one that is leaving: that one answers everything it took
+// first, and drops a conversation that stopped talking after 10 s.
+constexpr int kWaitForLeavingServerMs = 15000;
+constexpr int kLockPollMs = 20;
 
 bool SomeoneAnswers(const QString& path)
 {
@@ -33,13 +41,27 @@ bool SomeoneAnswers(const QString& path)
     return answered;
 }
 
-// Held for the server's life: a second PROGMAN started at the same moment stands down
-// instead of taking the name over. The descriptor stays open until exit.
-bool TakeLock(const QString& socketPath)
+enum class Name { Ours, Taken, Unusable };
+
+// The name's lock is held for the server's life. A second PROGMAN stands down while another
+// server answers; while the lock is held but nobody answers, the holder is leaving (or not
+// listening yet), and we wait for it rather than leave the client with nobody.
+Name TakeName(const QString& socketPath)
 {
     const QByteArray path = QFile::encodeName(socketPath + QStringLiteral(".lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd < 0)
+        return Name::Unusable;
+    const QDeadlineTimer deadline(kWaitForLeavingServerMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return SomeoneAnswers(socketPath) ? Name::Taken : Name::Ours;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Name::Unusable;
+        if (SomeoneAnswers(socketPath) || deadline.hasExpired())
+            return Name::Taken;
+        QThread::msleep(kLockPollMs);
+    }
 }
 
 }  // namespace
@@ -71,16 +93,29 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Nothing of ours is relative: leave the installation medium free to go.
+    if (::chdir("/") != 0)
+        return 1;
+
     const QString path = platform::dde::SocketPath(QStringLiteral("PROGMAN"), topic);
     if (path.isEmpty()) {
         std::fputs("PROGMAN: no private runtime directory\n", stderr);
         return 1;
     }
-    if (!TakeLock(path) || SomeoneAnswers(path))
+    switch (TakeName(path)) {
+    case Name::Ours:
+        break;
+    case Name::Taken:
         return 0;  // another server has the conversation
+    case Name::Unusable:
+        std::fputs("PROGMAN: cannot lock the conversation's name\n", stderr);
+        return 1;
+    }
 
-    progman::MenuStore store(progman::DefaultMenuDirs(), progman::TranslateDosPath,
-                             platform::FindPlatformProgram(QStringLiteral("WINHELP")));
+    // Menu entries outlive the medium and the build: they name the installed viewer only.
+    progman::MenuStore store(progman::DefaultMenuDirs(), progman::TranslateDosPath, [] {
+        return platform::FindInstalledPlatformProgram(QStringLiteral("WINHELP"));
+    });
     progman::ProgmanServer server(store, static_cast<int>(idleSeconds * 1000));
     QObject::connect(&server, &progman::ProgmanServer::idle, &app, &QCoreApplication::quit);
     if (!server.Listen(path)) {

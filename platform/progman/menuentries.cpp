@@ -6,8 +6,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #ifdef TOCALIS_HAVE_DOS_DRIVES
 #include "platform/dos/drives.h"
+
+#include <QFile>
+#include <optional>
 #endif
 
 namespace progman {
@@ -23,16 +28,40 @@ QString XdgDir(const char* variable, const QString& fallback)
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QDir::homePath() + fallback;
 }
 
+bool IsControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+// Marks that reorder what is shown around them: a title holding them could show the name
+// of another program.
+bool IsBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+bool HasControls(const QString& text) { return std::any_of(text.begin(), text.end(), IsControl); }
+
 // Control characters (line ends above all) would end the value and start a new key.
 QString WithoutControls(const QString& text)
 {
     QString clean = text;
     for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (IsControl(c))
             c = u' ';
     }
     return clean;
+}
+
+// A title as shown: no control character, no reordering mark, no blanks around it.
+QString Title(const QString& text)
+{
+    QString title = WithoutControls(text);
+    title.removeIf(IsBidiControl);
+    return title.trimmed();
 }
 
 bool WriteFile(const QString& path, const QString& text)
@@ -55,9 +84,34 @@ MenuDirs DefaultMenuDirs()
             config + QStringLiteral("/menus/applications-merged")};
 }
 
+#ifdef TOCALIS_HAVE_DOS_DRIVES
+namespace {
+
+// A running PROGMAN follows the drive table as the file holds it now, not as it was when
+// the server started: an installer run after a change of C: gets entries on the new C:.
+void FollowDriveTable()
+{
+    static std::optional<QByteArray> seen;
+    static bool read = false;
+    const QString path = platform::dos::DriveSettingsPath();
+    QFile file(path);
+    std::optional<QByteArray> now;
+    if (file.open(QIODevice::ReadOnly))
+        now = file.readAll();
+    if (read && now == seen)
+        return;
+    read = true;
+    seen = now;
+    platform::dos::SetDriveTable(platform::dos::ReadDriveTable(path));
+}
+
+}  // namespace
+#endif
+
 QString TranslateDosPath(const QString& dosPath)
 {
 #ifdef TOCALIS_HAVE_DOS_DRIVES
+    FollowDriveTable();
     return platform::dos::DosToLinuxPath(dosPath);
 #else
     // Without the drive table: C: is the home directory, and nothing climbs above it.
@@ -134,7 +188,7 @@ QString ExecValue(const QStringList& argv)
     return EscapeValue(quoted.join(u' '));
 }
 
-MenuStore::MenuStore(MenuDirs dirs, PathTranslator translate, QString helpViewer)
+MenuStore::MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer)
     : dirs_(std::move(dirs)), translate_(std::move(translate)), helpViewer_(std::move(helpViewer))
 {
 }
@@ -151,7 +205,7 @@ QString MenuStore::MenuFile(const QString& slug) const
 
 bool MenuStore::CreateGroup(const QString& name)
 {
-    const QString title = WithoutControls(name).trimmed();
+    const QString title = Title(name);
     if (title.isEmpty())
         return false;
     const QString slug = Slug(title);
@@ -165,20 +219,21 @@ bool MenuStore::CreateGroup(const QString& name)
 
 bool MenuStore::ShowGroup(const QString& name)
 {
-    const QString slug = Slug(WithoutControls(name).trimmed());
+    const QString slug = Slug(Title(name));
     if (!QFileInfo::exists(DirectoryFile(slug)))
         return false;
     current_ = slug;
     return true;
 }
 
+// A group that is not there is deleted already: the uninstall of a group the user took away
+// by hand succeeds.
 bool MenuStore::DeleteGroup(const QString& name)
 {
-    const QString title = WithoutControls(name).trimmed();
+    const QString title = Title(name);
     if (title.isEmpty())
         return false;
     const QString slug = Slug(title);
-    const bool existed = QFileInfo::exists(DirectoryFile(slug));
     const QDir apps(dirs_.applications);
     for (const QString& item :
          apps.entryList({kPrefix + slug + QStringLiteral("_*.desktop")}, QDir::Files)) {
@@ -188,34 +243,39 @@ bool MenuStore::DeleteGroup(const QString& name)
     QFile::remove(DirectoryFile(slug));
     if (current_ == slug)
         current_.clear();
-    return existed;
+    return !QFileInfo::exists(DirectoryFile(slug)) && !QFileInfo::exists(MenuFile(slug));
 }
 
 bool MenuStore::AddItem(const QString& commandLine, const QString& title, const QString& defaultDir)
 {
     if (current_.isEmpty() || !QFileInfo::exists(DirectoryFile(current_)))
         return false;
+    // A control character in a path or command line is refused, not turned into a blank:
+    // the entry would run another file than the one named.
+    if (HasControls(commandLine) || HasControls(defaultDir))
+        return false;
     // The command line's words: the program, then its arguments, each passed as it stands.
-    QStringList words = WithoutControls(commandLine).split(u' ', Qt::SkipEmptyParts);
+    QStringList words = commandLine.split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return false;
     const QString program = translate_(words.takeFirst());
-    if (program.isEmpty())
+    if (program.isEmpty() || HasControls(program))
         return false;
     const QFileInfo info(program);
     const QString folder =
         defaultDir.trimmed().isEmpty() ? info.absolutePath() : translate_(defaultDir.trimmed());
-    QString name = WithoutControls(title).trimmed();
+    QString name = Title(title);
     if (name.isEmpty())
-        name = info.completeBaseName();
-    if (folder.isEmpty() || name.isEmpty())
+        name = Title(info.completeBaseName());
+    if (folder.isEmpty() || HasControls(folder) || name.isEmpty())
         return false;
 
     QStringList argv{program};
     if (info.suffix().compare(u"hlp", Qt::CaseInsensitive) == 0) {
-        if (helpViewer_.isEmpty())
+        const QString viewer = helpViewer_ ? helpViewer_() : QString();
+        if (viewer.isEmpty() || HasControls(viewer))
             return false;
-        argv.prepend(helpViewer_);
+        argv.prepend(viewer);
     }
     argv += words;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +

@@ -22,7 +22,8 @@ struct MenuDirs {
 // From XDG_DATA_HOME and XDG_CONFIG_HOME, with their defaults under the home directory.
 MenuDirs DefaultMenuDirs();
 
-// A DOS path ("C:\TOCALIS\TOCALIS.EXE") as a Linux path; empty when it names no drive.
+// A DOS path ("C:\TOCALIS\TOCALIS.EXE") as a Linux path, through the drive table as its
+// file holds it now; empty when it names no drive.
 using PathTranslator = std::function<QString(const QString&)>;
 QString TranslateDosPath(const QString& dosPath);
 
@@ -38,12 +39,18 @@ QString EscapeValue(const QString& text);
 // requires escaped and "%" doubled, then escaped as a string value.
 QString ExecValue(const QStringList& argv);
 
+// The help viewer that items for help files run, asked for each item; empty when none.
+using ViewerFinder = std::function<QString()>;
+
+// Titles lose their control characters and bidirectional marks. A command line, default
+// directory or path holding a control character is refused.
 class MenuStore {
 public:
-    MenuStore(MenuDirs dirs, PathTranslator translate, QString helpViewer);
+    MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer);
 
     bool CreateGroup(const QString& name);
     bool ShowGroup(const QString& name);  // makes an existing group current
+    // True when the group is gone, also when it was never there.
     bool DeleteGroup(const QString& name);
     // Adds to the current group (the last one created or shown). `defaultDir`, a DOS path,
     // overrides the working directory, the command's folder otherwise.
@@ -58,7 +65,7 @@ private:
 
     MenuDirs dirs_;
     PathTranslator translate_;
-    QString helpViewer_;
+    ViewerFinder helpViewer_;
     QString current_;  // slug of the current group
 };
 

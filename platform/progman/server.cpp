@@ -3,8 +3,16 @@
 #include "platform/dde/ddewire.h"
 #include "platform/progman/macro.h"
 
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace progman {
 
@@ -20,16 +28,11 @@ QString Arg(const MacroCommand& command, int index)
 }  // namespace
 
 ProgmanServer::ProgmanServer(MenuStore& store, int idleMs, QObject* parent)
-    : QObject(parent), store_(store), server_(new QLocalServer(this))
+    : QObject(parent), store_(store)
 {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &ProgmanServer::Accept);
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(idleMs);
-    connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        server_->close();  // no new conversation can start while we leave
-        emit idle();
-    });
+    connect(&idleTimer_, &QTimer::timeout, this, &ProgmanServer::Leave);
     stallTimer_.setSingleShot(true);
     stallTimer_.setInterval(kStallMs);
     connect(&stallTimer_, &QTimer::timeout, this, [this] {
@@ -41,20 +44,57 @@ ProgmanServer::ProgmanServer(MenuStore& store, int idleMs, QObject* parent)
 
 ProgmanServer::~ProgmanServer()
 {
+    StopListening();
     for (Conversation& c : queue_)
         delete c.socket;
 }
 
 bool ProgmanServer::Listen(const QString& path)
 {
-    QLocalServer::removeServer(path);  // a stale socket left by a server that died
-    return server_->listen(path);
+    const QByteArray file = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (listenFd_ >= 0 || file.isEmpty() ||
+        static_cast<size_t>(file.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, file.constData(), static_cast<size_t>(file.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The caller holds the name's lock: what is there is a socket left by a server that died.
+    ::unlink(file.constData());
+    struct stat st {};
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(file.constData(), 0700) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::lstat(file.constData(), &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    listenFd_ = fd;
+    path_ = file;
+    socketId_ = {st.st_dev, st.st_ino};
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &ProgmanServer::Accept);
+    return true;
 }
 
 void ProgmanServer::Accept()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        socket->setParent(nullptr);
+    if (listenFd_ < 0)
+        return;
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break;  // EAGAIN: none waiting any more
+        }
+        auto* socket = new QLocalSocket;
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
         queue_.push_back({socket, {}});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket, false); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Read(socket, true); });
@@ -62,12 +102,41 @@ void ProgmanServer::Accept()
     }
 }
 
+void ProgmanServer::Leave()
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
+    // From here a client on its way is refused, and starts a new server, which waits until
+    // we are gone; the conversations already waiting are taken and answered to the last.
+    if (listenFd_ >= 0)
+        ::shutdown(listenFd_, SHUT_RDWR);
+    Accept();
+    StopListening();
+    Pump();
+}
+
+void ProgmanServer::StopListening()
+{
+    if (listenFd_ < 0)
+        return;
+    delete notifier_;
+    notifier_ = nullptr;
+    ::close(listenFd_);
+    listenFd_ = -1;
+    struct stat st {};
+    if (::lstat(path_.constData(), &st) == 0 && std::pair{st.st_dev, st.st_ino} == socketId_)
+        ::unlink(path_.constData());  // ours still, not a later server's
+}
+
 void ProgmanServer::Read(QLocalSocket* socket, bool ended)
 {
     for (Conversation& c : queue_) {
         if (c.socket != socket)
             continue;
-        if (socket->isOpen())
+        // Everything the peer sent came with readyRead; once it left there is nothing to
+        // read, and trying only makes Qt complain.
+        if (!ended && socket->isOpen())
             c.buffer += socket->readAll();
         c.ended = c.ended || ended;
     }
@@ -122,8 +191,14 @@ void ProgmanServer::Rearm()
 {
     if (queue_.empty()) {
         stallTimer_.stop();
-        if (idleTimer_.interval() > 0)
+        if (leaving_) {
+            if (!idleSent_) {
+                idleSent_ = true;
+                emit idle();
+            }
+        } else if (idleTimer_.interval() > 0) {
             idleTimer_.start();
+        }
     } else {
         idleTimer_.stop();
         stallTimer_.start();

@@ -1,6 +1,7 @@
 #include "platform/sound/library.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/trusted.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,15 +38,13 @@ Loader& loader()
     return instance;
 }
 
-QStringList defaultSearchDirs()
+// A build's platform serves the programs of that build only: an installed copy must outlive
+// the tree, whoever may change it.
+bool InsideBuildTree(const QString& programDir)
 {
-    QStringList dirs;
-    for (const QString& dir : {ProgramDir(), QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR),
-                               QStringLiteral(TOCALIS_INSTALL_PLATFORM_DIR)}) {
-        if (!dir.isEmpty())
-            dirs << dir;
-    }
-    return dirs;
+    const QString tree = QFileInfo(QStringLiteral(TOCALIS_BUILD_TREE)).canonicalFilePath();
+    const QString dir = QFileInfo(programDir).canonicalFilePath();
+    return !tree.isEmpty() && !dir.isEmpty() && (dir == tree || dir.startsWith(tree + u'/'));
 }
 
 Slot* slotOf(HINSTANCE library)
@@ -76,7 +75,8 @@ QString existingFile(const QString& path)
 
 // The full path of the library `name` stands for, or empty. A bare name is searched in the
 // library directories only, the first directory holding it winning; relative directories
-// are skipped, since they would be the current directory.
+// are skipped, since they would be the current directory, and so are directories and
+// files that another user could have written.
 QString resolveLibrary(const QString& name, const QStringList& dirs)
 {
     const QString file = withDefaultSuffix(name);
@@ -85,7 +85,10 @@ QString resolveLibrary(const QString& name, const QStringList& dirs)
     for (const QString& dir : dirs) {
         if (dir.isEmpty() || QDir::isRelativePath(dir))
             continue;
-        const QString found = existingFile(dir + QLatin1Char('/') + file);
+        const QString trusted = TrustedDirectory(dir);
+        if (trusted.isEmpty())
+            continue;
+        const QString found = TrustedFile(existingFile(trusted + QLatin1Char('/') + file));
         if (!found.isEmpty())
             return found;
     }
@@ -100,7 +103,8 @@ HINSTANCE LoadLibrary(const QString& name)
     std::lock_guard lock(l.mutex);
     if (name.isEmpty())
         return kErrorFileNotFound;
-    const QString path = resolveLibrary(name, l.dirs.isEmpty() ? defaultSearchDirs() : l.dirs);
+    const QString path =
+        resolveLibrary(name, l.dirs.isEmpty() ? PlatformSearchDirs(ProgramDir()) : l.dirs);
     if (path.isEmpty())
         return kErrorFileNotFound;
 
@@ -165,11 +169,33 @@ void FreeLibrary(HINSTANCE library)
     dlclose(dl);
 }
 
+QString UserPlatformDir()
+{
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = QDir::isAbsolutePath(data)
+                             ? QDir::cleanPath(data)
+                             : QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/tocalis/platform");
+}
+
+QString SystemPlatformDir() { return QStringLiteral(TOCALIS_INSTALL_PLATFORM_DIR); }
+
+QStringList PlatformSearchDirs(const QString& programDir)
+{
+    QStringList dirs;
+    if (!programDir.isEmpty())
+        dirs << programDir;
+    if (InsideBuildTree(programDir))
+        dirs << QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR);
+    dirs << UserPlatformDir() << SystemPlatformDir();
+    return dirs;
+}
+
 QStringList LibrarySearchDirs()
 {
     Loader& l = loader();
     std::lock_guard lock(l.mutex);
-    return l.dirs.isEmpty() ? defaultSearchDirs() : l.dirs;
+    return l.dirs.isEmpty() ? PlatformSearchDirs(ProgramDir()) : l.dirs;
 }
 
 void SetLibrarySearchDirs(const QStringList& dirs)

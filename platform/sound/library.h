@@ -2,9 +2,11 @@
 // LoadLibrary gives a handle of 32 or more, or an error code below 32.
 //
 // A bare name ("mmsystem") gets the suffix ".so" and is looked up, matching case as DOS did
-// not, in LibrarySearchDirs(): beside the running program, then the platform directory of
-// the build that made it, then the installed platform directory. Never the current
-// directory. A name holding a "/" is taken as a path.
+// not, in LibrarySearchDirs(): beside the running program; then, only for a program that
+// runs from inside the build tree that made it, that build's platform directory; then the
+// platform installed for the user and for the system. Never the current directory, and no
+// directory or file that another user could write (see trusted.h). A name holding a "/" is
+// taken as a path.
 #pragma once
 
 #include <QString>
@@ -23,9 +25,20 @@ HINSTANCE LoadLibrary(const QString& name);
 void* GetProcAddress(HINSTANCE library, const char* procName);  // nullptr when absent
 void FreeLibrary(HINSTANCE library);
 
-// Directories searched for a bare name, in order.
+// Where the platform (PROGMAN, WINHELP, mmsystem.so) is installed: for the user,
+// $XDG_DATA_HOME/tocalis/platform (~/.local/share/... by default), and for the system,
+// <prefix>/lib/tocalis (`make install`).
+QString UserPlatformDir();
+QString SystemPlatformDir();
+
+// The directories searched by default by a program that runs from `programDir`.
+QStringList PlatformSearchDirs(const QString& programDir);
+
+// Directories searched for a bare name, in order: PlatformSearchDirs(ProgramDir()) unless
+// replaced.
 QStringList LibrarySearchDirs();
-// Replaces the directories searched (tests); an empty list restores the default.
+// Replaces the directories searched (tests, and a program that moved to the installed
+// platform); an empty list restores the default.
 void SetLibrarySearchDirs(const QStringList& dirs);
 
 // Number of handles currently held (tests check that a probe released what it loaded).

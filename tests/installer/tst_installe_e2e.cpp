@@ -65,9 +65,8 @@ class TstInstalleE2e : public QObject {
         for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
             if (!pid.toInt())
                 continue;
-            if (!Read("/proc/" + pid + "/cmdline")
-                     .startsWith(QFile::encodeName(
-                         QFileInfo(kDisk + "/../platform/PROGMAN").canonicalFilePath())))
+            // The installed PROGMAN, which INSTALL starts once it put the platform in place.
+            if (!QFileInfo("/proc/" + pid + "/exe").symLinkTarget().endsWith("/PROGMAN"))
                 continue;
             if (Read("/proc/" + pid + "/environ").split('\0').contains(mark))
                 ::kill(pid.toInt(), SIGTERM);

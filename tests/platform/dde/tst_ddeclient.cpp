@@ -3,9 +3,12 @@
 #include "platform/dde/ddeclient.h"
 #include "platform/dde/ddewire.h"
 #include "platform/files/programs.h"
+#include "platform/files/trusted.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSemaphore>
@@ -19,6 +22,20 @@
 using platform::TDdeClientConv;
 
 namespace {
+
+// A user id that nobody on this machine has.
+constexpr uid_t kOtherUid = 54321;
+
+bool chmodPath(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 // A server on its own thread, since the client blocks: records each macro, answers `ack`.
 class RecordingServer : public QThread {
@@ -69,25 +86,46 @@ private slots:
     void init();
     void socketLivesInTheRuntimeDir();
     void socketNameIgnoresCaseAndSeparatesTopics();
-    void tooDeepRuntimeDirGivesWayToPrivateTmp();
-    void noRuntimeDirGivesPrivateTmp();
+    void tooDeepRuntimeDirGivesWayToTheFallback();
+    void noRuntimeDirGivesAPrivateFallback();
+    void runtimeDirNotOursOrOpenIsNotUsed_data();
+    void runtimeDirNotOursOrOpenIsNotUsed();
+    void fallbackAnotherUserCouldMakeIsRefused_data();
+    void fallbackAnotherUserCouldMakeIsRefused();
     void framesRoundTrip();
     void executeSendsTheTextUpToItsZero_data();
     void executeSendsTheTextUpToItsZero();
     void noServerAndNoProgramFailsAtOnce();
     void manualModeOpensOnlyWhenAsked();
     void detachedProgramHasItsOwnSessionAndNoOutput();
+    void detachedStartAllocatesNothingAfterTheFork();
 
 private:
+    // Where the sockets go without a usable XDG_RUNTIME_DIR: the system's runtime directory
+    // of the user when there is one, else a directory in the (temporary) home's cache.
+    QString Fallback() const;
+
     std::unique_ptr<QTemporaryDir> run_;
+    std::unique_ptr<QTemporaryDir> home_;
 };
 
 void TestDdeClient::init()
 {
     run_ = std::make_unique<QTemporaryDir>();
     QVERIFY(run_->isValid());
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run_->path()));
+    qputenv("HOME", QFile::encodeName(home_->path()));
+    qunsetenv("XDG_CACHE_HOME");
     platform::SetLibrarySearchDirs({run_->filePath(QStringLiteral("none"))});
+}
+
+QString TestDdeClient::Fallback() const
+{
+    const QString system =
+        platform::PrivateDirectory(QStringLiteral("/run/user/%1").arg(::geteuid()));
+    return system.isEmpty() ? home_->filePath(QStringLiteral(".cache/tocalis-run")) : system;
 }
 
 void TestDdeClient::socketLivesInTheRuntimeDir()
@@ -111,33 +149,126 @@ void TestDdeClient::socketNameIgnoresCaseAndSeparatesTopics()
             SocketPath(QStringLiteral("A"), QStringLiteral("BC")));
 }
 
-void TestDdeClient::tooDeepRuntimeDirGivesWayToPrivateTmp()
+void TestDdeClient::tooDeepRuntimeDirGivesWayToTheFallback()
 {
     const QString deep = run_->filePath(QString(120, u'd'));
     QVERIFY(QDir().mkpath(deep));
+    QVERIFY(chmodPath(deep, 0700));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
     const QString path =
         platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
-    QCOMPARE(QFileInfo(path).absolutePath(), QStringLiteral("/tmp/tocalis-%1").arg(::getuid()));
+    QCOMPARE(QFileInfo(path).absolutePath(), Fallback());
     QVERIFY(QFile::encodeName(path).size() < 108);
 }
 
-void TestDdeClient::noRuntimeDirGivesPrivateTmp()
+void TestDdeClient::noRuntimeDirGivesAPrivateFallback()
 {
     qunsetenv("XDG_RUNTIME_DIR");
     const QString dir = platform::dde::RuntimeDir();
-    QCOMPARE(dir, QStringLiteral("/tmp/tocalis-%1").arg(::getuid()));
+    QCOMPARE(dir, Fallback());  // never a fixed name in /tmp, which anyone could take first
     struct stat st {};
     QCOMPARE(::lstat(QFile::encodeName(dir).constData(), &st), 0);
     QVERIFY(S_ISDIR(st.st_mode));
     QCOMPARE(st.st_mode & 0777, 0700u);
-    QCOMPARE(st.st_uid, ::getuid());
+    QCOMPARE(st.st_uid, ::geteuid());
+    if (dir != home_->filePath(QStringLiteral(".cache/tocalis-run")))
+        return;  // the system's directory is not ours to open up
 
-    // Opened up by someone: closed again before use.
-    QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+    // Opened up by ourselves: closed again before use.
+    QVERIFY(chmodPath(dir, 0777));
     QCOMPARE(platform::dde::RuntimeDir(), dir);
-    QCOMPARE(::lstat(QFile::encodeName(dir).constData(), &st), 0);
-    QCOMPARE(st.st_mode & 0777, 0700u);
+    QCOMPARE(modeOf(dir), 0700u);
+}
+
+void TestDdeClient::runtimeDirNotOursOrOpenIsNotUsed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addRow("another user owns it") << "owner";
+    QTest::addRow("others may enter it") << "0711";
+    QTest::addRow("its group may read it") << "0750";
+    QTest::addRow("open to all") << "0777";
+    QTest::addRow("an ancestor others may write") << "parent";
+    QTest::addRow("a link to another user's directory") << "link";
+}
+
+void TestDdeClient::runtimeDirNotOursOrOpenIsNotUsed()
+{
+    QFETCH(QString, change);
+    const QString parent = run_->filePath(QStringLiteral("parent"));
+    const QString dir = parent + QStringLiteral("/xdg");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(chmodPath(parent, 0755) && chmodPath(dir, 0700));
+    QString given = dir;
+    if (change == u"owner" || change == u"link") {
+        if (::chown(QFile::encodeName(dir).constData(), kOtherUid, kOtherUid) != 0)
+            QSKIP("changing owners needs root");
+    } else if (change == u"parent") {
+        QVERIFY(chmodPath(parent, 0777));
+    } else {
+        QVERIFY(chmodPath(dir, change.toUInt(nullptr, 8)));
+    }
+    if (change == u"link") {
+        given = run_->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(dir, given));
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(given));
+    QCOMPARE(platform::dde::RuntimeDir(), Fallback());
+    const QString path =
+        platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+    QCOMPARE(QFileInfo(path).absolutePath(), Fallback());
+}
+
+void TestDdeClient::fallbackAnotherUserCouldMakeIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addRow("another user made the directory") << "owner";
+    QTest::addRow("others may write the cache") << "cache";
+    QTest::addRow("the directory is a link") << "link";
+}
+
+void TestDdeClient::fallbackAnotherUserCouldMakeIsRefused()
+{
+    QFETCH(QString, change);
+    if (!platform::PrivateDirectory(QStringLiteral("/run/user/%1").arg(::geteuid())).isEmpty())
+        QSKIP("the system gives this user a runtime directory: the fallback is never reached");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString cache = home_->filePath(QStringLiteral(".cache"));
+    const QString dir = cache + QStringLiteral("/tocalis-run");
+    QVERIFY(QDir().mkpath(cache));
+    QVERIFY(chmodPath(cache, 0700));
+    if (change == u"owner") {
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(chmodPath(dir, 0700));
+        if (::chown(QFile::encodeName(dir).constData(), kOtherUid, kOtherUid) != 0)
+            QSKIP("changing owners needs root");
+    } else if (change == u"cache") {
+        QVERIFY(chmodPath(cache, 0777));
+    } else {
+        const QString elsewhere = run_->filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(chmodPath(elsewhere, 0700));
+        QVERIFY(QFile::link(elsewhere, dir));
+    }
+    QCOMPARE(platform::dde::RuntimeDir(), QString());
+    QCOMPARE(platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")),
+             QString());
+
+    // No conversation can be had: the client says so at once, without starting a server
+    // and waiting for it.
+    const QString programs = run_->filePath(QStringLiteral("programs"));
+    QVERIFY(QDir().mkpath(programs));
+    QFile script(programs + QStringLiteral("/PROGMAN"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    QVERIFY(chmodPath(script.fileName(), 0755));
+    platform::SetLibrarySearchDirs({programs});
+    TDdeClientConv::SetStartWait(5000);
+    QElapsedTimer clock;
+    clock.start();
+    TDdeClientConv conv;
+    QVERIFY(!conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDdeClient::framesRoundTrip()
@@ -242,6 +373,33 @@ void TestDdeClient::detachedProgramHasItsOwnSessionAndNoOutput()
     QCOMPARE(lines[2], QByteArray("/dev/null"));
     QCOMPARE(lines[3], QByteArray("/dev/null"));
     QVERIFY(!platform::StartDetachedProgram(run_->filePath(QStringLiteral("missing")), {}));
+}
+
+void TestDdeClient::detachedStartAllocatesNothingAfterTheFork()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the sanitizer's allocator cannot be watched by replacing malloc");
+#endif
+    // Another thread may hold the allocator's lock when the child is forked: a child that
+    // allocates before its exec can wait for it forever.
+    const QString marker = run_->filePath(QStringLiteral("marker"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOCALIS_FORKALLOC));
+    env.insert(QStringLiteral("TOCALIS_FORK_MARKER"), marker);
+    const auto run = [&env](const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TOCALIS_START_DETACHED), args);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+                   ? process.exitCode()
+                   : -1;
+    };
+    QCOMPARE(run({QStringLiteral("--allocate")}), 0);
+    QVERIFY2(QFileInfo::exists(marker), "the watch does not see a child allocate");
+    QVERIFY(QFile::remove(marker));
+
+    QCOMPARE(run({QStringLiteral("/bin/true"), QStringLiteral("an argument")}), 0);
+    QVERIFY2(!QFileInfo::exists(marker), "a child of the start allocated before its exec");
 }
 
 QTEST_GUILESS_MAIN(TestDdeClient)

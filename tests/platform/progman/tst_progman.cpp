@@ -10,12 +10,18 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,20 +70,37 @@ private slots:
     void init();
     void cleanup();
     void installSequenceMakesValidMenuEntries();
+    void helpItemNeedsTheInstalledViewer();
     void deleteSentBeforeCreateIsCarriedOutFirst();
     void hostileCommandLineStaysInItsEntry_data();
     void hostileCommandLineStaysInItsEntry();
+    void controlCharacterInAPathIsRefused_data();
+    void controlCharacterInAPathIsRefused();
+    void bidiMarksLeaveTitles_data();
+    void bidiMarksLeaveTitles();
     void hostileGroupNameStaysInMenuDirectories();
     void addItemWithoutGroupFails();
+    void followsChangesOfTheDriveTable();
+    void leavesTheDirectoryItStartedIn();
     void clientStartsProgmanWhenNoneRuns();
     void retryIsBoundedWhenTheProgramNeverAnswers();
     void standsDownWhenAnotherServerAnswers();
     void secondProgmanStandsDown();
     void quitsWhenIdle();
+    void noCommandIsLostAtTheIdleExit();
+    void newServerWaitsUntilTheOldOneLeft();
     void socketIsPrivateAndShort();
 
 private:
-    std::unique_ptr<QProcess> StartProgman(const QStringList& args = {});
+    std::unique_ptr<QProcess> StartProgman(const QStringList& args = {},
+                                           const QString& workingDir = {},
+                                           const QString& home = {});
+    void WriteDrives(const QString& cRoot);
+    // The help viewer as installed for this user (a copy of the build's).
+    QString InstalledWinhelp() const
+    {
+        return root_->filePath(QStringLiteral("data/tocalis/platform/WINHELP"));
+    }
     QString Apps() const { return root_->filePath(QStringLiteral("data/applications")); }
     QString Entry(const QString& name) const { return Apps() + u'/' + name; }
     QString Home() const { return root_->filePath(QStringLiteral("home")); }
@@ -94,10 +117,9 @@ void TestProgman::init()
         QVERIFY(QDir().mkpath(root_->filePath(QString::fromLatin1(dir))));
     QVERIFY(QFile::setPermissions(root_->filePath(QStringLiteral("run")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QFile drives(root_->filePath(QStringLiteral("config/tocalis/drives.ini")));
-    QVERIFY(drives.open(QIODevice::WriteOnly));
-    drives.write("[Drives]\nC=" + QFile::encodeName(Home()) + "\n");
-    drives.close();
+    WriteDrives(Home());
+    QVERIFY(QDir().mkpath(QFileInfo(InstalledWinhelp()).absolutePath()));
+    QVERIFY(QFile::copy(kWinhelp, InstalledWinhelp()));
     for (const char* file : {"TOCALIS.EXE", "TOCALIHP.HLP"}) {
         QFile f(Home() + QStringLiteral("/TOCALIS/") + QString::fromLatin1(file));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -123,14 +145,25 @@ void TestProgman::cleanup()
     root_.reset();
 }
 
-std::unique_ptr<QProcess> TestProgman::StartProgman(const QStringList& args)
+void TestProgman::WriteDrives(const QString& cRoot)
+{
+    QSaveFile drives(root_->filePath(QStringLiteral("config/tocalis/drives.ini")));
+    QVERIFY(drives.open(QIODevice::WriteOnly));
+    drives.write("[Drives]\nC=" + QFile::encodeName(cRoot) + "\n");
+    QVERIFY(drives.commit());
+}
+
+std::unique_ptr<QProcess> TestProgman::StartProgman(const QStringList& args,
+                                                    const QString& workingDir, const QString& home)
 {
     auto process = std::make_unique<QProcess>();
+    if (!workingDir.isEmpty())
+        process->setWorkingDirectory(workingDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_->filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), root_->filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_->filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("HOME"), Home());
+    env.insert(QStringLiteral("HOME"), home.isEmpty() ? Home() : home);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(kProgman, args);
@@ -153,17 +186,18 @@ void TestProgman::installSequenceMakesValidMenuEntries()
     progman_ = StartProgman();
     QVERIFY(progman_);
     QTRY_VERIFY(QFileInfo::exists(SocketFile()));
-    // The installer's group step, one conversation per command, none awaited.
+    // The installer's group step, one conversation per command. Commands are carried out in
+    // the order they came, so the answer to the last says that all three are done.
     QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]"));
     QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]"));
-    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]"));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]", true));
     const QString help = Entry(QStringLiteral("tocalis-tocalis_tocalihp.desktop"));
     const QString program = Entry(QStringLiteral("tocalis-tocalis_tocalis.desktop"));
     const QString directory =
         root_->filePath(QStringLiteral("data/desktop-directories/tocalis-tocalis.directory"));
     const QString menu =
         root_->filePath(QStringLiteral("config/menus/applications-merged/tocalis-tocalis.menu"));
-    QTRY_VERIFY(QFileInfo::exists(program) && QFileInfo::exists(help));
+    QVERIFY(QFileInfo::exists(program) && QFileInfo::exists(help));
 
     for (const QString& file : {help, program, directory})
         QCOMPARE(testing::ValidateDesktopFile(file), QString());
@@ -175,7 +209,10 @@ void TestProgman::installSequenceMakesValidMenuEntries()
         QString file, name;
         QStringList argv;
     } expected[] = {
-        {help, QStringLiteral("TOCALIHP"), {kWinhelp, folder + QStringLiteral("/TOCALIHP.HLP")}},
+        // The installed viewer, never the build's one beside this PROGMAN.
+        {help,
+         QStringLiteral("TOCALIHP"),
+         {InstalledWinhelp(), folder + QStringLiteral("/TOCALIHP.HLP")}},
         {program, QStringLiteral("TOCALIS"), {folder + QStringLiteral("/TOCALIS.EXE")}},
     };
     for (const auto& e : expected) {
@@ -204,6 +241,28 @@ void TestProgman::installSequenceMakesValidMenuEntries()
     QVERIFY(Send("[DeleteGroup(TOCALIS)]", true));
     for (const QString& file : {help, program, directory, menu})
         QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+}
+
+void TestProgman::helpItemNeedsTheInstalledViewer()
+{
+    QVERIFY(QFile::remove(InstalledWinhelp()));
+    progman_ = StartProgman();  // the build's PROGMAN, with the build's WINHELP beside it
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(!Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]", true));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]", true));
+    QCOMPARE(QDir(Apps()).entryList(QDir::Files),
+             QStringList{QStringLiteral("tocalis-tocalis_tocalis.desktop")});
+
+    // Installed while PROGMAN runs: the next item finds it.
+    QVERIFY(QFile::copy(kWinhelp, InstalledWinhelp()));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]", true));
+    const auto keys = testing::ReadEntry(Entry(QStringLiteral("tocalis-tocalis_tocalihp.desktop")));
+    bool fieldCode = false, bad = false;
+    QCOMPARE(
+        testing::SplitExec(testing::Value(keys, QStringLiteral("Exec")), fieldCode, bad).value(0),
+        InstalledWinhelp());
 }
 
 void TestProgman::deleteSentBeforeCreateIsCarriedOutFirst()
@@ -237,9 +296,6 @@ void TestProgman::hostileCommandLineStaysInItsEntry_data()
     QTest::addColumn<QByteArray>("commandLine");
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QStringList>("args");  // what the program must get after its path
-    QTest::addRow("new keys by line ends")
-        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE\nExec=sh -c id\r\nTerminal=true") << QByteArray("T")
-        << QStringList{"Exec=sh", "-c", "id", "Terminal=true"};
     QTest::addRow("shell and field codes")
         << QByteArray("C:\\TOCALIS\\TOCALIS.EXE ;rm -rf ~ `id` $(id) %f %u %% \"q\" 'a' \\x")
         << QByteArray("T")
@@ -280,13 +336,111 @@ void TestProgman::hostileCommandLineStaysInItsEntry()
     QVERIFY(!bad);
     QVERIFY(!argv.isEmpty());
     const QString dosProgram = QString::fromUtf8(commandLine)
-                                   .split(u'\n')
-                                   .first()
                                    .split(u' ')
                                    .first()
                                    .mid(QStringLiteral("C:\\TOCALIS\\").size());
     QCOMPARE(argv.first(), Home() + QStringLiteral("/TOCALIS/") + dosProgram);
     QCOMPARE(argv.mid(1), args);
+}
+
+void TestProgman::controlCharacterInAPathIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("commandLine");
+    QTest::addColumn<QByteArray>("defaultDir");
+    QTest::addColumn<QString>("home");  // without a drive table, C: is the home: or empty
+    QTest::addRow("line feed starting new keys")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE\nExec=sh -c id\r\nTerminal=true") << QByteArray()
+        << QString();
+    QTest::addRow("line feed in the program's name")
+        << QByteArray("C:\\TOCALIS\\TOCA\nLIS.EXE") << QByteArray() << QString();
+    QTest::addRow("carriage return in an argument")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE a\rb") << QByteArray() << QString();
+    QTest::addRow("tab") << QByteArray("C:\\TOCALIS\\TOCALIS.EXE\tx") << QByteArray() << QString();
+    QTest::addRow("escape") << QByteArray("C:\\TOCALIS\\\x1b[2JTOCALIS.EXE") << QByteArray()
+                            << QString();
+    QTest::addRow("delete") << QByteArray("C:\\TOCALIS\\TOCALIS.EXE\x7f") << QByteArray()
+                            << QString();
+    QTest::addRow("next line (C1)")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE\xc2\x85x") << QByteArray() << QString();
+    QTest::addRow("line separator")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE\xe2\x80\xa8x") << QByteArray() << QString();
+    QTest::addRow("line feed in the working directory")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE") << QByteArray("C:\\TOCALIS\nPath=/") << QString();
+    QTest::addRow("line feed in the home")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE") << QByteArray() << QStringLiteral("a\nb");
+    QTest::addRow("escape in the home")
+        << QByteArray("C:\\TOCALIS\\TOCALIS.EXE") << QByteArray() << QStringLiteral("a\x1b");
+}
+
+void TestProgman::controlCharacterInAPathIsRefused()
+{
+    QFETCH(QByteArray, commandLine);
+    QFETCH(QByteArray, defaultDir);
+    QFETCH(QString, home);
+    if (!home.isEmpty()) {
+        home = root_->filePath(home);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/TOCALIS")));
+        QFile program(home + QStringLiteral("/TOCALIS/TOCALIS.EXE"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        QVERIFY(QFile::remove(root_->filePath(QStringLiteral("config/tocalis/drives.ini"))));
+    }
+    progman_ = StartProgman({}, {}, home);
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    // The answer is a failure, for the installer to report, and nothing is written.
+    QVERIFY(!Send("[AddItem(" + commandLine + ",\"T\",,0,,," + defaultDir + ")]", true));
+    QCOMPARE(QDir(Apps()).entryList(QDir::Files), QStringList());
+    // The same group takes a clean item afterwards.
+    if (home.isEmpty())
+        QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"T\",,0)]", true));
+}
+
+void TestProgman::bidiMarksLeaveTitles_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("shown");
+    // UTF-8 of U+202E, U+2067, U+2069, U+202A, U+202C, U+200F, U+200E and U+061C.
+    QTest::addRow("right-to-left override") << QByteArray(
+                                                   "TOCA\xe2\x80\xae"
+                                                   "EXE.LIS")
+                                            << "TOCAEXE.LIS";
+    QTest::addRow("isolates") << QByteArray(
+                                     "\xe2\x81\xa7"
+                                     "TOCALIS\xe2\x81\xa9")
+                              << "TOCALIS";
+    QTest::addRow("embedding and pop") << QByteArray(
+                                              "\xe2\x80\xaa"
+                                              "A\xe2\x80\xac"
+                                              "B")
+                                       << "AB";
+    QTest::addRow("marks") << QByteArray(
+                                  "\xe2\x80\x8f"
+                                  "A\xe2\x80\x8e"
+                                  "B\xd8\x9c")
+                           << "AB";
+    QTest::addRow("accents stay") << QByteArray("Chrono \xc3\xa9t\xc3\xa9") << "Chrono été";
+}
+
+void TestProgman::bidiMarksLeaveTitles()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, shown);
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(\"G" + title + "\",G)]", true));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"" + title + "\",,0)]", true));
+    const QStringList items = QDir(Apps()).entryList(QDir::Files);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(testing::Value(testing::ReadEntry(Entry(items.first())), QStringLiteral("Name")),
+             shown);
+    const QString dirs = root_->filePath(QStringLiteral("data/desktop-directories"));
+    const QStringList groups = QDir(dirs).entryList(QDir::Files);
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(
+        testing::Value(testing::ReadEntry(dirs + u'/' + groups.first()), QStringLiteral("Name")),
+        u'G' + shown);
 }
 
 void TestProgman::hostileGroupNameStaysInMenuDirectories()
@@ -307,6 +461,7 @@ void TestProgman::hostileGroupNameStaysInMenuDirectories()
         const QString dir = info.absolutePath();
         if (dir.startsWith(root_->filePath(QStringLiteral("run"))) ||
             dir.startsWith(root_->filePath(QStringLiteral("config/tocalis"))) ||
+            dir.startsWith(root_->filePath(QStringLiteral("data/tocalis/platform"))) ||
             dir.startsWith(Home()))
             continue;
         QVERIFY2(allowed.contains(dir), qPrintable(info.filePath()));
@@ -331,11 +486,43 @@ void TestProgman::addItemWithoutGroupFails()
     QVERIFY(progman_);
     QTRY_VERIFY(QFileInfo::exists(SocketFile()));
     QVERIFY(!Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]", true));
-    QVERIFY(!Send("[DeleteGroup(NEVER)]", true));
+    // A group that is not there is deleted already: the uninstall of a group the user took
+    // away by hand succeeds. A group without a name is not a group.
+    QVERIFY(Send("[DeleteGroup(NEVER)]", true));
+    QVERIFY(!Send("[DeleteGroup(\"  \")]", true));
     QVERIFY(!Send("[CreateGroup(TOCALIS", true));  // not a macro
     QVERIFY(!Send("[AddItem(Q:\\NODRIVE.EXE,\"Q\",,0)]", true));
     QVERIFY(Send("[CreateGroup(TOCALIS)][ShowGroup(TOCALIS,1)]", true));
     QVERIFY(!QDir(Apps()).exists() || QDir(Apps()).entryList(QDir::Files).isEmpty());
+}
+
+void TestProgman::followsChangesOfTheDriveTable()
+{
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"OLD\",,0)]", true));
+    const QString moved = root_->filePath(QStringLiteral("other-c"));
+    QVERIFY(QDir().mkpath(moved + QStringLiteral("/TOCALIS")));
+    WriteDrives(moved);  // C: changes while PROGMAN runs
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"NEW\",,0)]", true));
+    const auto old = testing::ReadEntry(Entry(QStringLiteral("tocalis-tocalis_old.desktop")));
+    const auto now = testing::ReadEntry(Entry(QStringLiteral("tocalis-tocalis_new.desktop")));
+    QCOMPARE(testing::Value(old, QStringLiteral("Path")), Home() + QStringLiteral("/TOCALIS"));
+    QCOMPARE(testing::Value(now, QStringLiteral("Path")), moved + QStringLiteral("/TOCALIS"));
+}
+
+void TestProgman::leavesTheDirectoryItStartedIn()
+{
+    // Started from the installation medium, it must not keep it busy.
+    const QString medium = root_->filePath(QStringLiteral("medium"));
+    QVERIFY(QDir().mkpath(medium));
+    progman_ = StartProgman({}, medium);
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(progman_->processId())).symLinkTarget(),
+             QStringLiteral("/"));
 }
 
 void TestProgman::clientStartsProgmanWhenNoneRuns()
@@ -438,6 +625,95 @@ void TestProgman::quitsWhenIdle()
     QVERIFY(wrong);
     QVERIFY(wrong->waitForFinished(10000));
     QCOMPARE(wrong->exitCode(), 2);
+}
+
+namespace {
+
+// One installer command in a conversation of its own, awaited as the installer awaits it.
+bool SendAwaited(const QByteArray& macro)
+{
+    TDdeClientConv conv;
+    return conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")) &&
+           conv.ExecuteMacro(Command(macro), true);
+}
+
+}  // namespace
+
+void TestProgman::noCommandIsLostAtTheIdleExit()
+{
+    // Every PROGMAN the conversations start quits after 50 ms without one, and is slow as it
+    // goes, as on a busy machine: its listening socket closes 150 ms late and the process
+    // lingers 300 ms at its end. Each round, a few installers send a command each about
+    // 50 ms after the previous round was answered: some arrive as the server leaves, some
+    // while it lingers, some while the next one starts.
+    constexpr int kIdleMs = 50, kRounds = 20, kSenders = 6, kJitterMs = 20;
+    const QString fast = root_->filePath(QStringLiteral("fast"));
+    QVERIFY(QDir().mkpath(fast));
+    QFile script(fast + QStringLiteral("/PROGMAN"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\necho started >> \"$0.log\"\n"
+        "export ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"\n"
+        "LD_PRELOAD=\"" TOCALIS_SLOWEXIT "\" exec \"" +
+        QFile::encodeName(kProgman) + "\" --idle-timeout " + QByteArray::number(kIdleMs / 1000.0) +
+        " \"$@\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    platform::SetLibrarySearchDirs({fast});
+
+    QRandomGenerator random(20240613);
+    QStringList lost;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<QThread>> senders;
+        std::vector<std::atomic<bool>> answered(kSenders);
+        for (int id = 0; id < kSenders; ++id) {
+            const int pause = kIdleMs - kJitterMs + random.bounded(2 * kJitterMs + 1);
+            senders.emplace_back(QThread::create([&answered, id, round, pause] {
+                QThread::msleep(static_cast<unsigned long>(pause));
+                answered[id] = SendAwaited(
+                    QStringLiteral("[CreateGroup(R%1X%2)]").arg(round).arg(id).toUtf8());
+            }));
+            senders.back()->start();
+        }
+        for (int id = 0; id < kSenders; ++id) {
+            QVERIFY(senders[id]->wait(60000));
+            if (!answered[id])
+                lost << QStringLiteral("R%1X%2").arg(round).arg(id);
+        }
+    }
+    QFile log(fast + QStringLiteral("/PROGMAN.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const int servers = log.readAll().count('\n');
+    qInfo("%d servers came and went under %d commands", servers, kRounds * kSenders);
+    QVERIFY2(servers >= 2, "no server left while the commands came: nothing was tested");
+
+    // Each command was answered as carried out, and its group is there.
+    QCOMPARE(lost, QStringList());
+    const QString dirs = root_->filePath(QStringLiteral("data/desktop-directories"));
+    for (int round = 0; round < kRounds; ++round) {
+        for (int id = 0; id < kSenders; ++id) {
+            const QString file =
+                dirs + QStringLiteral("/tocalis-r%1x%2.directory").arg(round).arg(id);
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        }
+    }
+}
+
+void TestProgman::newServerWaitsUntilTheOldOneLeft()
+{
+    // A server that is leaving still holds the name's lock, and no longer answers.
+    const QByteArray lockPath = QFile::encodeName(SocketFile() + QStringLiteral(".lock"));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX), 0);
+    std::unique_ptr<QThread> leaving(QThread::create([lock] {
+        QThread::msleep(500);
+        ::close(lock);  // gone
+    }));
+    leaving->start();
+    // The server this conversation starts waits for it, then answers.
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(leaving->wait(10000));
 }
 
 void TestProgman::socketIsPrivateAndShort()

@@ -3,11 +3,16 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "platform/files/filenames.h"
+#include "platform/files/programs.h"
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/sound/library.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::HINSTANCE;
 
@@ -44,6 +49,26 @@ QString variantOf(HINSTANCE h)
     if (!snd)
         return QStringLiteral("nosnd");
     return numDevs() == 0 ? QStringLiteral("zerodevs") : QStringLiteral("?");
+}
+
+// A user id and a group id that nobody on this machine has.
+constexpr uid_t kOtherUid = 54321;
+constexpr gid_t kOtherGid = 54321;
+
+bool chmodPath(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool chownPath(const QString& path, uid_t uid, gid_t gid)
+{
+    return ::lchown(QFile::encodeName(path).constData(), uid, gid) == 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 QString callLog(HINSTANCE h)
@@ -239,14 +264,193 @@ private slots:
 
     void searchDirsDefaultAndReplaced()
     {
+        // This test runs from inside the build tree, so its build's platform is searched.
         const QStringList defaults{platform::ProgramDir(), TOCALIS_BUILD_PLATFORM_DIR,
-                                   TOCALIS_INSTALL_PLATFORM_DIR};
+                                   platform::UserPlatformDir(), TOCALIS_INSTALL_PLATFORM_DIR};
         QVERIFY(!platform::ProgramDir().isEmpty());
         QCOMPARE(platform::LibrarySearchDirs(), defaults);
         platform::SetLibrarySearchDirs({"/a", "/b"});
         QCOMPARE(platform::LibrarySearchDirs(), (QStringList{"/a", "/b"}));
         platform::SetLibrarySearchDirs({});
         QCOMPARE(platform::LibrarySearchDirs(), defaults);
+    }
+
+    void userPlatformDirFollowsXdgDataHome()
+    {
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", "/some/data");
+        QCOMPARE(platform::UserPlatformDir(), QStringLiteral("/some/data/tocalis/platform"));
+        qputenv("XDG_DATA_HOME", "relative/data");  // not absolute: ignored, as XDG says
+        QCOMPARE(platform::UserPlatformDir(),
+                 QDir::homePath() + QStringLiteral("/.local/share/tocalis/platform"));
+        qputenv("XDG_DATA_HOME", saved);
+    }
+
+    void buildPlatformOnlyForProgramsOfTheBuild_data()
+    {
+        const QString tree = QFileInfo(QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR)).absolutePath();
+        QVERIFY(QDir().mkpath(scratch_.filePath("link")));
+        QFile::remove(scratch_.filePath("link/build"));
+        QVERIFY(QFile::link(tree + "/disk", scratch_.filePath("link/build")));
+        // A sibling whose name starts as the build's does, removed with the test.
+        static QTemporaryDir sibling(tree + "-otherXXXXXX");
+        QVERIFY(sibling.isValid());
+        QTest::addColumn<QString>("programDir");
+        QTest::addColumn<bool>("searchesTheBuild");
+        QTest::addRow("the build's disk") << tree + "/disk" << true;
+        QTest::addRow("the build's run directory") << tree + "/run" << true;
+        QTest::addRow("the build's platform") << QString(TOCALIS_BUILD_PLATFORM_DIR) << true;
+        QTest::addRow("a link into the build") << scratch_.filePath("link/build") << true;
+        QTest::addRow("an installed copy") << scratch_.filePath("link") << false;
+        QTest::addRow("a sibling named like the build") << sibling.path() << false;
+        QTest::addRow("the root") << "/" << false;
+    }
+    void buildPlatformOnlyForProgramsOfTheBuild()
+    {
+        QFETCH(QString, programDir);
+        QFETCH(bool, searchesTheBuild);
+        QVERIFY(QDir().mkpath(programDir));
+        const QStringList dirs = platform::PlatformSearchDirs(programDir);
+        QCOMPARE(dirs.contains(TOCALIS_BUILD_PLATFORM_DIR), searchesTheBuild);
+        // Beside the program first; the installed platform, for the user then the system, last.
+        QCOMPARE(dirs.first(), programDir);
+        QCOMPARE(dirs.mid(dirs.size() - 2),
+                 (QStringList{platform::UserPlatformDir(), TOCALIS_INSTALL_PLATFORM_DIR}));
+    }
+
+    // A directory another user may write, or a library or program another user owns or may
+    // write, is passed over as if it were not there.
+    void searchDirWritableByOthersIsRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("found");
+        QTest::addRow("ours, closed to others") << "" << true;
+        QTest::addRow("others may write the directory") << "dir 0777" << false;
+        QTest::addRow("another group may write the directory") << "dir group" << false;
+        QTest::addRow("our own group may write the directory") << "dir 0775" << true;
+        QTest::addRow("another user owns the directory") << "dir owner" << false;
+        QTest::addRow("others may write an ancestor") << "parent 0777" << false;
+        QTest::addRow("another user owns an ancestor") << "parent owner" << false;
+        QTest::addRow("a sticky ancestor others may write") << "parent 1777" << true;
+        QTest::addRow("others may write the files") << "files 0666" << false;
+        QTest::addRow("another user owns the files") << "files owner" << false;
+        QTest::addRow("a link to a directory others may write") << "link" << false;
+    }
+    void searchDirWritableByOthersIsRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, found);
+        QTemporaryDir root;
+        const QString parent = root.filePath("parent");
+        const QString dir = parent + "/lib";
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(chmodPath(parent, 0755) && chmodPath(dir, 0755));
+        QVERIFY(QFile::copy(fakeLib("recording"), dir + "/mmsystem.so"));
+        QVERIFY(QFile::copy(fakeLib("recording"), dir + "/PROGMAN"));  // stands for a program
+        QVERIFY(chmodPath(dir + "/mmsystem.so", 0755) && chmodPath(dir + "/PROGMAN", 0755));
+        QString searched = dir;
+        const QStringList words = change.split(' ');
+        const QString what = words.value(0);
+        const QString how = words.value(1);
+        const QStringList targets = what == "dir"      ? QStringList{dir}
+                                    : what == "parent" ? QStringList{parent}
+                                    : what == "files"
+                                        ? QStringList{dir + "/mmsystem.so", dir + "/PROGMAN"}
+                                        : QStringList{};
+        for (const QString& target : targets) {
+            if (how == "owner" || how == "group") {
+                const bool owner = how == "owner";
+                if (!chownPath(target, owner ? kOtherUid : ::getuid(), kOtherGid))
+                    QSKIP("changing owners needs root");
+                QVERIFY(chmodPath(target, owner ? 0755 : 0775));
+            } else {
+                QVERIFY(chmodPath(target, how.toUInt(nullptr, 8)));
+            }
+        }
+        if (what == "link") {
+            QVERIFY(chmodPath(dir, 0777));
+            searched = root.filePath("link");
+            QVERIFY(QFile::link(dir, searched));
+        }
+
+        // Passed over as if it were not there: the next directory's library is taken.
+        platform::SetLibrarySearchDirs({searched, fakeDir("zerodevs")});
+        const HINSTANCE h = load("mmsystem");
+        QVERIFY(h >= 32);
+        QCOMPARE(variantOf(h), found ? QStringLiteral("recording") : QStringLiteral("zerodevs"));
+        QCOMPARE(platform::FindPlatformProgram("PROGMAN").isEmpty(), !found);
+    }
+
+    // The platform a program runs with is put where an installed program will look for it.
+    void installPlatform_data()
+    {
+        QTest::addColumn<QString>("before");  // the user's platform directory beforehand
+        QTest::addColumn<bool>("installs");
+        QTest::addRow("none yet") << "missing" << true;
+        QTest::addRow("the same files already") << "same" << true;
+        QTest::addRow("an older copy") << "older" << true;
+        QTest::addRow("a directory others may write") << "open" << false;
+        QTest::addRow("a directory another user owns") << "owner" << false;
+        QTest::addRow("nothing to install from") << "no source" << false;
+    }
+    void installPlatform()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, installs);
+        QTemporaryDir root;
+        const QString source = root.filePath("disk");
+        const QString data = root.filePath("data");
+        const QString user = data + "/tocalis/platform";
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&savedData] { qputenv("XDG_DATA_HOME", savedData); });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        QCOMPARE(platform::UserPlatformDir(), user);
+        QVERIFY(QDir().mkpath(source) && QDir().mkpath(data));
+        const QStringList names{"PROGMAN", "WINHELP", "mmsystem.so"};
+        for (const QString& name : names) {
+            if (before == "no source" && name == "WINHELP")
+                continue;
+            QVERIFY(QFile::copy(fakeLib("recording"), source + u'/' + name));
+            QVERIFY(chmodPath(source + u'/' + name, 0755));
+        }
+        if (before != "missing" && before != "no source") {
+            QVERIFY(QDir().mkpath(user));
+            QVERIFY(chmodPath(user, before == "open" ? 0777 : 0700));
+            for (const QString& name : names) {
+                QVERIFY(QFile::copy(before == "same" ? fakeLib("recording") : fakeLib("nosnd"),
+                                    user + u'/' + name));
+            }
+            if (before == "owner" && !chownPath(user, kOtherUid, kOtherGid))
+                QSKIP("changing owners needs root");
+        }
+        struct stat was {};
+        ::stat(QFile::encodeName(user + "/PROGMAN").constData(), &was);
+
+        platform::SetLibrarySearchDirs({source});
+        QCOMPARE(platform::InstallPlatform(), installs);
+        if (!installs) {
+            QCOMPARE(platform::LibrarySearchDirs(), QStringList{source});  // left as it was
+            if (before != "no source")  // what was there is left alone
+                QCOMPARE(readAll(user + "/PROGMAN"), readAll(fakeLib("nosnd")));
+        } else {
+            QCOMPARE(platform::LibrarySearchDirs(),
+                     (QStringList{user, TOCALIS_INSTALL_PLATFORM_DIR}));
+            QStringList there = QDir(user).entryList(QDir::Files | QDir::Hidden);
+            there.sort();  // and no temporary file left
+            QCOMPARE(there, names);
+            for (const QString& name : names) {
+                QVERIFY2(readAll(user + u'/' + name) == readAll(source + u'/' + name),
+                         qPrintable(name));
+                QVERIFY(QFileInfo(user + u'/' + name).isExecutable());
+            }
+            struct stat now {};
+            QCOMPARE(::stat(QFile::encodeName(user + "/PROGMAN").constData(), &now), 0);
+            if (before == "same")
+                QCOMPARE(now.st_ino, was.st_ino);  // not written again
+            if (before == "missing")
+                QCOMPARE(now.st_mode & 07777, 0755u);
+            QCOMPARE(platform::FindPlatformProgram("PROGMAN"), user + "/PROGMAN");
+        }
     }
 
     void getProcAddress_data()

@@ -1,0 +1,148 @@
+#include "platform/files/trusted.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool OwnedByUsOrRoot(const struct stat& st) { return st.st_uid == 0 || st.st_uid == ::geteuid(); }
+
+// The group holds nobody but us: the user's own group, as Debian gives every user one, so
+// that a umask of 002 does not make our directories untrusted.
+bool GroupIsOurs(gid_t gid)
+{
+    if (gid != ::getegid())
+        return false;
+    std::vector<char> buf(64 * 1024);
+    passwd pw{};
+    passwd* user = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &user) != 0 || !user)
+        return false;
+    const QByteArray name(user->pw_name);
+    std::vector<char> gbuf(64 * 1024);
+    group gr{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &gr, gbuf.data(), gbuf.size(), &found) != 0 || !found)
+        return false;
+    if (name != found->gr_name)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        if (name != *member)
+            return false;
+    }
+    return true;
+}
+
+bool WritableByOthers(const struct stat& st)
+{
+    if (st.st_mode & S_IWOTH)
+        return true;
+    return (st.st_mode & S_IWGRP) && !GroupIsOurs(st.st_gid);
+}
+
+QByteArray Canonical(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return {};
+    const QByteArray result(real);
+    std::free(real);
+    return result;
+}
+
+// Every directory above `canonical` (which names no link) belongs to root or us, and those
+// that others may write are sticky.
+bool AncestorsTrusted(const QByteArray& canonical)
+{
+    // "/a/b/c": "/", "/a" and "/a/b".
+    for (qsizetype end = 0; end >= 0; end = canonical.indexOf('/', end + 1)) {
+        const QByteArray dir = end == 0 ? QByteArray("/") : canonical.left(end);
+        struct stat st {};
+        if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedByUsOrRoot(st))
+            return false;
+        if (WritableByOthers(st) && !(st.st_mode & S_ISVTX))
+            return false;
+    }
+    return true;
+}
+
+QString TrustedDirectoryBytes(const QByteArray& canonical)
+{
+    if (canonical.isEmpty())
+        return {};
+    struct stat st {};
+    if (::lstat(canonical.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnedByUsOrRoot(st) ||
+        WritableByOthers(st))
+        return {};
+    if (canonical != "/" && !AncestorsTrusted(canonical))
+        return {};
+    return QFile::decodeName(canonical);
+}
+
+}  // namespace
+
+QString TrustedDirectory(const QString& dir) { return TrustedDirectoryBytes(Canonical(dir)); }
+
+QString TrustedFile(const QString& path)
+{
+    const QByteArray canonical = Canonical(path);
+    const qsizetype slash = canonical.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    struct stat st {};
+    if (::lstat(canonical.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !OwnedByUsOrRoot(st) ||
+        WritableByOthers(st))
+        return {};
+    if (TrustedDirectoryBytes(slash == 0 ? QByteArray("/") : canonical.left(slash)).isEmpty())
+        return {};
+    return QFile::decodeName(canonical);
+}
+
+QString PrivateDirectory(const QString& dir)
+{
+    const QByteArray canonical = Canonical(dir);
+    if (canonical.isEmpty() || canonical == "/")
+        return {};
+    struct stat st {};
+    if (::lstat(canonical.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return {};
+    return AncestorsTrusted(canonical) ? QFile::decodeName(canonical) : QString();
+}
+
+QString MakePrivateDirectory(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    if (slash <= 0 || name.isEmpty() || name == "." || name == "..")
+        return {};
+    const QString parent = TrustedDirectory(QFile::decodeName(path.left(slash)));
+    if (parent.isEmpty())
+        return {};
+    // Made inside the parent's canonical form: no link on the way can lead elsewhere.
+    const QByteArray made = QFile::encodeName(parent) + (parent == u"/" ? "" : "/") + name;
+    if (::mkdir(made.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    if (::lstat(made.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(made.constData(), 0700) != 0)
+        return {};
+    return PrivateDirectory(QFile::decodeName(made));
+}
+
+}  // namespace platform

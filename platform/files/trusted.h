@@ -1,0 +1,31 @@
+// Which directories and files we may run code from, and which directories are ours alone.
+//
+// Another local user must never be able to plant a program or library that we then run,
+// nor take over a socket of ours. A path qualifies by what lies on its canonical form:
+// every directory on it belongs to root or to us, and none is writable by another user
+// (an ancestor others may write must be sticky, so that they cannot rename what we own
+// inside it). The answers are canonical paths, to be used as they are, never the way that
+// led to them.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The canonical form of `dir` when it is a directory we may run code from; empty if not.
+QString TrustedDirectory(const QString& dir);
+
+// The canonical form of `path` when it is a regular file of root's or ours that no other
+// user may write, in a trusted directory; empty if not.
+QString TrustedFile(const QString& path);
+
+// The canonical form of `dir` when it is a directory of ours that nobody else may even
+// enter (no group or other permission bits), on a trusted path; empty if not.
+QString PrivateDirectory(const QString& dir);
+
+// Makes `dir` (its parent must exist and be trusted) as a directory of ours with mode 0700
+// if it is missing, closes it to others if it is ours and open, and answers its canonical
+// form when it is then private. A link, another owner's directory or a file there: empty.
+QString MakePrivateDirectory(const QString& dir);
+
+}  // namespace platform
