@@ -118,11 +118,14 @@ std::vector<unsigned long> Property(Window w, const char* name, Atom type)
     return items;
 }
 
+// openbox names its check window before it has read its configuration; a window mapped in
+// between is sometimes never exposed. The work area comes once it is ready.
 bool WindowManagerReady()
 {
     const auto check =
         Property(DefaultRootWindow(S().display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    return !check.empty() && check.front() != 0;
+    return !check.empty() && check.front() != 0 &&
+           !Property(DefaultRootWindow(S().display), "_NET_WORKAREA", XA_CARDINAL).empty();
 }
 
 unsigned Keycode(unsigned long keysym)
