@@ -1,6 +1,7 @@
 #include "dialogs/reveil.h"
 
 #include "dialogs/dlgform.h"
+#include "platform/gui/modal.h"
 #include "platform/gui/application.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
@@ -78,7 +79,7 @@ TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
             [this] { platform::Guarded([this] { HelpBtnClick(); }); });
 }
 
-int TReveilDlg::ShowModal() { return exec(); }
+int TReveilDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TReveilDlg::ShowAlarmMark()
 {

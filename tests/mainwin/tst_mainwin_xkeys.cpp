@@ -1,0 +1,218 @@
+// The main window's keys as the X server delivers them: presses and releases apart, real
+// modal loops for the boxes and dialogs they open, and the keyboard focus after each modal,
+// with or without a window manager (TOCALIS_TEST_WM).
+#include "dialogs/reveil.h"
+#include "mainwin/forms.h"
+#include "mainwintest.h"
+#include "tests/support/modals.h"
+#include "tests/support/xsession.h"
+
+#include <QWindow>
+
+#include <X11/keysym.h>
+
+using namespace mainwin_tests;
+using namespace testing_support;
+
+Q_DECLARE_METATYPE(Tmode)
+
+namespace {
+
+const QString kWarning = QStringLiteral("le temps saisi doit être du type 23h 59' 59\"");
+
+// Counts the key presses and releases the window system hands to the program's windows.
+class Delivered : public QObject {
+public:
+    Delivered() { qApp->installEventFilter(this); }
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (qobject_cast<QWindow*>(watched)) {
+            if (event->type() == QEvent::KeyPress)
+                ++presses;
+            else if (event->type() == QEvent::KeyRelease)
+                ++releases;
+        }
+        return false;
+    }
+};
+
+void ClickAt(QWidget* widget, QPoint local) { xsession::Click(widget->mapToGlobal(local)); }
+void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
+
+}  // namespace
+
+class TestXKeys : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Env> env;
+    std::unique_ptr<ModalAnswers> modals;
+    std::unique_ptr<Delivered> delivered;
+    TSDIAppForm* w = nullptr;
+
+    // Waits until the program has had `presses` key presses in all.
+    bool Await(int presses)
+    {
+        return QTest::qWaitFor([&] { return delivered->presses >= presses; });
+    }
+    // Sends the keys and waits until the program has them all.
+    bool Type(std::initializer_list<unsigned long> keysyms)
+    {
+        const int expected = delivered->presses + int(keysyms.size());
+        for (unsigned long k : keysyms)
+            xsession::Key(k);
+        return Await(expected);
+    }
+    bool FocusByClick(QWidget* widget)
+    {
+        ClickOn(widget);
+        return QTest::qWaitFor([widget] { return widget->hasFocus(); });
+    }
+    // The main window is active again and the server sends it the keys.
+    bool KeyboardBack()
+    {
+        return QTest::qWaitFor([this] {
+            return w->isActiveWindow() && xsession::FocusWindow() == quintptr(w->winId());
+        });
+    }
+    void Countdown()
+    {
+        ClickOn(w->MinutBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        QVERIFY(w->MaskEdit1->isVisible());
+    }
+    void Stopwatch()
+    {
+        ClickOn(w->ChronoBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStop);
+        QVERIFY(!w->MaskEdit1->isVisible());
+    }
+    // Opens a menu of the bar and clicks one of its items.
+    void ChooseItem(QAction* entry, QAction* item)
+    {
+        QMenuBar* bar = w->menuBar();
+        ClickAt(bar, bar->actionGeometry(entry).center());
+        QMenu* menu = entry->menu();
+        QTRY_VERIFY(menu->isVisible());
+        ClickAt(menu, menu->actionGeometry(item).center());
+    }
+
+    // A user answering a box: lets go of the Enter that raised it, if held (the release
+    // reaches the box, in its loop), then presses Enter on it.
+    void ReleaseEnter()
+    {
+        const int releases = delivered->releases;
+        xsession::KeyUp(XK_Return);
+        // None comes when the key was not held.
+        (void)QTest::qWaitFor([&] { return delivered->releases > releases; }, 2000);
+    }
+    void ReleaseThenEnter()
+    {
+        ReleaseEnter();
+        xsession::Key(XK_Return);
+    }
+    // The pointer rests away from the window: the keyboard alone must reach it.
+    void PointerAway()
+    {
+        xsession::MoveMouse(w->screen()->geometry().bottomRight() - QPoint(10, 10));
+    }
+
+private slots:
+    void init()
+    {
+        if (!xsession::Active())
+            QSKIP(qPrintable(xsession::SkipReason()));
+        env = std::make_unique<Env>();
+        delivered = std::make_unique<Delivered>();
+        modals = std::make_unique<ModalAnswers>([this](QWidget*) { ReleaseThenEnter(); });
+        CreateForms(env->SettingsDir());  // the main window and its four dialogs
+        w = SDIAppForm;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        PointerAway();
+    }
+    void cleanup()
+    {
+        modals.reset();
+        delivered.reset();
+        DestroyForms();
+        env.reset();
+        w = nullptr;
+    }
+
+    // Each modal window closed from the keyboard gives the keyboard back to the main window:
+    // Enter starts and stops, F1 opens the help.
+    void focusBackAfterModal_data()
+    {
+        QTest::addColumn<QString>("modal");
+        QTest::addColumn<QStringList>("captions");  // each modal window, in order
+        QTest::addColumn<unsigned long>("closeKey");
+        const unsigned long esc = XK_Escape;
+        const unsigned long enter = XK_Return;
+        const auto one = [](const char* caption) { return QStringList{caption}; };
+        QTest::addRow("countdown dialog, Esc") << "Minuterie1" << one("Minuterie") << esc;
+        QTest::addRow("countdown dialog, Enter") << "Minuterie1" << one("Minuterie") << enter;
+        QTest::addRow("alarm dialog, Esc") << "Reveil" << one("Reveil") << esc;
+        QTest::addRow("alarm dialog, its warning, Enter")
+            << "ReveilWarning" << QStringList{"Reveil", "Avertissement"} << enter;
+        QTest::addRow("preferences dialog, Esc") << "Prfrences1" << one("Préférences") << esc;
+        QTest::addRow("about box, Enter") << "About1" << one("A propos") << enter;
+        QTest::addRow("warning box, Enter") << "warning" << one("Avertissement") << enter;
+        QTest::addRow("close question, Esc") << "FileMenu" << one("Information") << esc;
+    }
+    void focusBackAfterModal()
+    {
+        QFETCH(QString, modal);
+        QFETCH(QStringList, captions);
+        QFETCH(unsigned long, closeKey);
+        modals->SetAnswer([this, closeKey](QWidget*) {
+            PointerAway();
+            xsession::Key(closeKey);
+        });
+        if (modal == QLatin1String("warning")) {
+            Countdown();
+            w->MaskEdit1->SetEditText(QStringLiteral("24h 00' 00\""));
+            ClickOn(w->StartStopBtn);
+        } else if (modal == QLatin1String("FileMenu")) {
+            QMenuBar* bar = w->menuBar();
+            ClickAt(bar, bar->actionGeometry(w->FileMenu).center());
+        } else {
+            if (modal == QLatin1String("ReveilWarning"))
+                ReveilDlg->MaskEdit2->SetEditText(QStringLiteral("25h 00' 00\""));
+            QAction* item = nullptr;
+            const std::pair<const char*, QAction*> items[] = {{"Minuterie1", w->Minuterie1},
+                                                              {"Reveil", w->Reveil},
+                                                              {"ReveilWarning", w->Reveil},
+                                                              {"Prfrences1", w->Prfrences1},
+                                                              {"About1", w->About1}};
+            for (const auto& [name, action] : items)
+                if (modal == QLatin1String(name))
+                    item = action;
+            QVERIFY(item);
+            ChooseItem(item == w->About1 ? w->Help1 : w->Options1, item);
+        }
+        QTRY_COMPARE(modals->captions, captions);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(w->isVisible());
+
+        QVERIFY(KeyboardBack());
+        const Tmode before = w->chrono->Mode;
+        QVERIFY(Type({XK_Return}));
+        QTRY_VERIFY(w->chrono->Mode != before);
+        const size_t launches = env->launches.size();
+        xsession::Key(XK_F1);
+        QTRY_COMPARE(env->launches.size(), launches + 1);
+        QVERIFY(env->launches.back().program.endsWith(QStringLiteral("WINHELP")));
+    }
+};
+
+#ifndef TOCALIS_TEST_WM
+#define TOCALIS_TEST_WM true
+#endif
+TOCALIS_XSESSION_TEST_MAIN(TestXKeys, QSize(1280, 1024), TOCALIS_TEST_WM)
+#include "tst_mainwin_xkeys.moc"
