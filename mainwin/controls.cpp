@@ -329,6 +329,19 @@ bool TSDIAppForm::PreviewKey(QObject* watched, QKeyEvent* event)
     return false;
 }
 
+// A control hidden with the focus gives it up to the window, which then takes the keys
+// itself; the control keeps its contents. Only the control hidden for itself: a window
+// that hides keeps the focus where it was.
+void TSDIAppForm::FocusOffHidden(QObject* watched)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->isWindow() || !widget->isHidden() || widget->window() != this)
+        return;
+    QWidget* focus = focusWidget();
+    if (focus && (focus == widget || widget->isAncestorOf(focus)))
+        focus->clearFocus();
+}
+
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -342,6 +355,9 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::ShortcutOverride:
         return MenuHelpKey(watched, event);
+    case QEvent::Hide:
+        FocusOffHidden(watched);
+        return false;
     default:
         return false;
     }

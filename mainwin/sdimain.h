@@ -149,6 +149,7 @@ private:
     void BuildControls(QWidget* client);
     void ConnectControls();
     bool PreviewKey(QObject* watched, QKeyEvent* event);
+    void FocusOffHidden(QObject* watched);
     void SetStartStop(const QString& bitmap, const QString& hint);
     // tableau.cpp
     void BuildTable(QWidget* client);

@@ -145,6 +145,35 @@ private slots:
         w = nullptr;
     }
 
+    // Minuterie, a click in the edit, then Chrono: the hidden edit gives up the keyboard,
+    // keeps its text, and the keys act on the window.
+    void hiddenEditTakesNoKeys()
+    {
+        Countdown();
+        QVERIFY(FocusByClick(w->MaskEdit1));
+        QVERIFY(Type({XK_Home, XK_0, XK_1, XK_3, XK_0, XK_4, XK_5}));
+        const QString typed = QStringLiteral("01h 30' 45\"");
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+        Stopwatch();
+        QVERIFY(w->isActiveWindow());
+
+        // Zero (which would also erase a digit), then keys that would make the hidden length
+        // invalid, then Enter.
+        QVERIFY(Type({XK_BackSpace}));
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+        QVERIFY(Type({XK_Home, XK_9, XK_9}));
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+        QVERIFY(Type({XK_Return}));
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+        QVERIFY(modals->boxes.empty());
+        QCOMPARE(qRound64(w->chrono->TRebours * 86400), 90 * 60 + 45);
+        QVERIFY(!w->MaskEdit1->hasFocus());
+        QVERIFY(w->focusWidget() != w->MaskEdit1);
+
+        Countdown();
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+    }
+
     // Each modal window closed from the keyboard gives the keyboard back to the main window:
     // Enter starts and stops, F1 opens the help.
     void focusBackAfterModal_data()
