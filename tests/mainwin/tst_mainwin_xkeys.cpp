@@ -174,6 +174,89 @@ private slots:
         QCOMPARE(w->MaskEdit1->EditText(), typed);
     }
 
+    // Enter raises the warning of an invalid length; the box runs its own loop, receives the
+    // key's release and is answered with Enter. The press acts once all the same.
+    void enterThatWarnsActsOnce_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<Tmode>("mode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("runs");
+        // The warning leaves a zero length: the countdown started runs out at its first tick,
+        // and was counted once.
+        QTest::addRow("countdown, the edit focused")
+            << "countdown" << Tmode::MREboursStop << 0 << 1;
+        QTest::addRow("stopwatch from zero, after the edit had the focus")
+            << "fromZero" << Tmode::MChronoStart << 0 << 0;
+        QTest::addRow("running stopwatch, the grid focused")
+            << "running" << Tmode::MChronoCumul << 2 << 0;
+    }
+    void enterThatWarnsActsOnce()
+    {
+        QFETCH(QString, situation);
+        QFETCH(Tmode, mode);
+        QFETCH(int, rows);
+        QFETCH(int, runs);
+        const QString invalid = QStringLiteral("24h 00' 00\"");
+        if (situation == QLatin1String("running")) {
+            ClickOn(w->StartStopBtn);
+            QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+            env->clock.Advance(150);
+            ClickOn(w->TInterBtn);
+            QTRY_COMPARE(int(w->NbLignes), 1);
+            env->clock.Advance(150);
+            QVERIFY(FocusByClick(w->StringGrid1));
+            w->MaskEdit1->SetEditText(invalid);  // left in the hidden edit
+        } else {
+            Countdown();
+            w->MaskEdit1->SetEditText(invalid);
+            QVERIFY(FocusByClick(w->MaskEdit1));
+            if (situation == QLatin1String("fromZero"))
+                Stopwatch();
+        }
+        const int presses = delivered->presses;
+        xsession::KeyDown(XK_Return);  // released once the box is up
+        QTRY_COMPARE(int(modals->boxes.size()), 1);
+        QTRY_VERIFY(delivered->presses >= presses + 2);  // Enter, and Enter on the box
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(KeyboardBack());
+        QVERIFY(Type({XK_Shift_L}));  // everything before it has been handled
+        Tick(w);
+        QCOMPARE(modals->boxes[0].caption, QStringLiteral("Avertissement"));
+        QCOMPARE(modals->boxes[0].text, kWarning);
+        QCOMPARE(int(modals->boxes.size()), 1);
+        QCOMPARE(w->chrono->Mode, mode);
+        QCOMPARE(int(w->NbLignes), rows);
+        QCOMPARE(w->chrono->NbRepet, runs);
+        QCOMPARE(w->MaskEdit1->EditText(), QStringLiteral("00h 00' 00\""));
+    }
+
+    // A box closed with the mouse, then the focus moved to the window itself: the next Enter
+    // is a new press and acts, though it comes to the window where the last one ended.
+    void nextPressActsAfterABoxClosedByClick()
+    {
+        Countdown();
+        w->MaskEdit1->SetEditText(QStringLiteral("24h 00' 00\""));
+        QVERIFY(FocusByClick(w->MaskEdit1));
+        modals->SetAnswer([this](QWidget* box) {
+            ReleaseEnter();
+            ClickOn(static_cast<QMessageBox*>(box)->buttons().value(0));
+        });
+        // Both presses are handed out from the same place, as the program's own loop does:
+        // the second press may well be the same object as the first.
+        const int presses = delivered->presses;
+        xsession::KeyDown(XK_Return);
+        QVERIFY(Await(presses + 1));
+        QCOMPARE(int(modals->boxes.size()), 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->chrono->NbRepet, 1);
+        Stopwatch();
+        QVERIFY(KeyboardBack());
+        xsession::Key(XK_Return);
+        QVERIFY(Await(presses + 2));
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+    }
+
     // Each modal window closed from the keyboard gives the keyboard back to the main window:
     // Enter starts and stops, F1 opens the help.
     void focusBackAfterModal_data()
