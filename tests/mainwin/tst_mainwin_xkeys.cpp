@@ -19,6 +19,8 @@ Q_DECLARE_METATYPE(Tmode)
 namespace {
 
 const QString kWarning = QStringLiteral("le temps saisi doit être du type 23h 59' 59\"");
+// How long a busy machine may take to hand on what the server sent.
+constexpr int kPatience = 20000;
 
 // Counts the key presses and releases the window system hands to the program's windows.
 class Delivered : public QObject {
@@ -56,7 +58,7 @@ private:
     // Waits until the program has had `presses` key presses in all.
     bool Await(int presses)
     {
-        return QTest::qWaitFor([&] { return delivered->presses >= presses; });
+        return QTest::qWaitFor([&] { return delivered->presses >= presses; }, kPatience);
     }
     // Sends the keys and waits until the program has them all.
     bool Type(std::initializer_list<unsigned long> keysyms)
@@ -69,14 +71,16 @@ private:
     bool FocusByClick(QWidget* widget)
     {
         ClickOn(widget);
-        return QTest::qWaitFor([widget] { return widget->hasFocus(); });
+        return QTest::qWaitFor([widget] { return widget->hasFocus(); }, kPatience);
     }
     // The main window is active again and the server sends it the keys.
     bool KeyboardBack()
     {
-        return QTest::qWaitFor([this] {
-            return w->isActiveWindow() && xsession::FocusWindow() == quintptr(w->winId());
-        });
+        return QTest::qWaitFor(
+            [this] {
+                return w->isActiveWindow() && xsession::FocusWindow() == quintptr(w->winId());
+            },
+            kPatience);
     }
     void Countdown()
     {
