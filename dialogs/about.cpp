@@ -1,9 +1,10 @@
 #include "dialogs/about.h"
 
 #include "dialogs/dlgform.h"
-#include "platform/gui/colours.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/modal.h"
 
 #include <QKeyEvent>
 #include <QPalette>
@@ -78,7 +79,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     dialogs::ConnectModalButton(this, OKButton, nullptr);
 }
 
-int TAboutBox::ShowModal() { return exec(); }
+int TAboutBox::ShowModal() { return platform::ExecModal(this); }
 
 void TAboutBox::showEvent(QShowEvent* event)
 {

@@ -1,6 +1,7 @@
 #include "dialogs/minut.h"
 
 #include "dialogs/dlgform.h"
+#include "platform/gui/modal.h"
 #include "platform/gui/application.h"
 
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent) : QDialog(parent
             [this] { platform::Guarded([this] { HelpBtnClick(); }); });
 }
 
-int TMinuterieDlg::ShowModal() { return exec(); }
+int TMinuterieDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TMinuterieDlg::FormActivate()
 {

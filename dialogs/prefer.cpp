@@ -1,6 +1,7 @@
 #include "dialogs/prefer.h"
 
 #include "dialogs/dlgform.h"
+#include "platform/gui/modal.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -45,7 +46,7 @@ TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent)
     dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
 }
 
-int TpreferencesDlg::ShowModal() { return exec(); }
+int TpreferencesDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TpreferencesDlg::FormActivate()
 {

@@ -1,9 +1,10 @@
 #include "dialogs/reveil.h"
 
 #include "dialogs/dlgform.h"
-#include "platform/gui/colours.h"
 #include "platform/gui/application.h"
+#include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/modal.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/time/regional.h"
 #include "platform/time/timevalue.h"
@@ -79,7 +80,7 @@ TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
             [this] { platform::Guarded([this] { HelpBtnClick(); }); });
 }
 
-int TReveilDlg::ShowModal() { return exec(); }
+int TReveilDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TReveilDlg::ShowAlarmMark()
 {

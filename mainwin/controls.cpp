@@ -314,9 +314,36 @@ bool TSDIAppForm::PreviewKey(QObject* watched, QKeyEvent* event)
     lastKey_ = event;
     lastKeyReceiver_ = widget;
     std::uint16_t key = VirtualKey(event->key());
-    if (key != 0)
+    if (key != 0) {
+        ++previewing_;
         platform::Guarded([&] { FormKeyDown(this, key, event->modifiers()); });
+        --previewing_;
+    }
     return false;
+}
+
+// The press previewed last is over once another key comes from the window system or a key
+// is let go. Not while its own preview runs: a box it opened receives the key's release in
+// its loop, and the same press still travels on to the window once the box has closed.
+void TSDIAppForm::ForgetKey()
+{
+    if (previewing_ > 0)
+        return;
+    lastKey_ = nullptr;
+    lastKeyReceiver_ = nullptr;
+}
+
+// A control hidden with the focus gives it up to the window, which then takes the keys
+// itself; the control keeps its contents. Only the control hidden for itself: a window
+// that hides keeps the focus where it was.
+void TSDIAppForm::FocusOffHidden(QObject* watched)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->isWindow() || !widget->isHidden() || widget->window() != this)
+        return;
+    QWidget* focus = focusWidget();
+    if (focus && (focus == widget || widget->isAncestorOf(focus)))
+        focus->clearFocus();
 }
 
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
@@ -325,13 +352,19 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         if (MenuHelpKey(watched, event))
             return true;
+        if (watched->isWindowType()) {  // the window system's delivery, before any widget's
+            ForgetKey();
+            return false;
+        }
         return PreviewKey(watched, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
-        lastKey_ = nullptr;
-        lastKeyReceiver_ = nullptr;
+        ForgetKey();
         return false;
     case QEvent::ShortcutOverride:
         return MenuHelpKey(watched, event);
+    case QEvent::Hide:
+        FocusOffHidden(watched);
+        return false;
     default:
         return false;
     }

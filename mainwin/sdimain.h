@@ -155,6 +155,8 @@ private:
     void BuildControls(QWidget* client);
     void ConnectControls();
     bool PreviewKey(QObject* watched, QKeyEvent* event);
+    void ForgetKey();
+    void FocusOffHidden(QObject* watched);
     void SetStartStop(const QString& bitmap, const QString& hint);
     // tableau.cpp
     void BuildTable(QWidget* client);
@@ -174,4 +176,5 @@ private:
     QSize frameExtra_;                 // outer size minus geometry at the last pass
     const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
     QPointer<QWidget> lastKeyReceiver_;
+    int previewing_ = 0;  // FormKeyDown running (and any box it opened)
 };

@@ -26,7 +26,9 @@ TBitBtn::TBitBtn(TBitBtnKind kind, QWidget* parent) : QPushButton(parent), kind_
     }
     if (glyph != QStyle::SP_CustomBase)
         setIcon(style()->standardIcon(glyph));
-    setAutoDefault(false);
+    // The focused button takes Enter, whatever its kind; OK is the default again once the
+    // focus has left the buttons.
+    setAutoDefault(true);
 }
 
 int TBitBtn::ModalResult() const

@@ -1,5 +1,6 @@
 // A bitmap button of a standard kind: "OK", "Annuler" or "&Aide" with its glyph and its
-// modal result. The OK kind is the default button (Enter); Esc is the dialog's business.
+// modal result. The OK kind is the default button: it takes Enter unless another button
+// has the focus, which then takes it itself. Esc is the dialog's business.
 #pragma once
 
 #include "platform/gui/msgdlg.h"

@@ -1,5 +1,7 @@
 #include "platform/gui/msgdlg.h"
 
+#include "platform/gui/modal.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,7 +65,7 @@ int Show(const MessageBoxRecord& record, TMsgDlgButtons buttons)
     }
     if (!pushed.empty())
         box.setDefaultButton(pushed.front().first);
-    box.exec();
+    ExecModal(&box);
     for (const auto& [b, result] : pushed)
         if (box.clickedButton() == b)
             return result;

@@ -7,6 +7,7 @@
 #include "platform/gui/winhelp.h"
 #include "platform/sound/library.h"
 #include "platform/time/regional.h"
+#include "tests/support/modals.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -54,6 +55,7 @@ public:
             return true;
         });
         platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+            boxGuard.Seen(box.caption, box.text);
             boxes.push_back(box);
             if (onBox)
                 onBox(box);
@@ -74,12 +76,14 @@ public:
         boxes.clear();
         launches.clear();
         onBox = nullptr;
+        boxGuard.Reset();
     }
 
     QTemporaryDir dir;
     std::vector<platform::MessageBoxRecord> boxes;
     std::vector<Launch> launches;
     std::function<void(const platform::MessageBoxRecord&)> onBox;
+    testing_support::RepeatGuard boxGuard;
 };
 
 // Shows `dialog` modally through `showModal` and runs `action` inside its loop, once it is

@@ -143,17 +143,19 @@ private slots:
         // Shown centred on the screen, the OK button focused, and the default button.
         QRect shownAt;
         QWidget* focused = nullptr;
+        bool focusedIsDefault = false;
         const int result = ShowModalOf(d, [&] {
             shownAt = d->frameGeometry();
             focused = d->focusWidget();
+            auto* ok = qobject_cast<QPushButton*>(focused);
+            focusedIsDefault = ok && ok->isDefault();
         });
         QCOMPARE(result, kLeftOpen);
         QCOMPARE(d->geometry().size(), client);
         QCOMPARE(shownAt.center(), d->screen()->availableGeometry().center());
         QVERIFY(focused);
         QCOMPARE(focused->objectName(), d == about.get() ? "OKButton" : "OKBtn");
-        auto* ok = qobject_cast<QPushButton*>(focused);
-        QVERIFY(ok && ok->isDefault());
+        QVERIFY(focusedIsDefault);
     }
 
     void controls_data()
@@ -319,7 +321,8 @@ private slots:
         QTest::addColumn<bool>("boxAfter");
         QTest::addRow("OK button") << "ok" << int(mrOk) << true << true;
         QTest::addRow("Enter") << "enter" << int(mrOk) << true << true;
-        QTest::addRow("Enter on the Cancel button") << "enterOnCancel" << int(mrOk) << true << true;
+        QTest::addRow("Enter on the Cancel button")
+            << "enterOnCancel" << int(mrCancel) << false << false;
         QTest::addRow("Enter in the check box") << "enterOnBox" << int(mrOk) << true << true;
         QTest::addRow("Cancel button") << "cancel" << int(mrCancel) << false << false;
         QTest::addRow("Esc") << "esc" << int(mrCancel) << false << false;

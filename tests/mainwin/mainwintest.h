@@ -15,6 +15,7 @@
 #include "platform/time/regional.h"
 #include "tests/support/countingbeep.h"
 #include "tests/support/fakeclock.h"
+#include "tests/support/modals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ public:
             return true;
         });
         platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+            boxGuard.Seen(box.caption, box.text);
             boxes.push_back(box);
             return answer;
         });
@@ -134,6 +136,7 @@ public:
     std::vector<platform::MessageBoxRecord> boxes;
     std::vector<Launch> launches;
     int answer = platform::mrOk;  // the button every box "presses"
+    testing_support::RepeatGuard boxGuard;
     std::unique_ptr<TSDIAppForm> window;
 };
 

@@ -100,6 +100,7 @@ private slots:
         QFETCH(bool, zero);
         QFETCH(int, rows);
         Play(actions);
+        TickUi(w);  // Timer1 rearranges the buttons only in the stopped countdown
         QCOMPARE(w->chrono->Mode, mode);
         QVERIFY(GlyphIs(w->StartStopBtn, glyph.toLatin1().constData()));
         QCOMPARE(w->StartStopBtn->Hint(), hint);

@@ -108,6 +108,9 @@ private slots:
         // The grid never starts editing: no editor in its viewport.
         for (const QWidget* editor : w->StringGrid1->viewport()->findChildren<QWidget*>())
             QVERIFY(!editor->isVisible());
+        // A grid that the key hid (Zero) keeps no focus: the window takes the next keys.
+        const QWidget* focus = w->focusWidget();
+        QVERIFY(!focus || focus->isVisible());
         QVERIFY(env->boxes.empty());
     }
 

@@ -1,0 +1,169 @@
+// Enter in the four dialogs, as the window system delivers it to the focused control: the
+// focused push button takes it; OK takes it only while no other button has the focus.
+#include "dialogs/about.h"
+#include "dialogs/minut.h"
+#include "dialogs/prefer.h"
+#include "dialogs/reveil.h"
+#include "platform/gui/application.h"
+#include "tests/dialogs/dlgtest.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QWindow>
+
+using dialog_tests::Activate;
+using dialog_tests::DialogTestEnv;
+using dialog_tests::kLeftOpen;
+using dialog_tests::RunModal;
+using platform::mrCancel;
+using platform::mrOk;
+
+class TstDialogKeys : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DialogTestEnv> env;
+    std::unique_ptr<QWidget> mainWindow;
+    QLabel* labelAl = nullptr;
+    std::unique_ptr<Tchrono1> chrono;
+    std::unique_ptr<TAboutBox> about;
+    std::unique_ptr<TMinuterieDlg> minut;
+    std::unique_ptr<TReveilDlg> reveil;
+    std::unique_ptr<TpreferencesDlg> prefs;
+
+    // The option each dialog changes here, as OK would store it (the about box has none).
+    bool Option(const QString& dialog) const
+    {
+        if (dialog == QLatin1String("countdown"))
+            return chrono->RepetMinut;
+        if (dialog == QLatin1String("alarm"))
+            return chrono->ActiveAlarm;
+        if (dialog == QLatin1String("preferences"))
+            return chrono->SonContinu;
+        return false;
+    }
+    // Shows the dialog, changes its option on screen, then types `keys` into its window:
+    // T Tab, E Return, K the keypad's Enter.
+    int Run(const QString& dialog, const QString& keys, bool& stillOpen)
+    {
+        QDialog* d = nullptr;
+        QAbstractButton* change = nullptr;
+        if (dialog == QLatin1String("countdown")) {
+            d = minut.get();
+            change = minut->RepMinutCB;
+        } else if (dialog == QLatin1String("alarm")) {
+            d = reveil.get();
+            change = reveil->ReveilCB;
+        } else if (dialog == QLatin1String("preferences")) {
+            d = prefs.get();
+            change = prefs->SonContinuCb;
+        } else {
+            d = about.get();
+        }
+        const auto action = [&] {
+            if (!Activate(d))
+                return;
+            if (change)
+                change->setChecked(!change->isChecked());
+            for (QChar k : keys) {
+                if (k == u'T')
+                    QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+                else if (k == u'E')
+                    QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+                else if (k == u'K')
+                    QTest::keyClick(d->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+            }
+            stillOpen = d->isVisible();
+        };
+        if (d == minut.get())
+            return RunModal(minut.get(), action);
+        if (d == reveil.get())
+            return RunModal(reveil.get(), action);
+        if (d == prefs.get())
+            return RunModal(prefs.get(), action);
+        return RunModal(about.get(), action);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<DialogTestEnv>();
+        mainWindow = std::make_unique<QWidget>();
+        labelAl = new QLabel(QStringLiteral("Al"), mainWindow.get());
+        chrono = std::make_unique<Tchrono1>();
+        about = std::make_unique<TAboutBox>(mainWindow.get());
+        minut = std::make_unique<TMinuterieDlg>(chrono.get(), mainWindow.get());
+        reveil = std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
+        prefs = std::make_unique<TpreferencesDlg>(chrono.get(), mainWindow.get());
+    }
+    void cleanupTestCase()
+    {
+        prefs.reset();
+        reveil.reset();
+        minut.reset();
+        about.reset();
+        chrono.reset();
+        mainWindow.reset();
+        env.reset();
+    }
+    void init()
+    {
+        env->Clear();
+        chrono->RepetMinut = false;
+        chrono->ActiveAlarm = false;
+        chrono->SonContinu = false;
+        platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
+    }
+
+    void enter_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("help");  // the context shown, if any
+        const int ok = mrOk;
+        const int cancel = mrCancel;
+        for (const char* d : {"countdown", "alarm", "preferences"}) {
+            QTest::addRow("%s: Enter on OK", d) << d << "E" << ok << true << "";
+            QTest::addRow("%s: keypad Enter on OK", d) << d << "K" << ok << true << "";
+            QTest::addRow("%s: Enter on Annuler", d) << d << "TE" << cancel << false << "";
+        }
+        QTest::addRow("countdown: Enter on Aide") << "countdown"
+                                                  << "TTE" << kLeftOpen << false << "10";
+        QTest::addRow("alarm: Enter on Aide") << "alarm"
+                                              << "TTE" << kLeftOpen << false << "20";
+        // The focus has left the buttons: OK is the default again.
+        QTest::addRow("countdown: Enter in the check box") << "countdown"
+                                                           << "TTTE" << ok << true << "";
+        QTest::addRow("alarm: Enter in the edit") << "alarm"
+                                                  << "TTTE" << ok << true << "";
+        QTest::addRow("alarm: Enter in the check box") << "alarm"
+                                                       << "TTTTE" << ok << true << "";
+        QTest::addRow("preferences: Enter in the check box") << "preferences"
+                                                             << "TTE" << ok << true << "";
+        QTest::addRow("about: Enter on OK") << "about"
+                                            << "E" << ok << false << "";
+    }
+    void enter()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, keys);
+        QFETCH(int, result);
+        QFETCH(bool, stored);
+        QFETCH(QString, help);
+        bool stillOpen = false;
+        QCOMPARE(Run(dialog, keys, stillOpen), result);
+        QCOMPARE(stillOpen, result == kLeftOpen);
+        QCOMPARE(Option(dialog), stored);
+        QVERIFY(env->boxes.empty());
+        if (help.isEmpty()) {
+            QVERIFY(env->launches.empty());
+        } else {
+            QCOMPARE(int(env->launches.size()), 1);
+            QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", help}));
+        }
+    }
+};
+
+QTEST_MAIN(TstDialogKeys)
+#include "tst_dialog_keys.moc"

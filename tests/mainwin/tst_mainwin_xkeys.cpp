@@ -1,0 +1,334 @@
+// The main window's keys as the X server delivers them: presses and releases apart, real
+// modal loops for the boxes and dialogs they open, and the keyboard focus after each modal,
+// with or without a window manager (TOCALIS_TEST_WM).
+#include "dialogs/reveil.h"
+#include "mainwin/forms.h"
+#include "mainwintest.h"
+#include "tests/support/modals.h"
+#include "tests/support/xsession.h"
+
+#include <QWindow>
+
+#include <X11/keysym.h>
+
+using namespace mainwin_tests;
+using namespace testing_support;
+
+Q_DECLARE_METATYPE(Tmode)
+
+namespace {
+
+const QString kWarning = QStringLiteral("le temps saisi doit être du type 23h 59' 59\"");
+// How long a busy machine may take to hand on what the server sent.
+constexpr int kPatience = 20000;
+
+// Counts the key presses and releases the window system hands to the program's windows.
+class Delivered : public QObject {
+public:
+    Delivered() { qApp->installEventFilter(this); }
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (qobject_cast<QWindow*>(watched)) {
+            if (event->type() == QEvent::KeyPress)
+                ++presses;
+            else if (event->type() == QEvent::KeyRelease)
+                ++releases;
+        }
+        return false;
+    }
+};
+
+void ClickAt(QWidget* widget, QPoint local) { xsession::Click(widget->mapToGlobal(local)); }
+void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
+
+}  // namespace
+
+class TestXKeys : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Env> env;
+    std::unique_ptr<ModalAnswers> modals;
+    std::unique_ptr<Delivered> delivered;
+    TSDIAppForm* w = nullptr;
+
+    // Waits until the program has had `presses` key presses in all.
+    bool Await(int presses)
+    {
+        return QTest::qWaitFor([&] { return delivered->presses >= presses; }, kPatience);
+    }
+    // Sends the keys and waits until the program has them all.
+    bool Type(std::initializer_list<unsigned long> keysyms)
+    {
+        const int expected = delivered->presses + int(keysyms.size());
+        for (unsigned long k : keysyms)
+            xsession::Key(k);
+        return Await(expected);
+    }
+    bool FocusByClick(QWidget* widget)
+    {
+        ClickOn(widget);
+        return QTest::qWaitFor([widget] { return widget->hasFocus(); }, kPatience);
+    }
+    // The main window is active again and the server sends it the keys.
+    bool KeyboardBack()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return w->isActiveWindow() && xsession::FocusWindow() == quintptr(w->winId());
+            },
+            kPatience);
+    }
+    void Countdown()
+    {
+        ClickOn(w->MinutBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        QVERIFY(w->MaskEdit1->isVisible());
+    }
+    void Stopwatch()
+    {
+        ClickOn(w->ChronoBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStop);
+        QVERIFY(!w->MaskEdit1->isVisible());
+    }
+    // Opens a menu of the bar and clicks one of its items.
+    void ChooseItem(QAction* entry, QAction* item)
+    {
+        QMenuBar* bar = w->menuBar();
+        ClickAt(bar, bar->actionGeometry(entry).center());
+        QMenu* menu = entry->menu();
+        QTRY_VERIFY(menu->isVisible());
+        ClickAt(menu, menu->actionGeometry(item).center());
+    }
+
+    // A user answering a box: lets go of the Enter that raised it, if held (the release
+    // reaches the box, in its loop), then presses Enter on it.
+    void ReleaseEnter()
+    {
+        const int releases = delivered->releases;
+        xsession::KeyUp(XK_Return);
+        // None comes when the key was not held.
+        (void)QTest::qWaitFor([&] { return delivered->releases > releases; }, 2000);
+    }
+    void ReleaseThenEnter()
+    {
+        ReleaseEnter();
+        xsession::Key(XK_Return);
+    }
+    // The pointer rests away from the window: the keyboard alone must reach it.
+    void PointerAway()
+    {
+        xsession::MoveMouse(w->screen()->geometry().bottomRight() - QPoint(10, 10));
+    }
+
+private slots:
+    void init()
+    {
+        if (!xsession::Active())
+            QSKIP(qPrintable(xsession::SkipReason()));
+        env = std::make_unique<Env>();
+        delivered = std::make_unique<Delivered>();
+        modals = std::make_unique<ModalAnswers>([this](QWidget*) { ReleaseThenEnter(); });
+        CreateForms(env->SettingsDir());  // the main window and its four dialogs
+        w = SDIAppForm;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        PointerAway();
+    }
+    void cleanup()
+    {
+        modals.reset();
+        delivered.reset();
+        DestroyForms();
+        env.reset();
+        w = nullptr;
+    }
+
+    // Minuterie, a click in the edit, then Chrono: the hidden edit gives up the keyboard,
+    // keeps its text, and the keys act on the window.
+    void hiddenEditTakesNoKeys()
+    {
+        Countdown();
+        QVERIFY(FocusByClick(w->MaskEdit1));
+        QVERIFY(Type({XK_Home, XK_0, XK_1, XK_3, XK_0, XK_4, XK_5}));
+        const QString typed = QStringLiteral("01h 30' 45\"");
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+        Stopwatch();
+        QVERIFY(w->isActiveWindow());
+
+        // Zero (which would also erase a digit), then keys that would make the hidden length
+        // invalid, then Enter.
+        QVERIFY(Type({XK_BackSpace}));
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+        QVERIFY(Type({XK_Home, XK_9, XK_9}));
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+        QVERIFY(Type({XK_Return}));
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+        QVERIFY(modals->boxes.empty());
+        QCOMPARE(qRound64(w->chrono->TRebours * 86400), 90 * 60 + 45);
+        QVERIFY(!w->MaskEdit1->hasFocus());
+        QVERIFY(w->focusWidget() != w->MaskEdit1);
+
+        Countdown();
+        QCOMPARE(w->MaskEdit1->EditText(), typed);
+    }
+
+    // Enter raises the warning of an invalid length; the box runs its own loop, receives the
+    // key's release and is answered with Enter. The press acts once all the same.
+    void enterThatWarnsActsOnce_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<Tmode>("mode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("runs");
+        // The warning leaves a zero length: the countdown started runs out at its first tick,
+        // and was counted once.
+        QTest::addRow("countdown, the edit focused")
+            << "countdown" << Tmode::MREboursStop << 0 << 1;
+        QTest::addRow("stopwatch from zero, after the edit had the focus")
+            << "fromZero" << Tmode::MChronoStart << 0 << 0;
+        QTest::addRow("running stopwatch, the grid focused")
+            << "running" << Tmode::MChronoCumul << 2 << 0;
+    }
+    void enterThatWarnsActsOnce()
+    {
+        QFETCH(QString, situation);
+        QFETCH(Tmode, mode);
+        QFETCH(int, rows);
+        QFETCH(int, runs);
+        const QString invalid = QStringLiteral("24h 00' 00\"");
+        if (situation == QLatin1String("running")) {
+            ClickOn(w->StartStopBtn);
+            QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+            env->clock.Advance(150);
+            ClickOn(w->TInterBtn);
+            QTRY_COMPARE(int(w->NbLignes), 1);
+            env->clock.Advance(150);
+            QVERIFY(FocusByClick(w->StringGrid1));
+            w->MaskEdit1->SetEditText(invalid);  // left in the hidden edit
+        } else {
+            Countdown();
+            w->MaskEdit1->SetEditText(invalid);
+            QVERIFY(FocusByClick(w->MaskEdit1));
+            if (situation == QLatin1String("fromZero"))
+                Stopwatch();
+        }
+        const int presses = delivered->presses;
+        xsession::KeyDown(XK_Return);  // released once the box is up
+        QTRY_COMPARE(int(modals->boxes.size()), 1);
+        QTRY_VERIFY(delivered->presses >= presses + 2);  // Enter, and Enter on the box
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(KeyboardBack());
+        QVERIFY(Type({XK_Shift_L}));  // everything before it has been handled
+        Tick(w);
+        QCOMPARE(modals->boxes[0].caption, QStringLiteral("Avertissement"));
+        QCOMPARE(modals->boxes[0].text, kWarning);
+        QCOMPARE(int(modals->boxes.size()), 1);
+        QCOMPARE(w->chrono->Mode, mode);
+        QCOMPARE(int(w->NbLignes), rows);
+        QCOMPARE(w->chrono->NbRepet, runs);
+        QCOMPARE(w->MaskEdit1->EditText(), QStringLiteral("00h 00' 00\""));
+    }
+
+    // A box closed with the mouse, then the focus moved to the window itself: the next Enter
+    // is a new press and acts, though it comes to the window where the last one ended.
+    void nextPressActsAfterABoxClosedByClick()
+    {
+        Countdown();
+        w->MaskEdit1->SetEditText(QStringLiteral("24h 00' 00\""));
+        QVERIFY(FocusByClick(w->MaskEdit1));
+        modals->SetAnswer([this](QWidget* box) {
+            ReleaseEnter();
+            ClickOn(static_cast<QMessageBox*>(box)->buttons().value(0));
+        });
+        // Both presses are handed out from the same place, as the program's own loop does:
+        // the second press may well be the same object as the first.
+        const int presses = delivered->presses;
+        xsession::KeyDown(XK_Return);
+        QVERIFY(Await(presses + 1));
+        QCOMPARE(int(modals->boxes.size()), 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->chrono->NbRepet, 1);
+        Stopwatch();
+        QVERIFY(KeyboardBack());
+        xsession::Key(XK_Return);
+        QVERIFY(Await(presses + 2));
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+    }
+
+    // Each modal window closed from the keyboard gives the keyboard back to the main window:
+    // Enter starts and stops, F1 opens the help.
+    void focusBackAfterModal_data()
+    {
+        QTest::addColumn<QString>("modal");
+        QTest::addColumn<QStringList>("captions");  // each modal window, in order
+        QTest::addColumn<unsigned long>("closeKey");
+        const unsigned long esc = XK_Escape;
+        const unsigned long enter = XK_Return;
+        const auto one = [](const char* caption) { return QStringList{caption}; };
+        QTest::addRow("countdown dialog, Esc") << "Minuterie1" << one("Minuterie") << esc;
+        QTest::addRow("countdown dialog, Enter") << "Minuterie1" << one("Minuterie") << enter;
+        QTest::addRow("alarm dialog, Esc") << "Reveil" << one("Reveil") << esc;
+        QTest::addRow("alarm dialog, its warning, Enter")
+            << "ReveilWarning" << QStringList{"Reveil", "Avertissement"} << enter;
+        QTest::addRow("preferences dialog, Esc") << "Prfrences1" << one("Préférences") << esc;
+        QTest::addRow("about box, Enter") << "About1" << one("A propos") << enter;
+        QTest::addRow("warning box, Enter") << "warning" << one("Avertissement") << enter;
+        QTest::addRow("close question, Esc") << "FileMenu" << one("Information") << esc;
+    }
+    void focusBackAfterModal()
+    {
+        QFETCH(QString, modal);
+        QFETCH(QStringList, captions);
+        QFETCH(unsigned long, closeKey);
+        modals->SetAnswer([this, closeKey](QWidget*) {
+            PointerAway();
+            xsession::Key(closeKey);
+        });
+        if (modal == QLatin1String("warning")) {
+            Countdown();
+            w->MaskEdit1->SetEditText(QStringLiteral("24h 00' 00\""));
+            ClickOn(w->StartStopBtn);
+        } else if (modal == QLatin1String("FileMenu")) {
+            QMenuBar* bar = w->menuBar();
+            ClickAt(bar, bar->actionGeometry(w->FileMenu).center());
+        } else {
+            if (modal == QLatin1String("ReveilWarning"))
+                ReveilDlg->MaskEdit2->SetEditText(QStringLiteral("25h 00' 00\""));
+            QAction* item = nullptr;
+            const std::pair<const char*, QAction*> items[] = {{"Minuterie1", w->Minuterie1},
+                                                              {"Reveil", w->Reveil},
+                                                              {"ReveilWarning", w->Reveil},
+                                                              {"Prfrences1", w->Prfrences1},
+                                                              {"About1", w->About1}};
+            for (const auto& [name, action] : items)
+                if (modal == QLatin1String(name))
+                    item = action;
+            QVERIFY(item);
+            ChooseItem(item == w->About1 ? w->Help1 : w->Options1, item);
+        }
+        QTRY_COMPARE(modals->captions, captions);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(w->isVisible());
+
+        QVERIFY(KeyboardBack());
+        const Tmode before = w->chrono->Mode;
+        QVERIFY(Type({XK_Return}));
+        QTRY_VERIFY(w->chrono->Mode != before);
+        const size_t launches = env->launches.size();
+        xsession::Key(XK_F1);
+        QTRY_COMPARE(env->launches.size(), launches + 1);
+        QVERIFY(env->launches.back().program.endsWith(QStringLiteral("WINHELP")));
+    }
+};
+
+#ifndef TOCALIS_TEST_WM
+#define TOCALIS_TEST_WM true
+#endif
+TOCALIS_XSESSION_TEST_MAIN(TestXKeys, QSize(1280, 1024), TOCALIS_TEST_WM)
+#include "tst_mainwin_xkeys.moc"
