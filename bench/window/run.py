@@ -235,8 +235,7 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
             read_ppm(os.path.join(tmp, tag + ".ppm"))
         rest = shot("rest")
         if shots_dir:
-            shutil.copy(os.path.join(tmp, "rest.ppm"),
-                        os.path.join(shots_dir, slug(prog.name) + "_rest.ppm"))
+            keep_shots(prog, probe, tmp, shots_dir)
         probe.ask("focus")
         probe.ask(f"key {prog.key}")
         time.sleep(1.0)
@@ -280,6 +279,43 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         bus.wait()
         xvfb.close()
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+SHOT_WIDTHS = (300, 425, 640, 900, 1200)
+
+
+def keep_shots(prog, probe, tmp, shots_dir):
+    """The window at rest, and for TOCALIS at several widths (its height follows)."""
+    name = slug(prog.name)
+    shutil.copy(os.path.join(tmp, "rest.ppm"), os.path.join(shots_dir, name + "_rest.ppm"))
+    if not prog.prepare:
+        return
+    _, _, w, h = probe.ask("main")
+    for width in SHOT_WIDTHS:
+        probe.ask(f"resize {width} {int(h) * width // int(w)}")
+        time.sleep(0.5)
+        probe.ask(f"shot {os.path.join(shots_dir, f'{name}_{width}.ppm')}")
+    probe.ask(f"resize {w} {h}")
+    time.sleep(0.5)
+
+
+def compare_shots(programs, shots_dir):
+    """Every TOCALIS against the first one, pixel for pixel."""
+    names = [slug(p.name) for p in programs if p.prepare]
+    for other in names[1:]:
+        for tag in ("rest",) + tuple(str(w) for w in SHOT_WIDTHS):
+            a = os.path.join(shots_dir, f"{names[0]}_{tag}.ppm")
+            b = os.path.join(shots_dir, f"{other}_{tag}.ppm")
+            if not (os.path.exists(a) and os.path.exists(b)):
+                continue
+            wa, ha, pa = read_ppm(a)
+            wb, hb, pb = read_ppm(b)
+            if (wa, ha) != (wb, hb):
+                print(f"shots {other} {tag}: {wb}x{hb}, not {wa}x{ha} as {names[0]}")
+                continue
+            diff = sum(1 for i in range(0, len(pa), 3) if pa[i:i + 3] != pb[i:i + 3])
+            print(f"shots {other} {tag} ({wa}x{ha}): " +
+                  ("identical to " + names[0] if diff == 0 else f"{diff} pixels differ"))
 
 
 def snapshot(pid, xvfb, probe):
@@ -437,6 +473,8 @@ def main():
             print(f"round {i + 1} {p.name}: " + (shown if r["ok"] else "FAILED: " + r["why"]),
                   flush=True)
     report(programs, runs, args.rounds)
+    if args.shots:
+        compare_shots(programs, args.shots)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@
 //   firstpaint        -> "firstpaint <ms>"      first damage of the main window (-1 if none)
 //   focus             -> "ok"                   keyboard focus and pointer on the main window
 //   key <keysym>      -> "ok"                   a press and a release through XTest
-//   resize <w> <h>    -> "ok"
+//   resize <w> <h>    -> "ok"                   moved to the origin too
 //   shot <file.ppm>   -> "ok" or "error ..."    the main window's pixels, read from the server
 //   quit                                        kills the program and ends
 // The program dies with the probe.
@@ -172,7 +172,8 @@ bool Command(const std::string& line)
     } else if (verb == "resize" && main) {
         int nw = 0, nh = 0;
         in >> nw >> nh;
-        XResizeWindow(dpy, main, unsigned(nw), unsigned(nh));
+        // At the origin, so that the whole window stays on the screen and can be read back.
+        XMoveResizeWindow(dpy, main, 0, 0, unsigned(nw), unsigned(nh));
         XSync(dpy, False);
         std::printf("ok\n");
     } else if (verb == "shot" && main) {
