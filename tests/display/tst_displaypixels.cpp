@@ -41,12 +41,13 @@ void MainWindowLook(TLabelHeure& d)
     d.SetBevelLowered();
 }
 
-// What the screen shows of w: the backing store offscreen, the X server's pixels under X.
+// What the screen shows of w and 5 px around it (what a child paints past its parent's
+// edge shows there): the backing store offscreen, the X server's pixels under X.
 QImage OnScreen(QWidget* w)
 {
-    const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+    const QPoint at = w->mapTo(w->window(), QPoint(0, 0)) - QPoint(5, 5);
     return w->screen()
-        ->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height())
+        ->grabWindow(w->window()->winId(), at.x(), at.y(), w->width() + 10, w->height() + 10)
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -65,10 +66,14 @@ struct Shown {
         (void)QTest::qWaitForWindowExposed(&host);
         Settle();
     }
-    // Lets every pending paint reach the screen (under X, the server too).
+    // Lets every pending paint reach the screen (under X, the server too): a paint may
+    // post another event (a child shown is painted one pass later).
     void Settle()
     {
-        QApplication::processEvents();
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
 #ifdef TOCALIS_DISPLAY_PIXELS_X11
         testing_support::xsession::Sync();
 #endif
@@ -128,6 +133,8 @@ private slots:
         QTest::addRow("default 185 x 41") << QSize(185, 41) << false << "default_185x41";
         QTest::addRow("main window at 425") << QSize(330, 62) << true << "main_330x62";
         QTest::addRow("worked example 345 x 61") << QSize(345, 61) << true << "main_345x61";
+        QTest::addRow("348 x 62: the hundredths past the panel's edge")
+            << QSize(348, 62) << true << "main_348x62";
         QTest::addRow("517 x 93") << QSize(517, 93) << true << "main_517x93";
         QTest::addRow("690 x 124") << QSize(690, 124) << true << "main_690x124";
         QTest::addRow("1000 x 180") << QSize(1000, 180) << true << "main_1000x180";
@@ -150,6 +157,9 @@ private slots:
         s.Digits("12", "34", "56", "78");
         s.Settle();
         Check(OnScreen(s.d), name + "_cycled");
+#ifdef TOCALIS_DISPLAY_PIXELS_X11
+        // What the X server drew from the pictures it keeps is on the screen checked here.
+#endif
 
         // Through another size and back.
         s.d->SetBounds(10, 10, size.width() / 2, size.height() / 2);
@@ -157,6 +167,34 @@ private slots:
         s.d->SetBounds(10, 10, size.width(), size.height());
         s.Settle();
         Check(OnScreen(s.d), name + "_resized");
+    }
+
+    // A window put over the display and taken away: the server has the display paint what
+    // was covered again, which Qt does from its backing store, where the hundredths the
+    // server drew never went.
+    void uncoveredAfterServerPictures()
+    {
+#ifndef TOCALIS_DISPLAY_PIXELS_X11
+        QSKIP("pictures are kept in the display server only under X");
+#else
+        Shown s(QSize(345, 61), true);
+        for (int c = 0; c < 100; ++c)
+            s.d->SetCsec(QString::number(c).rightJustified(2, u'0'));
+        s.Digits("13", "35", "57", "00");
+        s.Digits("12", "34", "56", "78");
+        s.Settle();
+        Check(OnScreen(s.d), "main_345x61_cycled");
+
+        QWidget cover;
+        cover.setGeometry(s.host.geometry());
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        cover.hide();
+        testing_support::xsession::Sync();
+        QTRY_VERIFY(!testing_support::xsession::IsMapped(cover.winId()));
+        s.Settle();
+        Check(OnScreen(s.d), "main_345x61_cycled");
+#endif
     }
 
     // Marks replaced and emptied, a text wider than its box, and a label of the window's own
