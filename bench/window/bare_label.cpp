@@ -13,9 +13,8 @@ public:
     Label() : QLabel(QStringLiteral("00"))
     {
         tick_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            setText(QString::number(++n_ % 100).rightJustified(2, u'0'));
-        });
+        QObject::connect(&tick_, &QTimer::timeout,
+                         [this] { setText(QString::number(++n_ % 100).rightJustified(2, u'0')); });
     }
 
 protected:

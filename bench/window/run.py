@@ -149,9 +149,9 @@ def read_ppm(path):
 # --- the programs ------------------------------------------------------------------------
 
 class Program:
-    def __init__(self, name, argv, key, prepare=None, extra_env=None):
+    def __init__(self, name, argv, key, prepare=None, extra_env=None, paints=True):
         self.name, self.argv, self.key = name, argv, key
-        self.prepare, self.extra_env = prepare, extra_env or {}
+        self.prepare, self.extra_env, self.paints = prepare, extra_env or {}, paints
 
 
 def tocalis(name, build, extra_env=None):
@@ -172,6 +172,11 @@ def tocalis(name, build, extra_env=None):
 def bare_label(build):
     path = os.path.join(build, "bench", "window", "bench_bare_label")
     return Program("bare QLabel set every 10 ms", [path], "Return")
+
+
+def empty_timer(build):
+    path = os.path.join(build, "bench", "window", "bench_empty_timer")
+    return Program("floor: empty 100 Hz Qt timer", [path], "Return", paints=False)
 
 
 def peer():
@@ -242,7 +247,7 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         a = shot("a")
         time.sleep(0.37)
         b = shot("b")
-        if not (rest and a and b) or a == b:
+        if prog.paints and (not (rest and a and b) or a == b):
             result["why"] = "the digits did not move after the key"
             return result
 
@@ -256,10 +261,13 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         if callgrind:
             subprocess.run(["callgrind_control", "-d", str(pid)], stdout=subprocess.DEVNULL)
         c = shot("c")
-        if not c or c == b:
+        time.sleep(0.37)
+        d = shot("d")
+        if prog.paints and (not c or c == d):
             result["why"] = "the digits stopped moving during the window"
             return result
-        frames = f1 - f0
+        # The floor paints nothing: per tick of its 100 Hz timer instead.
+        frames = f1 - f0 if prog.paints else int(100 * wall)
         result.update({
             "ok": True,
             "cpu_percent": 100 * (c1 - c0) / wall,
@@ -333,7 +341,7 @@ def slug(name):
 COLUMNS = [
     ("cpu_percent", "CPU % running", "{:.2f}"),
     ("ms_per_frame", "ms CPU per frame", "{:.3f}"),
-    ("frames_per_s", "frames/s (damage)", "{:.1f}"),
+    ("frames_per_s", "frames/s (damage; the floor: ticks)", "{:.1f}"),
     ("system_share", "of it in the kernel", "{:.0%}"),
     ("x_ms_per_frame", "X server ms per frame", "{:.3f}"),
     ("wakeups_per_s", "wakeups/s", "{:.0f}"),
@@ -441,7 +449,7 @@ def main():
     probe = os.path.join(build, "bench", "window", "xprobe")
     if not os.access(probe, os.X_OK):
         sys.exit(f"no {probe}: build the bench targets first")
-    programs = [bare_label(build), tocalis("TOCALIS", build)]
+    programs = [empty_timer(build), bare_label(build), tocalis("TOCALIS", build)]
     for spec in args.tocalis:
         name, _, rest = spec.partition("=")
         other, *pairs = rest.split(",")
