@@ -12,7 +12,7 @@ packages=(
   xvfb xauth fonts-liberation fonts-dejavu-core locales
   desktop-file-utils attr
   openbox libx11-dev libxtst-dev x11-utils
-  libxdamage-dev
+  libxdamage-dev libxcb1-dev
 )
 
 missing=()

@@ -159,6 +159,7 @@ private slots:
         Check(OnScreen(s.d), name + "_cycled");
 #ifdef TOCALIS_DISPLAY_PIXELS_X11
         // What the X server drew from the pictures it keeps is on the screen checked here.
+        QVERIFY(s.d->LabelC->ServerShows() > 0);
 #endif
 
         // Through another size and back.
@@ -183,6 +184,7 @@ private slots:
         s.Digits("13", "35", "57", "00");
         s.Digits("12", "34", "56", "78");
         s.Settle();
+        QVERIFY(s.d->LabelC->ServerShows() > 0);
         Check(OnScreen(s.d), "main_345x61_cycled");
 
         QWidget cover;
