@@ -385,10 +385,14 @@ def report(programs, runs, rounds):
 # Functions whose inclusive cost is shown per frame in the profile.
 BREAKDOWN = [
     ("the engine's tick (Tchrono1::Timer)", "Tchrono1::Timer()"),
-    ("chronoTimer: display, caption", "TSDIAppForm::chronoTimer("),
-    ("  the display's four setters", "TLabelHeure::SetField("),
-    ("  the caption (setWindowTitle)", "QWidget::setWindowTitle("),
-    ("Timer1Timer", "TSDIAppForm::Timer1Timer("),
+    ("  its own computation (MajTemps)", "Tchrono1::MajTemps("),
+    ("  chronoTimer: display, caption", "TSDIAppForm::chronoTimer("),
+    ("    the display's four setters", "TLabelHeure::SetField("),
+    ("      copies by the server", "TLabel::ShowFromServer("),
+    ("      pictures made", "TLabel::Compose("),
+    ("    the caption's time text, every tick", "platform::TimeToStr("),
+    ("    the caption set (once a second)", "QWidget::setWindowTitle("),
+    ("Timer1Timer (every 200 ms)", "TSDIAppForm::Timer1Timer("),
     ("widget painting (repaint manager sync)", "QWidgetRepaintManager::sync("),
     ("  QLabel::paintEvent", "QLabel::paintEvent("),
     ("  begin paint (backing store)", "QBackingStore::beginPaint("),
