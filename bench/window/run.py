@@ -241,6 +241,7 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         rest = shot("rest")
         if shots_dir:
             keep_shots(prog, probe, tmp, shots_dir)
+        x_rss_rest = status_kb(xvfb.proc.pid, "VmRSS")
         probe.ask("focus")
         probe.ask(f"key {prog.key}")
         time.sleep(1.0)
@@ -279,6 +280,8 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
             "wakeups_per_s": (s1 - s0) / wall,
             "x_wakeups_per_s": (xs1 - xs0) / wall,
             "peak_rss_mb": status_kb(pid, "VmHWM") / 1024,
+            # What the program made the server keep for it while running (pixmaps).
+            "x_rss_growth_mb": (status_kb(xvfb.proc.pid, "VmRSS") - x_rss_rest) / 1024,
         })
         return result
     finally:
@@ -348,6 +351,7 @@ COLUMNS = [
     ("x_wakeups_per_s", "X wakeups/s", "{:.0f}"),
     ("first_paint_ms", "start to first paint ms", "{:.0f}"),
     ("peak_rss_mb", "peak RSS MB", "{:.1f}"),
+    ("x_rss_growth_mb", "X server RSS growth running MB", "{:.1f}"),
     ("idle_cpu_percent", "idle CPU %", "{:.2f}"),
     ("idle_wakeups_per_s", "idle wakeups/s", "{:.0f}"),
 ]
