@@ -178,28 +178,46 @@ private slots:
         }
     }
 
-    // Very small windows: no crash, no size below zero, and no endless resizing.
-    void verySmall()
+    // Narrower than 280 pixels nothing in the window can be read: asked for less, by a resize
+    // or SetBounds, it takes 280, in proportion, without endless resizing. Placed for a very
+    // small size all the same, no control gets a size below zero.
+    void minimumWidth_data()
     {
+        QTest::addColumn<bool>("viaSetBounds");
+        QTest::addRow("resize") << false;
+        QTest::addRow("SetBounds") << true;
+    }
+    void minimumWidth()
+    {
+        QFETCH(bool, viaSetBounds);
         RecordOneTime();
         ResizeCounter counter;
         w->installEventFilter(&counter);
+        for (int width : {279, 200, 120, 60, 8, 1, 0}) {
+            counter.count = 0;
+            SetWidth(width, viaSetBounds, 300);
+            QCOMPARE(w->OuterSize(), QSize(280, 224));
+            QVERIFY2(counter.count < 6, qPrintable(QString::number(width)));
+        }
+        QCOMPARE(w->minimumWidth(), 280 - FrameExtra(w).width());
+        SetWidth(425, viaSetBounds, 300);
+        QCOMPARE(w->OuterSize(), QSize(425, 340));
+        QCOMPARE(w->ChronoBtn->geometry(), QRect(21, 6, 165, 28));
+    }
+    void verySmallPlacement()
+    {
+        RecordOneTime();
         const QList<QWidget*> controls{
             w->ChronoBtn,           w->MinutBtn,           w->LabelHeure1,  w->LabelAl,
             w->StartStopBtn,        w->TInterBtn,          w->AZeroBtn,     w->MaskEdit1,
             w->LabelRepet,          w->StringGrid1,        w->LabelMoyenne, w->LabelMoy,
             w->LabelHeure1->LabelH, w->LabelHeure1->LabelC};
         for (int width : {120, 90, 66, 60, 40, 20, 8, 1, 0}) {
-            counter.count = 0;
-            DragTo(w, width, 300);
-            QVERIFY2(counter.count < 6, qPrintable(QString::number(width)));
+            w->PlaceControles(width, platform::Nearest(width * 0.8));
             for (QWidget* c : controls)
                 QVERIFY2(c->width() >= 0 && c->height() >= 0,
                          qPrintable(c->objectName() + u' ' + QString::number(width)));
         }
-        DragTo(w, 425, 300);
-        QCOMPARE(w->OuterSize(), QSize(425, 340));
-        QCOMPARE(w->ChronoBtn->geometry(), QRect(21, 6, 165, 28));
     }
 
     // Proportion rule passes keep the controls in client coordinates below the menu bar.
