@@ -189,7 +189,10 @@ void TSDIAppForm::PlaceControles(int W, int H)
         if (StringGrid1) {
             // From the grid's width before this pass places it.
             const int gw = StringGrid1->width();
-            StringGrid1->SetColWidths(0, Nearest(gw * 0.06));
+            // The row numbers run to the component's capacity, which 6 % of the grid holds
+            // only up to two digits: the column is never narrower than its widest number.
+            const int numbers = StringGrid1->CellWidthFor(QString::number(kCapaciteTempsInter));
+            StringGrid1->SetColWidths(0, std::max(Nearest(gw * 0.06), numbers));
             StringGrid1->SetColWidths(1, Nearest(gw * 0.4));
             StringGrid1->SetColWidths(2, Nearest(gw * 0.4));
             // Every row takes it: with a thousand rows, only when it changes.

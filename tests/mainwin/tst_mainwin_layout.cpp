@@ -104,7 +104,8 @@ private slots:
         QCOMPARE(w->LabelAl->font().pixelSize(), Pixels(10));
         QCOMPARE(w->StringGrid1->font().pixelSize(), Pixels(10));
         QCOMPARE(w->StringGrid1->DefaultRowHeight(), 16);
-        QCOMPARE(w->StringGrid1->ColWidths(0), 21);
+        // 6 % of the grid (21) at least, and wide enough for "1000" (lapNumbersFitTheirColumn).
+        QVERIFY(w->StringGrid1->ColWidths(0) >= 21);
         QCOMPARE(w->StringGrid1->ColWidths(1), 143);
         QCOMPARE(w->StringGrid1->ColWidths(2), 143);
         QCOMPARE(w->LabelHeure1->TaillePolice, 30);  // the display's own rule, at 306 wide
@@ -165,14 +166,15 @@ private slots:
         QCOMPARE(w->frameGeometry().topLeft(), topLeft);
     }
 
-    // The columns follow the grid once a resize is over.
+    // The columns follow the grid once a resize is over (the first one is also wide enough for
+    // its numbers, lapNumbersFitTheirColumn).
     void columnsFollowTheGrid()
     {
         RecordOneTime();
         for (int width : {400, 733, 1210, 501}) {
             DragTo(w, width, 100);
             const int gw = w->StringGrid1->width();
-            QCOMPARE(w->StringGrid1->ColWidths(0), platform::Nearest(gw * 0.06));
+            QVERIFY(w->StringGrid1->ColWidths(0) >= platform::Nearest(gw * 0.06));
             QCOMPARE(w->StringGrid1->ColWidths(1), platform::Nearest(gw * 0.4));
             QCOMPARE(w->StringGrid1->ColWidths(2), platform::Nearest(gw * 0.4));
         }
@@ -218,6 +220,39 @@ private slots:
                 QVERIFY2(c->width() >= 0 && c->height() >= 0,
                          qPrintable(c->objectName() + u' ' + QString::number(width)));
         }
+    }
+
+    // Every lap number up to the component's thousand fits its column, whole, at every width
+    // the window takes, and the three columns fit the grid beside its scroll bar.
+    void lapNumbersFitTheirColumn()
+    {
+        Click(w->StartStopBtn);
+        for (int i = 0; i < kCapaciteTempsInter; ++i) {
+            env->clock.Advance(7);
+            Click(w->TInterBtn);
+        }
+        QCOMPARE(w->StringGrid1->Cells(0, 1000), QStringLiteral("1000"));
+        QAbstractItemView* grid = w->StringGrid1;
+        QStringList misfits;
+        // Every font size the grid takes comes back over about 40 pixels of width.
+        for (int width = 280; width <= 2600; width += (width < 700 ? 3 : 13)) {
+            DragTo(w, width, 100);
+            QCOMPARE(w->OuterSize().width(), width);
+            // Qt's own measure of what the column needs for the numbers in view (995 to 1000),
+            // grid line included: less, and the cell shows "…".
+            const int needed = grid->sizeHintForColumn(0);
+            const int columns = w->StringGrid1->ColWidths(0) + w->StringGrid1->ColWidths(1) +
+                                w->StringGrid1->ColWidths(2);
+            if (needed > w->StringGrid1->ColWidths(0) ||
+                columns > w->StringGrid1->viewport()->width())
+                misfits << QStringLiteral("%1: \"1000\" needs %2 in %3; columns %4 in %5")
+                               .arg(width)
+                               .arg(needed)
+                               .arg(w->StringGrid1->ColWidths(0))
+                               .arg(columns)
+                               .arg(w->StringGrid1->viewport()->width());
+        }
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.mid(0, 8).join(u'\n')));
     }
 
     // Proportion rule passes keep the controls in client coordinates below the menu bar.
