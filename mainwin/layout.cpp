@@ -4,6 +4,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/placement.h"
 #include "platform/time/timevalue.h"
 
 #include <QMoveEvent>
@@ -81,10 +82,13 @@ void TSDIAppForm::changeEvent(QEvent* event)
     Loaded();
 }
 
+// Shown at its designed place, or as near as the screen allows.
 void TSDIAppForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     Loaded();
+    if (!event->spontaneous())
+        platform::KeepOnScreen(this);
 }
 
 // The window manager's frame arrives after the window is shown, and changes the outer
@@ -99,6 +103,7 @@ void TSDIAppForm::moveEvent(QMoveEvent* event)
     if (frameExtra_.isValid() && frameExtra_ != QSize(0, 0) && !Maximised())
         WaitForWindowManager();
     Loaded();
+    platform::KeepOnScreen(this);  // the frame makes it larger
 }
 
 // Height := Nearest(width * Rapport), the controls placed for it, and the window sized to

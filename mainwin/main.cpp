@@ -3,9 +3,11 @@
 #include "mainwin/sdimain.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/files/filenames.h"
+#include "platform/files/instances.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/placement.h"
 #include "platform/sound/beep.h"
 #include "platform/time/regional.h"
 
@@ -77,7 +79,10 @@ int main(int argc, char** argv)
     platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
     platform::Regional();  // the regional settings, read once now
 
+    // A second copy opens in cascade from the first, not on it; its number is held to the end.
+    const platform::InstanceSlot instance = platform::TakeInstanceSlot(QStringLiteral("TOCALIS"));
     CreateForms(platform::ProgramDir());
+    SDIAppForm->move(SDIAppForm->pos() + platform::CascadeOffset(instance.Index()));
     // The name shown for the minimised window and in the task list.
     SDIAppForm->setWindowIconText(platform::Application().Title());
     SDIAppForm->show();

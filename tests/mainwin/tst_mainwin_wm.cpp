@@ -94,7 +94,7 @@ private:
             xsession::MoveMouse(from + (to - from) * i / 12);
             QTest::qWait(10);
         }
-        QTest::qWaitFor([&] { return Frame().width() == expectedWidth; }, kWaitMs);
+        (void)QTest::qWaitFor([&] { return Frame().width() == expectedWidth; }, kWaitMs);
         xsession::ButtonUp();
     }
 

@@ -425,4 +425,33 @@ QList<quintptr> ClientWindows()
     return windows;
 }
 
+QList<quintptr> RootChildren()
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    QList<quintptr> windows;
+    if (XQueryTree(S().display, DefaultRootWindow(S().display), &root, &parent, &children,
+                   &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            windows << quintptr(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+QStringList WindowTypes(quintptr window)
+{
+    QStringList names;
+    for (unsigned long atom : Property(Window(window), "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+        char* name = XGetAtomName(S().display, Atom(atom));
+        if (name) {
+            names << QString::fromLatin1(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
 }  // namespace testing_support::xsession

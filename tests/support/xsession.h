@@ -81,6 +81,10 @@ QStringList WmClass(quintptr window);
 qint64 WindowPid(quintptr window);
 // The windows the window manager manages (_NET_CLIENT_LIST), oldest first.
 QList<quintptr> ClientWindows();
+// Every window on the root, menus and other unmanaged ones included, bottom first.
+QList<quintptr> RootChildren();
+// What kind of window it says it is (_NET_WM_WINDOW_TYPE), as atom names.
+QStringList WindowTypes(quintptr window);
 
 }  // namespace xsession
 }  // namespace testing_support
