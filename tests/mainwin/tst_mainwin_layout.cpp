@@ -2,6 +2,7 @@
 #include "mainwintest.h"
 
 #include <QResizeEvent>
+#include <cmath>
 
 using namespace mainwin_tests;
 
@@ -20,6 +21,48 @@ public:
 };
 
 int Pixels(int points) { return platform::PointsToPixels(points); }
+
+// The layout's arithmetic, done here on its own: the nearest integer, a half to the even one
+// (the default rounding mode), and points at 96 dots per inch, one pixel at the least.
+int Even(double x) { return static_cast<int>(std::nearbyint(x)); }
+int Px(int points) { return std::max(1, Even(points * 96.0 / 72.0)); }
+
+// Every control's place and every font the layout gives for an outer width W at proportion r.
+struct Expected {
+    int H;
+    QList<std::pair<const char*, QRect>> places;
+    QList<std::pair<const char*, int>> fonts;  // pixel sizes
+    int columns12, rowHeight, displayPoints;
+};
+
+Expected Formula(int W, double r)
+{
+    const int H = Even(W * r);
+    const int uH = Even(H / 60.0), mX = Even(W / 20.0), uW = Even((W - 2.0 * mX) / 7.0);
+    const int uR = Even((H - 50) / (r * 13)), fS = Even(7.0 * W / 200);
+    const int right = mX + 6 * uW + 1, below = 3 * uR + uH + 2, edit = Even(uW * 4.8);
+    Expected e;
+    e.H = H;
+    e.places = {{"ChronoBtn", {mX, uH, 3 * uW, uR}},
+                {"MinutBtn", {mX + 3 * uW, uH, 3 * uW, uR}},
+                {"LabelHeure1", {mX, uH + uR + 1, 6 * uW, 2 * uR}},
+                {"LabelAl", {2, Even(uR * 1.4), uW, uR}},
+                {"StartStopBtn", {right, uH, uW, uR}},
+                {"TInterBtn", {right, uH + uR, uW, uR}},
+                {"AZeroBtn", {right, uH + 2 * uR, uW, uR}},
+                {"MaskEdit1", {mX, below, edit, 2 * uR}},
+                {"LabelRepet", {mX + edit, below, Even(uW * 1.2), 2 * uR}},
+                {"StringGrid1", {mX, below, 7 * uW, 5 * uR}},
+                {"LabelMoyenne", {mX, 8 * uR + uH, 3 * uW, uR}},
+                {"LabelMoy", {mX + 3 * uW, 8 * uR + uH, 3 * uW, uR}}};
+    e.fonts = {{"MaskEdit1", Px(Even(fS * 2.3))}, {"LabelRepet", Px(2 * fS)},
+               {"LabelMoyenne", Px(fS)},          {"LabelMoy", Px(fS)},
+               {"LabelAl", Px(Even(fS * 0.7))},   {"StringGrid1", Px(Even(fS * 0.7))}};
+    e.columns12 = Even(7 * uW * 0.4);
+    e.rowHeight = std::max(1, Even(uR * 0.7));
+    e.displayPoints = Even((6 * uW - 10) * 10 / 100.0);
+    return e;
+}
 
 }  // namespace
 
@@ -128,6 +171,47 @@ private slots:
         QVERIFY(w->StringGrid1->isVisible());
         // Everything lies inside the client area below the menu bar.
         QVERIFY(w->centralWidget()->rect().contains(w->LabelMoy->geometry()));
+    }
+
+    // A spread of widths, each checked against the layout's formulas worked out above.
+    void formulaAcrossWidths_data()
+    {
+        QTest::addColumn<bool>("withTimes");
+        QTest::addRow("proportion 0.5") << false;
+        QTest::addRow("proportion 0.8") << true;
+    }
+    void formulaAcrossWidths()
+    {
+        QFETCH(bool, withTimes);
+        if (withTimes)
+            RecordOneTime();
+        const double r = withTimes ? 0.8 : 0.5;
+        QStringList wrong;
+        for (int W = 280; W <= 2000; W += 17) {
+            DragTo(w, W, 100);
+            const Expected e = Formula(W, r);
+            const auto note = [&](const QString& what, const auto& got, const auto& want) {
+                if (got != want)
+                    wrong << QStringLiteral("%1 at %2: %3")
+                                 .arg(what)
+                                 .arg(W)
+                                 .arg(QDebug::toString(got) + QStringLiteral(" for ") +
+                                      QDebug::toString(want));
+            };
+            note(QStringLiteral("outer size"), w->OuterSize(), QSize(W, e.H));
+            for (const auto& [name, place] : e.places)
+                note(QLatin1String(name), w->findChild<QWidget*>(QLatin1String(name))->geometry(),
+                     place);
+            for (const auto& [name, pixels] : e.fonts)
+                note(QLatin1String(name) + QStringLiteral(" font"),
+                     w->findChild<QWidget*>(QLatin1String(name))->font().pixelSize(), pixels);
+            note(QStringLiteral("column 1"), w->StringGrid1->ColWidths(1), e.columns12);
+            note(QStringLiteral("column 2"), w->StringGrid1->ColWidths(2), e.columns12);
+            note(QStringLiteral("row height"), w->StringGrid1->DefaultRowHeight(), e.rowHeight);
+            note(QStringLiteral("display font"), int(w->LabelHeure1->TaillePolice),
+                 e.displayPoints);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(u'\n')));
     }
 
     // Dragging the height alone has no lasting effect.
