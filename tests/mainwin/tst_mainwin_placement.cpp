@@ -12,6 +12,7 @@
 #include "tests/support/xsession.h"
 
 #include <QScreen>
+#include <cstdlib>
 
 using namespace mainwin_tests;
 using namespace testing_support;
@@ -22,14 +23,15 @@ constexpr int kWaitMs = 30000;
 const QSize kScreen(TOCALIS_TEST_SCREEN_WIDTH, TOCALIS_TEST_SCREEN_HEIGHT);
 
 // One axis of a frame in the screen's pixels: inside the screen where it fits, from its start
-// where it does not; and, where `designed` is given and it fits, at that place.
+// where it does not; and, where `designed` is given and it fits, at that place. At a scale
+// of 2 a frame of odd pixels rounds to the program's pixels either way: one is allowed.
 bool AxisPlaced(int start, int length, int screen, int placed, int designed, int size, int area)
 {
     if (length > screen)
         return start == 0;
     if (start < 0 || start + length > screen)
         return false;
-    return designed < 0 || size >= area || placed == std::min(designed, area - size);
+    return designed < 0 || size >= area || std::abs(placed - std::min(designed, area - size)) <= 1;
 }
 
 }  // namespace
@@ -69,14 +71,17 @@ private:
                               area.height());
         };
         if (!QTest::qWaitFor(placed, kWaitMs))
-            QFAIL(qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 on a %6x%7 screen")
-                                 .arg(w->objectName())
-                                 .arg(Frame(w).x())
-                                 .arg(Frame(w).y())
-                                 .arg(Frame(w).width())
-                                 .arg(Frame(w).height())
-                                 .arg(kScreen.width())
-                                 .arg(kScreen.height())));
+            QFAIL(
+                qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 on a %6x%7 screen; %8 in %9")
+                               .arg(w->objectName())
+                               .arg(Frame(w).x())
+                               .arg(Frame(w).y())
+                               .arg(Frame(w).width())
+                               .arg(Frame(w).height())
+                               .arg(kScreen.width())
+                               .arg(kScreen.height())
+                               .arg(QDebug::toString(w->frameGeometry()),
+                                    QDebug::toString(qApp->primaryScreen()->availableGeometry()))));
     }
 
 private slots:
