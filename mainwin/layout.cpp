@@ -99,11 +99,14 @@ void TSDIAppForm::moveEvent(QMoveEvent* event)
     const QSize extra = frameGeometry().size() - geometry().size();
     if (extra == frameExtra_)
         return;
-    // The first frame is the window manager's welcome; a later one, a change of state.
-    if (frameExtra_.isValid() && frameExtra_ != QSize(0, 0) && !Maximised())
+    // The first frame is the window manager's welcome, and makes the window larger; a later
+    // one comes with a change of state, which the window manager places.
+    const bool first = !frameExtra_.isValid() || frameExtra_ == QSize(0, 0);
+    if (!first && !Maximised())
         WaitForWindowManager();
     Loaded();
-    platform::KeepOnScreen(this);  // the frame makes it larger
+    if (first)
+        platform::KeepOnScreen(this);
 }
 
 // Height := Nearest(width * Rapport), the controls placed for it, and the window sized to
