@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 class QAction;
@@ -126,6 +127,8 @@ public:
     TDateTime Moyenne() const;
 
     // --- the proportional layout (layout.cpp)
+    // The narrowest outer width the window takes; below it nothing in it can be read.
+    static constexpr int kLargeurMinimale = 280;
     // Rearranges everything for the current width (the proportion rule).
     void Loaded();
     // The requested height is ignored: height := Nearest(width * Rapport). Outer size.
@@ -140,6 +143,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -163,6 +167,9 @@ private:
     // layout.cpp
     void ProportionRule();
     void ResizeOuter(int W, int H);
+    void KeepMinimumWidth();
+    void WaitForWindowManager();
+    bool Maximised() const;
     void PlaceFonts(int fS);
     void PlaceBounds(int uH, int mX, int uW, int uR);
 
@@ -174,6 +181,7 @@ private:
     QString startStopGlyph_;           // the bitmap StartStopBtn shows
     QSize asked_;                      // outer size last asked of the window by the proportion rule
     QSize frameExtra_;                 // outer size minus geometry at the last pass
+    QTimer stateWait_;                 // running: the height waits for the window manager
     const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
     QPointer<QWidget> lastKeyReceiver_;
     int previewing_ = 0;  // FormKeyDown running (and any box it opened)
