@@ -5,6 +5,11 @@
 // end of the previous tick), then recomputes `temps` for the mode, detects the end of a
 // countdown, builds the texts and tests the alarm window. Its published properties are plain
 // fields: writing one has no effect until the next tick or command uses it.
+//
+// Stopped, it shows nothing that moves: its tick then tells its timer to sleep until the
+// next instant anything shown or tested can change (the next second of the clock, which
+// its owner shows, or an edge of the alarm window), and every command puts the timer back
+// on its period.
 #pragma once
 
 #include "platform/mmsystem/mmsystem.h"
@@ -100,6 +105,8 @@ private:
     void Bip();
     void FinDeMinuterie();
     void MajTemps();
+    // The next tick waits while the texts the owner has been shown cannot change.
+    void PrevoitProchainTop(const QString (&montres)[5]);
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter();
 
