@@ -27,7 +27,7 @@ QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+TAboutBox::TAboutBox(QWidget* parent, dialogs::Construction when) : TBuiltOnceForm(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
@@ -36,7 +36,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     platform::SetColour(palette, QPalette::Window, kTeal);
     setPalette(palette);
     setAutoFillBackground(true);
+    Construct(when);
+}
 
+void TAboutBox::BuildControls()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -83,7 +87,7 @@ int TAboutBox::ShowModal() { return platform::ExecModal(this); }
 
 void TAboutBox::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TBuiltOnceForm::showEvent(event);
     dialogs::OnDialogShown(
         this, event, [] {}, OKButton);
 }
@@ -94,5 +98,5 @@ void TAboutBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    TBuiltOnceForm::keyPressEvent(event);
 }

@@ -9,12 +9,17 @@
 
 using platform::TBitBtnKind;
 
-TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent) : QDialog(parent), chrono_(chrono)
+TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
+    : TBuiltOnceForm(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("MinuterieDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Minuterie"), 317, 154);
     dialogs::SetOptionDialogFont(this);
+    Construct(when);
+}
 
+void TMinuterieDlg::BuildControls()
+{
     Bevel1 = dialogs::MakeBevel(this, 8, 8, 300, 101);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     RepMinutCB = new QCheckBox(QStringLiteral("Minuterie à répétition"), this);
@@ -41,18 +46,21 @@ int TMinuterieDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TMinuterieDlg::FormActivate()
 {
+    EnsureBuilt();
     if (chrono_)
         RepMinutCB->setChecked(chrono_->RepetMinut);
 }
 
 void TMinuterieDlg::OKBtnClick()
 {
+    EnsureBuilt();
     if (chrono_)
         chrono_->RepetMinut = RepMinutCB->isChecked();
 }
 
 void TMinuterieDlg::CancelBtnClick()
 {
+    EnsureBuilt();
     if (chrono_)
         RepMinutCB->setChecked(chrono_->RepetMinut);
 }
@@ -65,7 +73,7 @@ void TMinuterieDlg::HelpBtnClick()
 
 void TMinuterieDlg::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TBuiltOnceForm::showEvent(event);
     dialogs::OnDialogShown(
         this, event, [this] { FormActivate(); }, OKBtn);
 }
@@ -73,5 +81,5 @@ void TMinuterieDlg::showEvent(QShowEvent* event)
 void TMinuterieDlg::keyPressEvent(QKeyEvent* event)
 {
     if (!dialogs::EscapePresses(event, CancelBtn))
-        QDialog::keyPressEvent(event);
+        TBuiltOnceForm::keyPressEvent(event);
 }

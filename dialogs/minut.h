@@ -1,6 +1,7 @@
 // The countdown dialog: whether a countdown that runs out starts again by itself.
 #pragma once
 
+#include "dialogs/dlgbuild.h"
 #include "platform/gui/bitbtn.h"
 #include "timing/uchrono1.h"
 
@@ -9,10 +10,11 @@
 #include <QFrame>
 #include <QPointer>
 
-class TMinuterieDlg : public QDialog {
+class TMinuterieDlg : public dialogs::TBuiltOnceForm {
     Q_OBJECT
 public:
-    explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr);
+    explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr,
+                           dialogs::Construction when = dialogs::Construction::AtOnce);
 
     // Shows the dialog modally; FormActivate runs once, after it is shown.
     int ShowModal();
@@ -23,13 +25,15 @@ public:
     void CancelBtnClick();
     void HelpBtnClick();
 
-    QFrame* Bevel1;
-    QCheckBox* RepMinutCB;
-    platform::TBitBtn* OKBtn;
-    platform::TBitBtn* CancelBtn;
-    platform::TBitBtn* HelpBtn;
+    // Null until the controls are built (see dlgbuild.h).
+    QFrame* Bevel1 = nullptr;
+    QCheckBox* RepMinutCB = nullptr;
+    platform::TBitBtn* OKBtn = nullptr;
+    platform::TBitBtn* CancelBtn = nullptr;
+    platform::TBitBtn* HelpBtn = nullptr;
 
 protected:
+    void BuildControls() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -8,13 +8,17 @@
 
 using platform::TBitBtnKind;
 
-TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent)
-    : QDialog(parent), chrono_(chrono)
+TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
+    : TBuiltOnceForm(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("preferencesDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Préférences"), 317, 216);
     dialogs::SetOptionDialogFont(this);
+    Construct(when);
+}
 
+void TpreferencesDlg::BuildControls()
+{
     Bevel1 = dialogs::MakeBevel(this, 12, 8, 300, 133);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
 
@@ -50,6 +54,7 @@ int TpreferencesDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TpreferencesDlg::FormActivate()
 {
+    EnsureBuilt();
     if (!chrono_)
         return;
     SonSbRB->setEnabled(chrono_->SBDispo);
@@ -61,6 +66,7 @@ void TpreferencesDlg::FormActivate()
 
 void TpreferencesDlg::OKBtnClick()
 {
+    EnsureBuilt();
     if (!chrono_)
         return;
     chrono_->SonHP = SonHpRB->isChecked();
@@ -70,6 +76,7 @@ void TpreferencesDlg::OKBtnClick()
 
 void TpreferencesDlg::CancelBtnClick()
 {
+    EnsureBuilt();
     if (!chrono_)
         return;
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);
@@ -79,7 +86,7 @@ void TpreferencesDlg::CancelBtnClick()
 
 void TpreferencesDlg::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TBuiltOnceForm::showEvent(event);
     dialogs::OnDialogShown(
         this, event, [this] { FormActivate(); }, OKBtn);
 }
@@ -87,5 +94,5 @@ void TpreferencesDlg::showEvent(QShowEvent* event)
 void TpreferencesDlg::keyPressEvent(QKeyEvent* event)
 {
     if (!dialogs::EscapePresses(event, CancelBtn))
-        QDialog::keyPressEvent(event);
+        TBuiltOnceForm::keyPressEvent(event);
 }

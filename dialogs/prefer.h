@@ -1,6 +1,7 @@
 // The sound preferences dialog: speaker or sound card, and continuous ringing.
 #pragma once
 
+#include "dialogs/dlgbuild.h"
 #include "platform/gui/bitbtn.h"
 #include "timing/uchrono1.h"
 
@@ -11,10 +12,11 @@
 #include <QPointer>
 #include <QRadioButton>
 
-class TpreferencesDlg : public QDialog {
+class TpreferencesDlg : public dialogs::TBuiltOnceForm {
     Q_OBJECT
 public:
-    explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr);
+    explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr,
+                             dialogs::Construction when = dialogs::Construction::AtOnce);
 
     int ShowModal();
 
@@ -23,15 +25,17 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
 
-    QFrame* Bevel1;
-    QGroupBox* GroupBox1;
-    QRadioButton* SonHpRB;
-    QRadioButton* SonSbRB;
-    QCheckBox* SonContinuCb;
-    platform::TBitBtn* OKBtn;
-    platform::TBitBtn* CancelBtn;
+    // Null until the controls are built (see dlgbuild.h).
+    QFrame* Bevel1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* SonHpRB = nullptr;
+    QRadioButton* SonSbRB = nullptr;
+    QCheckBox* SonContinuCb = nullptr;
+    platform::TBitBtn* OKBtn = nullptr;
+    platform::TBitBtn* CancelBtn = nullptr;
 
 protected:
+    void BuildControls() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

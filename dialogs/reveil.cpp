@@ -34,13 +34,18 @@ platform::TDateTime EntryTime(const QString& editText)
 
 }  // namespace
 
-TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
-    : QDialog(parent), chrono_(chrono), labelAl_(labelAl)
+TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent,
+                       dialogs::Construction when)
+    : TBuiltOnceForm(parent), chrono_(chrono), labelAl_(labelAl)
 {
     setObjectName(QStringLiteral("ReveilDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Reveil"), 319, 214);
     dialogs::SetOptionDialogFont(this);
+    Construct(when);
+}
 
+void TReveilDlg::BuildControls()
+{
     Bevel1 = dialogs::MakeBevel(this, 8, 8, 300, 161);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
 
@@ -90,6 +95,7 @@ void TReveilDlg::ShowAlarmMark()
 
 void TReveilDlg::FormActivate()
 {
+    EnsureBuilt();
     AncienTexte = MaskEdit2->EditText().left(255);
     if (!chrono_)
         return;
@@ -99,6 +105,7 @@ void TReveilDlg::FormActivate()
 
 void TReveilDlg::OKBtnClick()
 {
+    EnsureBuilt();
     platform::TDateTime alarm = 0;
     try {
         alarm = EntryTime(MaskEdit2->EditText());
@@ -119,6 +126,7 @@ void TReveilDlg::OKBtnClick()
 
 void TReveilDlg::CancelBtnClick()
 {
+    EnsureBuilt();
     MaskEdit2->SetEditText(AncienTexte);
     if (!chrono_)
         return;
@@ -134,7 +142,7 @@ void TReveilDlg::HelpBtnClick()
 
 void TReveilDlg::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TBuiltOnceForm::showEvent(event);
     dialogs::OnDialogShown(
         this, event, [this] { FormActivate(); }, OKBtn);
 }
@@ -142,5 +150,5 @@ void TReveilDlg::showEvent(QShowEvent* event)
 void TReveilDlg::keyPressEvent(QKeyEvent* event)
 {
     if (!dialogs::EscapePresses(event, CancelBtn))
-        QDialog::keyPressEvent(event);
+        TBuiltOnceForm::keyPressEvent(event);
 }

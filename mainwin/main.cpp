@@ -82,7 +82,7 @@ int main(int argc, char** argv)
 
     // A second copy opens in cascade from the first, not on it; its number is held to the end.
     const platform::InstanceSlot instance = platform::TakeInstanceSlot(QStringLiteral("TOCALIS"));
-    CreateForms(platform::ProgramDir());
+    CreateForms(platform::ProgramDir(), dialogs::Construction::AtFirstShow);
     // A logout or a terminate request loses no setting (see sessionend.h).
     platform::SetSessionEndHandlers({[] { return !SDIAppForm || SDIAppForm->QueryEndSession(); },
                                      [] {
