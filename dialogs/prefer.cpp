@@ -57,6 +57,7 @@ void TpreferencesDlg::FormActivate()
     EnsureBuilt();
     if (!chrono_)
         return;
+    chrono_->Sonde();  // a program that put the probe off has run it by now
     SonSbRB->setEnabled(chrono_->SBDispo);
     // In this order: with both flags set, the sound card is checked last and alone.
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);

@@ -17,6 +17,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -46,6 +48,41 @@ public:
 private:
     platform::BeepSink* next_;
     QElapsedTimer last_;
+};
+
+// Runs `work` once the window has painted for the first time (or, should it never paint, a
+// second after it was shown): what the first picture does not need waits until then.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> work)
+        : QObject(window), work_(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { Run(); });
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        // The picture reaches the server once every paint of this round is done.
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { Run(); });
+        return false;
+    }
+
+private:
+    static constexpr int kLatestMs = 1000;
+
+    void Run()
+    {
+        if (!work_)
+            return;
+        parent()->removeEventFilter(this);
+        std::exchange(work_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> work_;
 };
 
 // Qt 6.4 may abort at exit while a sound effect and the beep output are still open. The
@@ -82,6 +119,8 @@ int main(int argc, char** argv)
 
     // A second copy opens in cascade from the first, not on it; its number is held to the end.
     const platform::InstanceSlot instance = platform::TakeInstanceSlot(QStringLiteral("TOCALIS"));
+    // The first picture needs neither the multimedia library nor the dialogs' controls.
+    Tchrono1::DiffereLaSonde(true);
     CreateForms(platform::ProgramDir(), dialogs::Construction::AtFirstShow);
     // A logout or a terminate request loses no setting (see sessionend.h).
     platform::SetSessionEndHandlers({[] { return !SDIAppForm || SDIAppForm->QueryEndSession(); },
@@ -93,6 +132,11 @@ int main(int argc, char** argv)
     // The name shown for the minimised window and in the task list.
     SDIAppForm->setWindowIconText(platform::Application().Title());
     SDIAppForm->show();
+    new AfterFirstPaint(SDIAppForm, [] {
+        if (SDIAppForm && SDIAppForm->chrono)
+            SDIAppForm->chrono->Sonde();
+        platform::LoadToneBeep();
+    });
     const int result = app.exec();
 
     DestroyForms();

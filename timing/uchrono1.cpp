@@ -39,6 +39,8 @@ long long PremiereLectureApres(TDateTime limite)
     return c;
 }
 
+bool g_sondeDifferee = false;
+
 template <typename T>
 void Incremente(T& compteur)
 {
@@ -53,7 +55,8 @@ Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
 {
     // Created enabled with no handler: it does not tick until a continuous ring sets one.
     TimerBip = new platform::TTimer(this);
-    Probe();
+    if (!g_sondeDifferee)
+        Sonde();
     SetInterval(1);
     AZero = true;
     Mode = Tmode::MChronoStop;
@@ -66,6 +69,16 @@ Tchrono1::~Tchrono1() = default;
 int Tchrono1::NbTempsEnregistres() const
 {
     return std::min<int>(NbTempsInter, kCapaciteTempsInter);
+}
+
+void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
+
+void Tchrono1::Sonde()
+{
+    if (sondee_)
+        return;
+    sondee_ = true;
+    Probe();
 }
 
 void Tchrono1::Probe()
@@ -345,6 +358,7 @@ void Tchrono1::PrevoitProchainTop(const QString (&montres)[5])
 
 void Tchrono1::JoueWav(const QString& fileName)
 {
+    Sonde();
     if (!SBDispo)
         return;
     if (!platform::FileExists(fileName))

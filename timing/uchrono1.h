@@ -76,6 +76,14 @@ public:
     virtual void ModeChrono();
     virtual void ModeRebours();
 
+    // The probe of the multimedia library runs when the component is made, unless the
+    // program has asked every component made from then on to wait with it (a start-up
+    // that need not wait for the library); it then runs at the first Sonde(), which the
+    // program calls once its window is up, and which playing a sound or showing the
+    // preferences calls first. SBDispo and the library's entries are set by it.
+    static void DiffereLaSonde(bool differee);
+    void Sonde();
+
     // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
     // queued. The beep of a command just run (a split taken by the same key) is still heard.
     void StopSon();
@@ -115,4 +123,5 @@ private:
     TDateTime jourDate_ = -1;
     QString jourTexte_;
     bool finDeMinuterie_ = false;  // the end of a countdown is running its commands
+    bool sondee_ = false;          // the probe has run
 };

@@ -1,3 +1,6 @@
+// The tone itself, over Qt Multimedia. It is built into the multimedia library, which
+// carries Qt Multimedia already, so that a program links none of it and loads it only when
+// it first beeps (see tonebeep.h). Its bell is the program's, handed over at the entry.
 #include "platform/audio/tonebeep.h"
 
 #include "platform/sound/beep.h"
@@ -358,10 +361,16 @@ private:
 
 }  // namespace
 
-void InstallToneBeep()
-{
-    static ToneBeepSink sink;
-    SetBeepSink(&sink);
-}
-
 }  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::BeepSink* tocalisToneBeep(
+    void (*bell)())
+{
+    // The library's own copy of the platform rings the program's bell.
+    platform::SetBellHook([bell] {
+        if (bell)
+            bell();
+    });
+    static platform::ToneBeepSink sink;
+    return &sink;
+}

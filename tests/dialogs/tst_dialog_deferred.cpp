@@ -5,12 +5,14 @@
 #include "dialogs/minut.h"
 #include "dialogs/prefer.h"
 #include "dialogs/reveil.h"
+#include "platform/sound/library.h"
 #include "tests/dialogs/dlgtest.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -181,6 +183,33 @@ private slots:
         Counted<TpreferencesDlg> atOnce(&chrono, nullptr, Construction::AtOnce);
         CompareSeen(ShowTwice(deferred), ShowTwice(atOnce));
         QCOMPARE(deferred.SonSbRB->isEnabled(), sbDispo);
+    }
+
+    // A program that put the sound probe off shows the probe's result all the same.
+    void preferencesRunTheDeferredProbe_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("card");
+        QTest::addRow("a device") << "nosnd" << true;
+        QTest::addRow("no device") << "zerodevs" << false;
+    }
+    void preferencesRunTheDeferredProbe()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, card);
+        platform::SetLibrarySearchDirs({QStringLiteral(TOCALIS_FAKES_DIR "/") + variant});
+        Tchrono1::DiffereLaSonde(true);
+        const auto restore = qScopeGuard([] {
+            Tchrono1::DiffereLaSonde(false);
+            platform::SetLibrarySearchDirs({});
+        });
+        Tchrono1 chrono;
+        QVERIFY(!chrono.SBDispo);
+        TpreferencesDlg dialog(&chrono, nullptr, Construction::AtFirstShow);
+        bool enabled = !card;
+        RunModal(&dialog, [&] { enabled = dialog.SonSbRB->isEnabled(); });
+        QCOMPARE(enabled, card);
+        QCOMPARE(chrono.SBDispo, card);
     }
 
     void aboutBox()
