@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-liberation fonts-dejavu-core locales
   desktop-file-utils attr strace
   openbox libx11-dev libxtst-dev x11-utils xdotool
+  dbus-daemon
 )
 
 missing=()
