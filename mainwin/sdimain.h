@@ -16,12 +16,14 @@
 #include "platform/time/ttimer.h"
 #include "timing/uchrono1.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QCloseEvent;
@@ -31,6 +33,9 @@ class QMenu;
 class QMoveEvent;
 class QResizeEvent;
 class QShowEvent;
+namespace platform {
+class DesktopNotice;
+}
 
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
@@ -63,6 +68,8 @@ public:
     QLabel* LabelMoyenne = nullptr;
     QLabel* LabelMoy = nullptr;
     platform::TTimer* Timer1 = nullptr;
+    // While a ring is on, it changes the cue's phase; stopped otherwise.
+    platform::TTimer* TimerSonnerie = nullptr;
 
     // The menu. Edition1, Options1 and Help1 are the menu bar entries of their submenus
     // (menu() gives the submenu); FileMenu is an action of the bar itself.
@@ -120,6 +127,14 @@ public:
     void MajBoutons();
     void LitMinuterie();
 
+    // --- the ring seen (sonnerie.cpp): a notice on the desktop, the urgency hint, a cue
+    void chronoSonnerie(Sonnerie what, TDateTime heure);
+    void chronoSilence();
+    void TimerSonnerieTimer(QObject* sender);
+    // The cue shows its ringing colour now.
+    bool SonnerieVisible() const { return cueVisible_; }
+    static QColor CouleurSonnerie();
+
     // --- the lap-time table (tableau.cpp)
     void InitTableau();
     void MajTableau();
@@ -158,6 +173,10 @@ private:
     void ForgetKey();
     void FocusOffHidden(QObject* watched);
     void SetStartStop(const QString& bitmap, const QString& hint);
+    // sonnerie.cpp
+    void BuildSonnerie();
+    void ShowCue(bool visible);
+    void NoticeAction(const QString& key);
     // tableau.cpp
     void BuildTable(QWidget* client);
     // layout.cpp
@@ -177,4 +196,7 @@ private:
     const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
     QPointer<QWidget> lastKeyReceiver_;
     int previewing_ = 0;  // FormKeyDown running (and any box it opened)
+    std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
+    std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
+    bool cueVisible_ = false;
 };

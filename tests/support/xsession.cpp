@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -315,6 +316,15 @@ bool IsUrgent(quintptr window)
     if (hints)
         XFree(hints);
     return urgent;
+}
+
+bool AsksAttention(quintptr window)
+{
+    if (IsUrgent(window))
+        return true;
+    const auto states = Property(Window(window), "_NET_WM_STATE", XA_ATOM);
+    const unsigned long demands = AtomOf("_NET_WM_STATE_DEMANDS_ATTENTION");
+    return std::find(states.begin(), states.end(), demands) != states.end();
 }
 
 }  // namespace testing_support::xsession

@@ -60,6 +60,9 @@ quintptr FocusWindow();
 quintptr ActiveWindow();
 // True while the window's urgency hint is set (WM_HINTS).
 bool IsUrgent(quintptr window);
+// True while the window asks for the user's attention as the window manager shows it: the
+// urgency hint, or the demands-attention state in _NET_WM_STATE (what Qt sets on X11).
+bool AsksAttention(quintptr window);
 
 }  // namespace xsession
 }  // namespace testing_support
