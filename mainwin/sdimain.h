@@ -33,6 +33,7 @@ class QMenu;
 class QMoveEvent;
 class QResizeEvent;
 class QShowEvent;
+class QShortcut;
 namespace platform {
 class DesktopNotice;
 }
@@ -70,6 +71,9 @@ public:
     platform::TTimer* Timer1 = nullptr;
     // While a ring is on, it changes the cue's phase; stopped otherwise.
     platform::TTimer* TimerSonnerie = nullptr;
+    // The keys that act as a click on "Chrono" and on "Minuterie".
+    QShortcut* ChronoTouche = nullptr;
+    QShortcut* MinutTouche = nullptr;
 
     // The menu. Edition1, Options1 and Help1 are the menu bar entries of their submenus
     // (menu() gives the submenu); FileMenu is an action of the bar itself.
