@@ -173,6 +173,7 @@ private slots:
         QWindow* window = w->windowHandle();
         QTest::simulateEvent(window, true, Qt::Key_F3, Qt::NoModifier, QString(), false);
         QCOMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        w->MaskEdit1->SetEditText(QStringLiteral("00h 01' 00\""));  // runs while the key is held
         Click(w->StartStopBtn);
         QCOMPARE(w->chrono->Mode, Tmode::MReboursStart);
         env->beeps.Take();

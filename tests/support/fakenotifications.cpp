@@ -54,7 +54,7 @@ uint FakeNotifications::Notify(const QString& appName, uint replacesId, const QS
         bus.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("refused")));
         return 0;
     }
-    // An unknown replaces_id gives a new notice, as the specification asks.
+    // An unknown replaces_id gives a new notice, as real servers do.
     const uint id = open.contains(replacesId) ? replacesId : ++lastId;
     open.insert(id);
     if (answer_ == Answer::Hold) {
