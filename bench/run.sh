@@ -31,9 +31,7 @@ echo
 echo "The settings file of ten million lines:"
 "$build/bench/bench_settings"
 
-# The running window under a real X server, when Xvfb is there.
-if command -v xvfb-run >/dev/null 2>&1; then
-  echo
-  echo "The window under Xvfb (whole-process figures):"
-  bench/window/run.sh "$build"
-fi
+# The running window under a real X server, against the bare label and the peer.
+echo
+echo "The running stopwatch under Xvfb, as the X server sees it:"
+bench/window/run.sh "$build"

@@ -1,6 +1,7 @@
 #include "display/affiche.h"
 
 #include "platform/gui/fonts.h"
+#include "platform/gui/label.h"
 #include "platform/time/timevalue.h"
 
 #include <QLabel>
@@ -18,9 +19,12 @@ constexpr int kLeftMargin = 5;
 constexpr int kTopMargin = 0;
 constexpr int kCells = 15;  // three for each of the four fields, one for each mark
 
-QLabel* MakeLabel(QWidget* parent, const QString& caption)
+platform::TLabel* MakeLabel(QWidget* parent, const QString& caption)
 {
-    auto* label = new QLabel(caption, parent);
+    // Painted from pictures of the panel and its text, opaque: a running stopwatch shows a
+    // new hundredth a hundred times a second, and would otherwise lay out and draw the text
+    // and the panel behind it every time.
+    auto* label = new platform::TLabel(caption, parent);
     label->setTextFormat(Qt::PlainText);  // a "<" in a text is shown, never read as markup
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setAutoFillBackground(false);  // the panel's colour shows through
@@ -51,7 +55,7 @@ TLabelHeure::TLabelHeure(QWidget* parent) : QFrame(parent)
 
 TLabelHeure::~TLabelHeure()
 {
-    for (QLabel** label :
+    for (platform::TLabel** label :
          {&LabelH, &LabelM, &LabelS, &LabelC, &LabelSepH, &LabelSepM, &LabelSepS}) {
         delete *label;
         *label = nullptr;
@@ -67,28 +71,24 @@ void TLabelHeure::SetSeparateurH(QChar mark) { SetMark(FSeparateurH, LabelSepH, 
 void TLabelHeure::SetSeparateurM(QChar mark) { SetMark(FSeparateurM, LabelSepM, mark); }
 void TLabelHeure::SetSeparateurS(QChar mark) { SetMark(FSeparateurS, LabelSepS, mark); }
 
-void TLabelHeure::SetField(QString& field, QLabel* label, const QString& text)
+void TLabelHeure::SetField(QString& field, platform::TLabel* label, const QString& text)
 {
     // A field holds at most kLongueurMax characters; cutting first keeps the label and the
     // field equal, so a long text set again on every tick is not repainted every time.
     const QString kept = text.left(kLongueurMax);
     if (kept == field)
         return;
-    label->setText(kept);
     field = kept;
-    // Painted now, not at the next idle paint. Only this label changed, and repainting it
-    // alone (with the panel behind it) was measured cheaper than flushing the window's
-    // pending updates; both leave the same picture.
-    label->repaint();
+    // On the screen now, not at the next idle paint; only this label changed.
+    label->ShowText(kept);
 }
 
-void TLabelHeure::SetMark(QChar& field, QLabel* label, QChar mark)
+void TLabelHeure::SetMark(QChar& field, platform::TLabel* label, QChar mark)
 {
     if (mark == field)
         return;
-    label->setText(MarkText(mark));
     field = mark;
-    label->repaint();
+    label->ShowText(MarkText(mark));
 }
 
 void TLabelHeure::Loaded()
@@ -132,19 +132,19 @@ void TLabelHeure::PlaceLabels(int w, int h)
     const int wide = std::max(0, 3 * a);
     const int narrow = std::max(0, a);
     const int tall = std::max(0, rowHeight);
-    LabelH->setGeometry(kLeftMargin, kTopMargin, wide, tall);
-    LabelSepH->setGeometry(3 * a + kLeftMargin, kTopMargin, narrow, tall);
-    LabelM->setGeometry(4 * a + kLeftMargin, kTopMargin, wide, tall);
-    LabelSepM->setGeometry(7 * a + kLeftMargin, kTopMargin, narrow, tall);
-    LabelS->setGeometry(8 * a + kLeftMargin, kTopMargin, wide, tall);
-    LabelSepS->setGeometry(11 * a + kLeftMargin, kTopMargin, narrow, tall);
-    LabelC->setGeometry(12 * a + kLeftMargin, kTopMargin, wide, tall);
+    LabelH->SetBounds(kLeftMargin, kTopMargin, wide, tall);
+    LabelSepH->SetBounds(3 * a + kLeftMargin, kTopMargin, narrow, tall);
+    LabelM->SetBounds(4 * a + kLeftMargin, kTopMargin, wide, tall);
+    LabelSepM->SetBounds(7 * a + kLeftMargin, kTopMargin, narrow, tall);
+    LabelS->SetBounds(8 * a + kLeftMargin, kTopMargin, wide, tall);
+    LabelSepS->SetBounds(11 * a + kLeftMargin, kTopMargin, narrow, tall);
+    LabelC->SetBounds(12 * a + kLeftMargin, kTopMargin, wide, tall);
 }
 
 void TLabelHeure::ApplyFontSize()
 {
-    const std::array<QLabel*, 7> labels = {LabelH,    LabelM,    LabelS,   LabelC,
-                                           LabelSepH, LabelSepM, LabelSepS};
+    const std::array<platform::TLabel*, 7> labels = {LabelH,    LabelM,    LabelS,   LabelC,
+                                                     LabelSepH, LabelSepM, LabelSepS};
     if (!fontFixed_) {
         // The first layout takes the panel's font and text colour as the labels' own, as a
         // label whose font is changed stops following its parent's. The background colour
@@ -156,12 +156,12 @@ void TLabelHeure::ApplyFontSize()
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             colours.setBrush(group, QPalette::WindowText,
                              palette().brush(group, QPalette::WindowText));
-        for (QLabel* label : labels) {
+        for (platform::TLabel* label : labels) {
             label->setFont(own);
             label->setPalette(colours);
         }
     }
-    for (QLabel* label : labels) {
+    for (platform::TLabel* label : labels) {
         QFont sized = label->font();
         platform::SetPointSize(sized, TaillePolice);
         label->setFont(sized);

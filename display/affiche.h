@@ -19,12 +19,13 @@
 // layout never touches them, and like every child they are deleted with the display.
 #pragma once
 
+#include "platform/gui/label.h"
+
 #include <QChar>
 #include <QFrame>
 #include <QString>
 #include <cstdint>
 
-class QLabel;
 class QResizeEvent;
 
 class TLabelHeure : public QFrame {
@@ -41,14 +42,15 @@ public:
     explicit TLabelHeure(QWidget* parent = nullptr);
     ~TLabelHeure() override;
 
-    // Owned by the display, created in this order.
-    QLabel* LabelH = nullptr;     // shows Heure
-    QLabel* LabelM = nullptr;     // shows Min
-    QLabel* LabelS = nullptr;     // shows Sec
-    QLabel* LabelC = nullptr;     // shows Csec
-    QLabel* LabelSepH = nullptr;  // mark after the hours
-    QLabel* LabelSepM = nullptr;  // mark after the minutes
-    QLabel* LabelSepS = nullptr;  // mark after the seconds
+    // Owned by the display, created in this order. Labels of the platform's own (QLabels
+    // that paint from pictures of their texts over the panel).
+    platform::TLabel* LabelH = nullptr;     // shows Heure
+    platform::TLabel* LabelM = nullptr;     // shows Min
+    platform::TLabel* LabelS = nullptr;     // shows Sec
+    platform::TLabel* LabelC = nullptr;     // shows Csec
+    platform::TLabel* LabelSepH = nullptr;  // mark after the hours
+    platform::TLabel* LabelSepM = nullptr;  // mark after the minutes
+    platform::TLabel* LabelSepS = nullptr;  // mark after the seconds
 
     // Font size in points as last computed by the layout (0 before the first one). It may be
     // 0 or negative for a display narrower than 16 px; the labels then get a 1 px font.
@@ -96,8 +98,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void SetField(QString& field, QLabel* label, const QString& text);
-    void SetMark(QChar& field, QLabel* label, QChar mark);
+    void SetField(QString& field, platform::TLabel* label, const QString& text);
+    void SetMark(QChar& field, platform::TLabel* label, QChar mark);
     void PlaceLabels(int w, int h);
     void ApplyFontSize();
 

@@ -74,12 +74,13 @@ bool TForm1::CopierUnFichier(const QString& source, const QString& cible)
 void TForm1::InstallerFichiers()
 {
     FichiersEnEchec.clear();
+    FichiersCopies.clear();
     for (int disque = 1; disque <= NbDisquettes; ++disque) {
         std::int64_t copie = 0;
         TailleAInstaller = TailleTotale();
         SetTexte(InstallFait, TexteEspaceLibre + QStringLiteral(" ;  total à installer: ") +
                                   QString::number(TailleAInstaller));
-        SetTexte(InstallFait, QStringLiteral("Install copie, du disque ") + DisqueSource +
+        SetTexte(InstallFait, QStringLiteral("Install copie, du disque ") + TexteSource() +
                                   QStringLiteral(" vers le répertoire ") + RepertoireCible() +
                                   QStringLiteral(", le fichier :"));
         Gauge1->SetProgress(1);
@@ -89,7 +90,9 @@ void TForm1::InstallerFichiers()
             SetTexte(EditFichier, nom);
             const QString source = DisqueSource + nom;
             const QString cible = RepertoireCible() + QLatin1Char('\\') + nom;
-            if (!CopierUnFichier(source, cible)) {
+            if (CopierUnFichier(source, cible)) {
+                FichiersCopies << nom;
+            } else {
                 FichiersEnEchec << nom;
                 installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom);
             }

@@ -153,3 +153,16 @@ std::int16_t CopierFichier(const QString& source, const QString& target, bool ov
     raiseIfFailed(closedIn);
     return result;
 }
+
+std::int16_t ControlerRepertoire(const QString& path)
+{
+    const dos::DosResult<dos::EntryInfo> entry = dos::InspectEntry(path);
+    if (!entry.Ok())
+        return 0;
+    const dos::EntryInfo& info = entry.Value();
+    if (info.kind == dos::EntryKind::Link)
+        return 1;
+    if (info.kind == dos::EntryKind::Directory && (!info.ownedByUser || info.writableByOthers))
+        return 2;
+    return 0;
+}

@@ -8,7 +8,8 @@
 #include <QString>
 #include <cstdint>
 
-// 0 directory made; 1 not made (exists, parent missing, medium refuses...).
+// 0 directory made (writable by its owner alone); 1 not made (exists, parent missing,
+// medium refuses...).
 std::int16_t CreerRepertoire(const QString& path);
 
 // 0 directory removed; 1 not removed.
@@ -37,3 +38,8 @@ std::int16_t ChangerAttributs(const QString& directory, const QString& extension
 // cannot be created (also when it is the source itself); 4 a read failed; 5 a write failed
 // or stored fewer bytes than read (a full disk).
 std::int16_t CopierFichier(const QString& source, const QString& target, bool overwrite);
+
+// Whether an existing install directory may be used: 0 it is missing, is not a directory,
+// or is a directory of the user's own that only the user may write; 1 it is a symbolic
+// link; 2 another user owns it or others may write it.
+std::int16_t ControlerRepertoire(const QString& path);

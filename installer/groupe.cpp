@@ -2,6 +2,7 @@
 #include "installer/fichiers.h"
 #include "installer/installe.h"
 #include "platform/dde/ddeclient.h"
+#include "platform/dos/dosfiles.h"
 #include "platform/files/programs.h"
 
 namespace {
@@ -48,8 +49,8 @@ std::int16_t TForm1::CreerGroupe(const QString& fichierGroupe, const QString& no
 {
     std::int16_t code = 1;
     if (!nomGroupe.isEmpty())
-        code =
-            EnvoyerCommande(QStringLiteral("[CreateGroup(%1,%2)]").arg(nomGroupe, fichierGroupe));
+        code = EnvoyerCommande(QStringLiteral("[CreateGroup(") + nomGroupe + QLatin1Char(',') +
+                               fichierGroupe + QStringLiteral(")]"));
     if (code != 0)
         installe::Informer(QStringLiteral("Création du groupe impossible."));
     return code;
@@ -58,11 +59,10 @@ std::int16_t TForm1::CreerGroupe(const QString& fichierGroupe, const QString& no
 std::int16_t TForm1::CreerIcone(const QString& ligneCommande, const QString& titre)
 {
     std::int16_t code = 1;
-    if (!ligneCommande.isEmpty()) {
-        const QString argument =
-            ligneCommande + QStringLiteral(",\"") + titre + QStringLiteral("\",");
-        code = EnvoyerCommande(QStringLiteral("[AddItem(%1,%2)]").arg(argument).arg(0));
-    }
+    // Put together piece by piece: a "%1" in a path is text, not a place for an argument.
+    if (!ligneCommande.isEmpty())
+        code = EnvoyerCommande(QStringLiteral("[AddItem(") + ligneCommande + QStringLiteral(",\"") +
+                               titre + QStringLiteral("\",,0)]"));
     if (code != 0)
         installe::Informer(QStringLiteral("Création de l'icône impossible."));
     return code;
@@ -72,29 +72,47 @@ std::int16_t TForm1::SupprimerGroupe(const QString& nomGroupe)
 {
     if (nomGroupe.isEmpty())
         return 1;
-    return EnvoyerCommande(QStringLiteral("[DeleteGroup(%1)]").arg(nomGroupe));
+    return EnvoyerCommande(QStringLiteral("[DeleteGroup(") + nomGroupe + QStringLiteral(")]"));
 }
 
 void TForm1::CreerLeGroupe()
 {
     if (Reinstallation)
         (void)SupprimerGroupe(kGroupe);
+    // An entry for a file that was not copied would open a missing or cut file: items only
+    // for the files copied whole, and no group without an item.
+    const bool aide = FichiersCopies.contains(QStringLiteral("TOCALIHP.HLP"));
+    const bool programme = FichiersCopies.contains(QStringLiteral("TOCALIS.EXE"));
+    if (!aide && !programme)
+        return;
     (void)CreerGroupe(kGroupe, kGroupe);
-    (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIHP.HLP"),
-                     QStringLiteral("TOCALIHP"));
-    (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIS.EXE"),
-                     QStringLiteral("TOCALIS"));
+    if (aide)
+        (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIHP.HLP"),
+                         QStringLiteral("TOCALIHP"));
+    if (programme)
+        (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIS.EXE"),
+                         QStringLiteral("TOCALIS"));
 }
 
+// Removes the files of the installation set and nothing else: whatever else the directory
+// holds is the user's, and keeps it (and the group) in place.
 void TForm1::LancerDesinstallation()
 {
     const QString chemin = RepertoireCible();
-    (void)ChangerAttributs(chemin, QStringLiteral(".*"), 0x20);
-    if (ViderRepertoire(chemin) != 0) {
-        installe::Avertir(QStringLiteral("impossible de supprimer le répertoire de l'application"));
-    } else if (SupprimerRepertoire(chemin) != 0) {
-        // Emptied of its files but still there (it holds a subdirectory): the group stays,
-        // and the user is told the uninstall is not complete.
+    if (RefuserRepertoire(chemin)) {
+        Fermer();
+        return;
+    }
+    bool reste = false;
+    for (int disque = 1; disque <= NbDisquettes; ++disque) {
+        for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {
+            const QString cible = chemin + QLatin1Char('\\') + NomsFichiers[disque][fichier];
+            // Archive alone: read-only, hidden and system marks of our own files go first.
+            (void)platform::dos::SetAttributes(cible, platform::dos::attr::Archive);
+            reste |= SupprimerFichier(cible) == 2;
+        }
+    }
+    if (reste || SupprimerRepertoire(chemin) != 0) {
         installe::Avertir(QStringLiteral("impossible de supprimer le répertoire de l'application"));
     } else if (SupprimerGroupe(kGroupe) != 0) {
         installe::Avertir(QStringLiteral("impossible de supprimer le groupe"));

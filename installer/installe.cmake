@@ -3,12 +3,14 @@
 add_library(tocalis_installe STATIC
   ${CMAKE_CURRENT_LIST_DIR}/installe.h
   ${CMAKE_CURRENT_LIST_DIR}/installe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fenetre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/copie.cpp
   ${CMAKE_CURRENT_LIST_DIR}/groupe.cpp
 )
 target_include_directories(tocalis_installe PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tocalis_installe PUBLIC
-  tocalis_platform_gui tocalis_fichiers tocalis_platform_dde tocalis_platform_dos)
+  tocalis_platform_gui tocalis_fichiers tocalis_platform_dde tocalis_platform_dos
+  tocalis_install_art)
 
 add_executable(install_exe ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(install_exe PRIVATE tocalis_installe)

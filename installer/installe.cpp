@@ -1,57 +1,43 @@
-// The window, its controls and the dialogue around the copy pass.
+// The dialogue around the copy pass: the drive choice, the space check, the detection of an
+// existing installation and the buttons.
 #include "installer/installe.h"
 
 #include "installer/fichiers.h"
 #include "platform/dos/drives.h"
 #include "platform/gui/application.h"
-#include "platform/gui/colours.h"
 #include "platform/gui/drivecombo.h"
-#include "platform/gui/fonts.h"
 #include "platform/gui/gauge.h"
 #include "platform/gui/msgdlg.h"
 
-#include <QPalette>
+#include <QDir>
+#include <QTimer>
 
 using platform::MessageDlg;
 using platform::TMsgDlgType;
 
 namespace {
 
-const QColor kTeal(0x00, 0x80, 0x80);
-const QColor kLime(0x00, 0xFF, 0x00);
-const QColor kYellow(0xFF, 0xFF, 0x00);
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kBtnFace(0xC0, 0xC0, 0xC0);
-const QString kTimes = QStringLiteral("Times New Roman");
+const QString kChoisir = QStringLiteral("choisissez d'abord le lecteur de destination");
 
-void SetColors(QWidget* w, const QColor& text, const QColor& background)
+// "C:\" for drive C; empty when no drive is chosen.
+QString RacineDe(QChar lecteur)
 {
-    platform::SetColours(w, text, background);  // a disabled control still looks disabled
-    w->setAutoFillBackground(true);
+    return lecteur.isNull() ? QString() : QString(lecteur) + QStringLiteral(":\\");
 }
 
-// A line of text: no border, teal, flat; the program writes it and never reads it.
-QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, const QRect& r,
-                    const QFont& font, const QColor& color)
+QString Raison(platform::dos::DriveFault defaut)
 {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    edit->setGeometry(r);
-    edit->setFrame(false);
-    edit->setFont(font);
-    edit->setCursorPosition(0);
-    SetColors(edit, color, kTeal);
-    return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, int left,
-                        bool visible)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(left, 184, 89, 33);
-    button->setVisible(visible);
-    return button;
+    switch (defaut) {
+    case platform::dos::DriveFault::Missing:
+        return QStringLiteral("répertoire absent");
+    case platform::dos::DriveFault::NotADirectory:
+        return QStringLiteral("ce n'est pas un répertoire");
+    case platform::dos::DriveFault::Loop:
+        return QStringLiteral("boucle de liens symboliques");
+    case platform::dos::DriveFault::Inaccessible:
+        break;
+    }
+    return QStringLiteral("répertoire inaccessible");
 }
 
 }  // namespace
@@ -77,88 +63,6 @@ TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::BuildWindow()
-{
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Installation"));
-    setFont(platform::MakeFont(QStringLiteral("System"), 13));
-    SetColors(this, Qt::black, kTeal);
-    setGeometry(199, 149, 435, 300);
-
-    Label1 = new QLabel(QStringLiteral("Installation/Désinstallation de Tocalis"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(76, 16, 309, 21);
-    Label1->setFont(platform::MakeFont(kTimes, 19));
-    SetColors(Label1, kLime, kTeal);
-
-    InstallDisque =
-        MakeLine(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
-                 QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), kLime);
-
-    DriveComboBox1 = new platform::TDriveComboBox(this);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setGeometry(256, 44, 141, 21);
-    DriveComboBox1->SetTextCase(platform::TTextCase::tcUpperCase);
-    DriveComboBox1->setFont(platform::MakeFont(kTimes, 13));
-    SetColors(DriveComboBox1, kYellow, kTeal);
-
-    const QFont bold = platform::MakeFont(kTimes, 13, true);
-    InstallFait =
-        MakeLine(this, QStringLiteral("InstallFait"),
-                 QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
-                 QRect(12, 84, 405, 24), bold, kYellow);
-    EditFichier = MakeLine(this, QStringLiteral("EditFichier"), QString(), QRect(156, 116, 241, 24),
-                           bold, kYellow);
-
-    Gauge1 = new platform::TGauge(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(72, 148, 293, 25);
-    Gauge1->SetColor(kMaroon);
-    Gauge1->SetForeColor(kLime);
-    Gauge1->SetBackColor(kTeal);
-    Gauge1->SetTextColor(kYellow);
-    Gauge1->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
-
-    ButtonInstaller =
-        MakeButton(this, QStringLiteral("ButtonInstaller"), QStringLiteral("Installer"), 40, false);
-    ButtonContinuer =
-        MakeButton(this, QStringLiteral("ButtonContinuer"), QStringLiteral("Continuer"), 172, true);
-    ButtonDesinstaller = MakeButton(this, QStringLiteral("ButtonDesinstaller"),
-                                    QStringLiteral("Désinstaller"), 180, false);
-    ButtonAnnuler =
-        MakeButton(this, QStringLiteral("ButtonAnnuler"), QStringLiteral("Annuler"), 328, true);
-    for (QPushButton* b : {ButtonInstaller, ButtonContinuer, ButtonDesinstaller, ButtonAnnuler})
-        SetColors(b, Qt::black, kBtnFace);
-
-    Label3 = new QLabel(QStringLiteral("©"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(300, 236, 10, 21);
-    Label3->setFont(platform::MakeFont(QStringLiteral("Symbol"), 13));
-    Label2 = new QLabel(QStringLiteral("Les auteurs de Tocalis"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(316, 240, 96, 14);
-    Label2->setFont(platform::MakeFont(kTimes, 11));
-
-    QWidget* order[] = {ButtonInstaller,    ButtonAnnuler,  InstallFait,   EditFichier,
-                        ButtonDesinstaller, DriveComboBox1, InstallDisque, ButtonContinuer};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
-}
-
-void TForm1::ConnectControls()
-{
-    const auto bind = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
-    };
-    bind(ButtonContinuer, &TForm1::ButtonContinuerClick);
-    bind(ButtonInstaller, &TForm1::ButtonInstallerClick);
-    bind(ButtonDesinstaller, &TForm1::ButtonDesinstallerClick);
-    bind(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
-    connect(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
-            [this] { platform::Guarded([this] { DriveComboBox1Change(DriveComboBox1); }); });
-}
-
 void TForm1::SetTexte(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
@@ -174,11 +78,58 @@ void TForm1::Fermer()
 
 void TForm1::FormCreate(QObject*)
 {
-    DisqueSource = QString(DriveComboBox1->Drive()) + QLatin1Char(':');
+    // The source is the directory INSTALL was started from: on its drive, or, started
+    // outside every drive, that directory itself (an empty drive).
+    const QChar depart = platform::dos::CurrentDrive();
+    DisqueSource = depart.isNull() ? QString() : QString(depart) + QLatin1Char(':');
     InitListeFichiers();
     DriveComboBox1->SetDrive(QLatin1Char('C'));
-    DisqueCible = QString(DriveComboBox1->Drive()) + QStringLiteral(":\\");
+    DisqueCible = RacineDe(DriveComboBox1->Drive());
     SetTexte(InstallDisque, QStringLiteral("sur le disque : "));
+    // Told once the window stands, so that the user reads it over the drive box.
+    QTimer::singleShot(0, this, [this] { platform::Guarded([this] { SignalerLecteurs(); }); });
+}
+
+// Drives of the table that cannot be used, and a C: that is not there, are said; the box
+// then shows the drive INSTALL was started from, or none.
+void TForm1::SignalerLecteurs()
+{
+    QStringList lignes;
+    bool cTrouve = false;
+    for (const platform::dos::UnusableDrive& u : platform::dos::UnusableDrives()) {
+        cTrouve |= u.drive == QLatin1Char('C');
+        lignes << QStringLiteral("le lecteur %1: (%2) est inutilisable : %3")
+                      .arg(u.drive, u.directory, Raison(u.fault));
+    }
+    if (!cTrouve && !platform::dos::CurrentDriveTable().contains(QLatin1Char('C')))
+        lignes.prepend(QStringLiteral("le lecteur C: n'existe pas"));
+    if (!lignes.isEmpty())
+        installe::Avertir(lignes.join(QLatin1Char('\n')));
+}
+
+QString TForm1::TexteSource() const
+{
+    return DisqueSource.isEmpty() ? QDir::toNativeSeparators(platform::dos::ProcessDirectory())
+                                  : DisqueSource;
+}
+
+// A directory that is a link, or that another user could change, is not ours to fill or
+// empty: said, and refused.
+bool TForm1::RefuserRepertoire(const QString& chemin)
+{
+    switch (ControlerRepertoire(chemin)) {
+    case 0:
+        return false;
+    case 1:
+        installe::Avertir(QStringLiteral(
+            "impossible d'utiliser le répertoire de l'application : c'est un lien symbolique"));
+        return true;
+    default:
+        installe::Avertir(
+            QStringLiteral("impossible d'utiliser le répertoire de l'application : il appartient "
+                           "à un autre utilisateur ou d'autres peuvent y écrire"));
+        return true;
+    }
 }
 
 void TForm1::InitListeFichiers()
@@ -193,9 +144,9 @@ void TForm1::InitListeFichiers()
         NomsFichiers[1][i + 1] = QString::fromLatin1(noms[i]);
 }
 
-std::int32_t TForm1::TailleTotale() const
+std::int64_t TForm1::TailleTotale() const
 {
-    std::int32_t total = 0;
+    std::int64_t total = 0;
     for (int i = 1; i <= NbFichiers[1]; ++i)
         total += TailleFichier(DisqueSource + NomsFichiers[1][i]);
     return total;
@@ -209,13 +160,14 @@ std::uint8_t TForm1::NumeroLecteur(QChar lettre)
     return 0;
 }
 
-void TForm1::DriveComboBox1Change(QObject*)
-{
-    DisqueCible = QString(DriveComboBox1->Drive()) + QStringLiteral(":\\");
-}
+void TForm1::DriveComboBox1Change(QObject*) { DisqueCible = RacineDe(DriveComboBox1->Drive()); }
 
 void TForm1::ButtonContinuerClick(QObject*)
 {
+    if (DriveComboBox1->Drive().isNull()) {
+        installe::Avertir(kChoisir);
+        return;
+    }
     TailleAInstaller = TailleTotale();
     const std::uint8_t lecteur = NumeroLecteur(DriveComboBox1->Drive());
     const std::int64_t kilos = EspaceLibre(lecteur) / 1024;
@@ -238,6 +190,11 @@ void TForm1::VerifierInstallation()
 {
     const QString chemin = RepertoireCible();
     if (CreerRepertoire(chemin) != 0) {
+        if (RefuserRepertoire(chemin)) {
+            ButtonContinuer->setVisible(true);
+            DriveComboBox1->setEnabled(true);
+            return;
+        }
         ButtonInstaller->setText(QStringLiteral("Réinstaller"));
         ButtonInstaller->setVisible(true);
         ButtonDesinstaller->setText(QStringLiteral("Désinstaller"));
@@ -266,6 +223,11 @@ void TForm1::ButtonInstallerClick(QObject*)
 void TForm1::LancerInstallation()
 {
     const QString chemin = RepertoireCible();
+    // Checked again: the directory may have been replaced since Continue.
+    if (RefuserRepertoire(chemin)) {
+        Fermer();
+        return;
+    }
     if (CreerRepertoire(chemin) == 0 || Reinstallation) {
         InstallerFichiers();
         ButtonAnnuler->setEnabled(false);

@@ -69,9 +69,11 @@ public:
     QString DisqueSource;
     bool Reinstallation = false;
     QString TexteEspaceLibre;
-    std::int32_t TailleAInstaller = 0;
-    // Names of the files whose copy failed in the last copy pass.
+    // 64 bits, as the free space is: two large files never add up to a negative total.
+    std::int64_t TailleAInstaller = 0;
+    // Names of the files whose copy failed, and of those copied whole, in the last pass.
     QStringList FichiersEnEchec;
+    QStringList FichiersCopies;
 
     // Free space of a drive number in bytes, −1 for an invalid drive. Tests replace it.
     std::function<std::int64_t(std::uint8_t)> EspaceLibre;
@@ -87,7 +89,7 @@ public:
     void ButtonDesinstallerClick(QObject* sender);
     void ButtonAnnulerClick(QObject* sender);
     void InitListeFichiers();
-    std::int32_t TailleTotale() const;
+    std::int64_t TailleTotale() const;
     static std::uint8_t NumeroLecteur(QChar lettre);
     void VerifierInstallation();
     void LancerInstallation();
@@ -108,8 +110,16 @@ public:
     std::int16_t SupprimerGroupe(const QString& nomGroupe);
     void LancerDesinstallation();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
     void BuildWindow();
+    void PlaceCadre();
+    void SignalerLecteurs();
+    bool RefuserRepertoire(const QString& chemin);
+    QString TexteSource() const;
     void ConnectControls();
     void Fermer();
     void SetTexte(QLineEdit* edit, const QString& text);
@@ -120,6 +130,7 @@ private:
 
     std::unique_ptr<ProgmanSink> progman_;
     bool termine_ = false;
+    bool cadrePlace_ = false;
 };
 
 namespace installe {

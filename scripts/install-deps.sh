@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-liberation fonts-dejavu-core locales
   desktop-file-utils attr strace
   openbox libx11-dev libxtst-dev x11-utils xdotool
+  libxdamage-dev libxcb1-dev
   dbus-daemon
 )
 

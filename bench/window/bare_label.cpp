@@ -1,28 +1,32 @@
 // The yardstick: a bare Qt label showing a counter of hundredths, its text changed every
-// 10 ms. Usage: bench_bare_label [seconds [width height]]
-#include "procstats.h"
-
+// 10 ms from the first key press on. Measured from outside by run.py, as the other programs.
+// Usage: bench_bare_label [width height]
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 
 namespace {
 
-class PaintCounter : public QObject {
+class Label : public QLabel {
 public:
-    int paints = 0;
-    double firstPaintMs = -1;
-    bool eventFilter(QObject*, QEvent* e) override
+    Label() : QLabel(QStringLiteral("00"))
     {
-        if (e->type() == QEvent::Paint) {
-            ++paints;
-            if (firstPaintMs < 0)
-                firstPaintMs = bench::SecondsSinceStart() * 1000.0;
-        }
-        return false;
+        tick_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick_, &QTimer::timeout,
+                         [this] { setText(QString::number(++n_ % 100).rightJustified(2, u'0')); });
     }
+
+protected:
+    void keyPressEvent(QKeyEvent*) override
+    {
+        if (!tick_.isActive())
+            tick_.start(10);
+    }
+
+private:
+    QTimer tick_;
+    long long n_ = 0;
 };
 
 }  // namespace
@@ -30,40 +34,11 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
-    QLabel label(QStringLiteral("00"));
+    Label label;
     QFont font = label.font();
     font.setPixelSize(45);
     label.setFont(font);
-    label.resize(argc > 3 ? std::atoi(argv[2]) : 425, argc > 3 ? std::atoi(argv[3]) : 212);
-    PaintCounter counter;
-    label.installEventFilter(&counter);
+    label.resize(argc > 2 ? std::atoi(argv[1]) : 425, argc > 2 ? std::atoi(argv[2]) : 212);
     label.show();
-
-    long long n = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { label.setText(QString::number(++n % 100).rightJustified(2, u'0')); });
-    tick.start(10);
-
-    double cpu0 = 0, wall0 = 0;
-    int paints0 = 0;
-    QTimer::singleShot(1000, [&] {  // measure after the start-up second
-        cpu0 = bench::CpuSeconds();
-        wall0 = bench::BootSeconds();
-        paints0 = counter.paints;
-    });
-    QTimer::singleShot(int(1000 + seconds * 1000), [&] {
-        const double wall = bench::BootSeconds() - wall0;
-        bench::Report{"bare_label",
-                      counter.firstPaintMs,
-                      100.0 * (bench::CpuSeconds() - cpu0) / wall,
-                      (counter.paints - paints0) / wall,
-                      0.0,
-                      bench::PeakRssMb()}
-            .Print();
-        app.quit();
-    });
     return app.exec();
 }

@@ -1,36 +1,30 @@
 #!/usr/bin/env bash
-# Runs the bare label and TOCALIS's window in turn under Xvfb, three times each, for
-# 20 s each (or $1 seconds), and prints every figure and the ratios of the medians.
-# Usage: bench/window/run.sh [build dir] [seconds]. Speed never makes this fail.
+# The running window under Xvfb: TOCALIS.EXE from the build's disk, the bare label and the
+# peer stopwatch, interleaved, with the ratios (see run.py for what is measured and how).
+# Usage: bench/window/run.sh [build dir] [run.py options...]. Speed never makes this fail.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
-seconds="${2:-20}"
-cmake --build "$build" --target bench_bare_label bench_tocalis_window >/dev/null
+shift || true
+cmake --build "$build" >/dev/null  # the disk, the platform's programs and the bench tools
 
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-export QT_QPA_PLATFORM=xcb
-for i in 1 2 3; do
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/window/bench_bare_label" "$seconds" | tee -a "$log"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/window/bench_tocalis_window" "$seconds" | tee -a "$log"
+# Packages only the benchmark needs: installed here when this user may, else the row goes.
+want() {
+  local p="$1"
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && return 0
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo -n true 2>/dev/null || { echo "bench: $p is not installed and cannot be installed here"; return 1; }
+    sudo="sudo -n"
+  fi
+  echo "bench: installing $p"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$p" \
+    >/dev/null 2>&1 || { echo "bench: could not install $p"; return 1; }
+}
+for tool in xvfb dbus; do
+  want "$tool" || { echo "bench: the window benchmark needs $tool; skipped"; exit 0; }
 done
+want kronometer || true
+case " $* " in *" --callgrind"*) want valgrind || true ;; esac
 
-python3 - "$log" <<'PY'
-import re, statistics, sys
-runs = {}
-for line in open(sys.argv[1]):
-    name, *fields = line.split()
-    for f in fields:
-        k, v = f.split("=")
-        runs.setdefault(name, {}).setdefault(k, []).append(float(v))
-med = {n: {k: statistics.median(v) for k, v in d.items()} for n, d in runs.items()}
-print("\nmedians of 3 runs")
-for n, d in med.items():
-    print(n, " ".join(f"{k}={v:.2f}" for k, v in d.items()))
-b, t = med.get("bare_label"), med.get("tocalis_window")
-if b and t:
-    for k, budget in (("cpu_percent", 1 / 3), ("first_paint_ms", 2.0), ("peak_rss_mb", 1.6)):
-        r = t[k] / b[k] if b[k] else float("nan")
-        print(f"ratio {k}: {r:.2f} (budget {budget:.2f})")
-PY
+exec python3 bench/window/run.py --build "$build" "$@"

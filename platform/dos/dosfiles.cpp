@@ -1,11 +1,9 @@
 #include "platform/dos/dosfiles.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/names.h"
+#include "platform/dos/walk.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -20,8 +18,12 @@
 namespace platform::dos {
 namespace {
 
-constexpr const char* kAttribXattr = "user.dos.attrib";
-constexpr std::uint16_t kKeptInXattr = attr::Hidden | attr::System | attr::Archive;
+using walk::Place;
+using walk::UniqueFd;
+
+using walk::kAttribXattr;
+using walk::kKeptInXattr;
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 struct OpenFileInfo {
     bool writable;
@@ -45,74 +47,6 @@ std::optional<DosError>& injectedCloseFault()
     return fault;
 }
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
-
-DosError fromErrno(int e)
-{
-    switch (e) {
-    case ENOENT:
-        return DosError::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return DosError::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case ENOTEMPTY:
-    case EBUSY:
-    case ETXTBSY:
-        return DosError::AccessDenied;
-    case EMFILE:
-    case ENFILE:
-        return DosError::TooManyOpenFiles;
-    case EBADF:
-        return DosError::InvalidHandle;
-    case EROFS:
-        return DosError::WriteProtect;
-    case ENOMEM:
-        return DosError::InsufficientMemory;
-    case EIO:
-        return DosError::GeneralFailure;
-    default:
-        return DosError::GeneralFailure;
-    }
-}
-
-// 2 when only the last component is missing, 3 when a directory on the way is.
-DosError missingError(const QString& linuxPath, int e)
-{
-    if (e != ENOENT)
-        return fromErrno(e);
-    return QFileInfo(QFileInfo(linuxPath).absolutePath()).isDir() ? DosError::FileNotFound
-                                                                  : DosError::PathNotFound;
-}
-
-DosResult<QString> resolve(const QString& name, int maxLength, NameMatch match)
-{
-    const QString dosName = name.left(maxLength);
-    if (dosName.isEmpty())
-        return DosError::FileNotFound;
-    const QString path = DosToLinuxPath(dosName, match);
-    if (path.isEmpty())
-        return DosError::InvalidDrive;
-    return path;
-}
-
-bool readOnlyMode(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-std::uint16_t attributesOf(const QString& path, const struct stat& st)
-{
-    if (S_ISDIR(st.st_mode))
-        return attr::Directory;
-    std::uint16_t a = readOnlyMode(st) ? attr::ReadOnly : 0;
-    unsigned char kept = 0;
-    if (::getxattr(encoded(path).constData(), kAttribXattr, &kept, 1) == 1)
-        a |= kept & kKeptInXattr;
-    return a;
-}
-
 FileHandle registerHandle(int fd, bool writable)
 {
     std::lock_guard lock(handleMutex());
@@ -129,96 +63,105 @@ std::optional<OpenFileInfo> lookupHandle(FileHandle h)
     return it->second;
 }
 
-bool isExeName(const QString& linuxPath)
-{
-    return linuxPath.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive);
-}
+bool isExeName(const QByteArray& name) { return name.toUpper().endsWith(".EXE"); }
 
 // Hidden, system and archive, where the file system keeps extended attributes.
-void storeKeptBits(const QString& path, std::uint16_t attributes)
+void storeKeptBits(const QByteArray& path, std::uint16_t attributes)
 {
     const unsigned char kept = static_cast<unsigned char>(attributes & kKeptInXattr);
     if (kept != 0) {
-        ::setxattr(encoded(path).constData(), kAttribXattr, &kept, 1, 0);
+        ::setxattr(path.constData(), kAttribXattr, &kept, 1, 0);
     } else {
-        ::removexattr(encoded(path).constData(), kAttribXattr);
+        ::removexattr(path.constData(), kAttribXattr);
     }
 }
 
-bool matchesPattern(const QString& name, const QString& pattern)
+// Opens `leaf` of `dir`, checked to be the regular file `st` that was looked at.
+int openChecked(const Place& p, int flags, const struct stat& st)
 {
-    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
-        return true;
-    QString rx;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*')) {
-            rx += QLatin1String(".*");
-        } else if (c == QLatin1Char('?')) {
-            rx += QLatin1Char('.');
-        } else {
-            rx += QRegularExpression::escape(QString(c));
-        }
+    const int fd = ::openat(p.dir.get(), p.leaf.constData(), flags | kOpenFlags);
+    if (fd < 0)
+        return -1;
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || !walk::SameInode(now, st)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
     }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                                QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
-bool includedByMask(std::uint16_t attributes, std::uint16_t mask)
+// The place of a name that is an entry of a directory; a drive's root is refused (5).
+DosResult<Place> reachEntry(const QString& name, int maxLength, NameMatch match)
 {
-    const std::uint16_t restricting = attr::Hidden | attr::System | attr::Directory;
-    return (attributes & restricting & ~mask) == 0;
+    DosResult<Place> p = walk::Reach(name, maxLength, match);
+    if (p.Ok() && p.Value().leaf.isEmpty())
+        return DosError::AccessDenied;
+    return p;
 }
 
 }  // namespace
 
 DosResult<FileHandle> OpenFile(const QString& name, OpenMode mode)
 {
-    const DosResult<QString> path = resolve(name, kMaxNameLength, NameMatch::NoCase);
-    if (!path.Ok())
-        return path.Error();
-    const QByteArray p = encoded(path.Value());
+    const DosResult<Place> p = reachEntry(name, kMaxNameLength, NameMatch::NoCase);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
     struct stat st;
-    if (::stat(p.constData(), &st) != 0)
-        return missingError(path.Value(), errno);
+    if (::fstatat(place.dir.get(), place.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return walk::FromErrno(errno);
     if (!S_ISREG(st.st_mode))
         return DosError::AccessDenied;
+    const bool protectedMedium = walk::WriteProtected(place);
     const bool readWrite = mode == OpenMode::ReadWrite;
-    if (readWrite && readOnlyMode(st))
+    if (readWrite && walk::ReadOnlyMode(st) && !protectedMedium)
         return DosError::AccessDenied;
 
-    int fd = ::open(p.constData(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     bool writable = readWrite;
-    if (fd < 0 && readWrite && (errno == EROFS || errno == EACCES || errno == EPERM)) {
-        // Kept from writing by its medium or its owner: DOS opened it for reading.
-        fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-        writable = false;
+    int fd = -1;
+    if (writable) {
+        if (walk::ProtectedByTest(place)) {
+            errno = EROFS;
+        } else {
+            fd = openChecked(place, O_RDWR, st);
+        }
+        // Kept from writing by its medium, its owner or because it runs: DOS opened it for
+        // reading.
+        if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM || errno == ETXTBSY))
+            writable = false;
     }
+    if (!writable)
+        fd = openChecked(place, O_RDONLY, st);
     if (fd < 0)
-        return missingError(path.Value(), errno);
+        return walk::FromErrno(errno);
     return registerHandle(fd, writable);
 }
 
 DosResult<FileHandle> CreateFile(const QString& name)
 {
-    const DosResult<QString> path = resolve(name, kMaxNameLength, NameMatch::NoCase);
-    if (!path.Ok())
-        return path.Error();
-    const QByteArray p = encoded(path.Value());
+    const DosResult<Place> p = reachEntry(name, kMaxNameLength, NameMatch::NoCase);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
+    if (walk::WriteProtected(place))
+        return DosError::WriteProtect;
     struct stat st;
     int fd;
-    if (::stat(p.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || readOnlyMode(st))
+    if (::fstatat(place.dir.get(), place.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode) || walk::ReadOnlyMode(st))
             return DosError::AccessDenied;
-        fd = ::open(p.constData(), O_RDWR | O_TRUNC | O_CLOEXEC);
+        fd = openChecked(place, O_RDWR | O_TRUNC, st);
+    } else if (errno == ENOENT) {
+        const mode_t mode = isExeName(place.leaf) ? 0755 : 0666;
+        fd = ::openat(place.dir.get(), place.leaf.constData(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } else {
-        const mode_t mode = isExeName(path.Value()) ? 0755 : 0666;
-        fd = ::open(p.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        return walk::FromErrno(errno);
     }
-    if (fd < 0) {
-        const int e = errno;
-        return e == ENOENT ? DosError::PathNotFound : fromErrno(e);
-    }
+    if (fd < 0)
+        return errno == ENOENT ? DosError::PathNotFound : walk::FromErrno(errno);
     return registerHandle(fd, true);
 }
 
@@ -235,7 +178,7 @@ DosResult<std::size_t> ReadFile(FileHandle handle, void* buffer, std::size_t cou
         if (n < 0) {
             if (done > 0)
                 break;
-            return errno == EIO ? DosError::ReadFault : fromErrno(errno);
+            return errno == EIO ? DosError::ReadFault : walk::FromErrno(errno);
         }
         if (n == 0)
             break;
@@ -262,7 +205,7 @@ DosResult<std::size_t> WriteFile(FileHandle handle, const void* buffer, std::siz
             // A full disk (or the file size limit) stores fewer bytes, without an error.
             if (e == ENOSPC || e == EFBIG || e == EDQUOT || done > 0)
                 break;
-            return e == EIO ? DosError::WriteFault : fromErrno(e);
+            return e == EIO ? DosError::WriteFault : walk::FromErrno(e);
         }
         if (n == 0)
             break;
@@ -277,7 +220,7 @@ DosResult<std::int64_t> FileLength(FileHandle handle)
         return DosError::InvalidHandle;
     struct stat st;
     if (::fstat(handle, &st) != 0)
-        return fromErrno(errno);
+        return walk::FromErrno(errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -302,169 +245,152 @@ DosStatus CloseFile(FileHandle handle)
 
 bool SameFile(const QString& name1, const QString& name2)
 {
-    const DosResult<QString> a = resolve(name1, kMaxNameLength, NameMatch::NoCase);
-    const DosResult<QString> b = resolve(name2, kMaxNameLength, NameMatch::NoCase);
-    if (!a.Ok() || !b.Ok())
-        return false;
-    struct stat sa, sb;
-    if (::stat(encoded(a.Value()).constData(), &sa) != 0)
-        return false;
-    if (::stat(encoded(b.Value()).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat st[2];
+    const QString* names[2] = {&name1, &name2};
+    for (int i = 0; i < 2; ++i) {
+        const DosResult<Place> p = walk::Reach(*names[i], kMaxNameLength, NameMatch::NoCase);
+        if (!p.Ok() || p.Value().leaf.isEmpty() ||
+            ::fstatat(p.Value().dir.get(), p.Value().leaf.constData(), &st[i],
+                      AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+    }
+    return walk::SameInode(st[0], st[1]);
 }
 
 DosStatus DeleteFile(const QString& name)
 {
-    const DosResult<QString> path = resolve(name, kMaxNameLength, NameMatch::NoCase);
-    if (!path.Ok())
-        return path.Error();
-    const QByteArray p = encoded(path.Value());
+    const DosResult<Place> p = reachEntry(name, kMaxNameLength, NameMatch::NoCase);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
     struct stat st;
-    if (::lstat(p.constData(), &st) != 0)
-        return missingError(path.Value(), errno);
+    if (::fstatat(place.dir.get(), place.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return walk::FromErrno(errno);
     if (S_ISDIR(st.st_mode))
         return DosError::AccessDenied;
-    if (!S_ISLNK(st.st_mode) && readOnlyMode(st))
+    if (!S_ISLNK(st.st_mode) && walk::ReadOnlyMode(st))
         return DosError::AccessDenied;
-    if (::unlink(p.constData()) != 0)
-        return fromErrno(errno);
+    if (walk::WriteProtected(place))
+        return DosError::WriteProtect;
+    if (::unlinkat(place.dir.get(), place.leaf.constData(), 0) != 0)
+        return walk::FromErrno(errno);
     return DosError::None;
 }
 
 DosStatus MakeDirectory(const QString& path)
 {
-    const DosResult<QString> dir = resolve(path, kMaxDirectoryLength, NameMatch::Exact);
-    if (!dir.Ok())
-        return dir.Error();
-    if (::mkdir(encoded(dir.Value()).constData(), 0777) != 0) {
-        const int e = errno;
-        return e == ENOENT ? DosError::PathNotFound : fromErrno(e);
-    }
+    const DosResult<Place> p = reachEntry(path, kMaxDirectoryLength, NameMatch::Exact);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
+    if (walk::WriteProtected(place))
+        return DosError::WriteProtect;
+    // Writable by its owner alone, whatever the umask lets through.
+    if (::mkdirat(place.dir.get(), place.leaf.constData(), 0755) != 0)
+        return errno == ENOENT ? DosError::PathNotFound : walk::FromErrno(errno);
     return DosError::None;
 }
 
 DosStatus RemoveDirectory(const QString& path)
 {
-    const DosResult<QString> dir = resolve(path, kMaxDirectoryLength, NameMatch::Exact);
-    if (!dir.Ok())
-        return dir.Error();
-    const QByteArray p = encoded(dir.Value());
+    const DosResult<Place> p = reachEntry(path, kMaxDirectoryLength, NameMatch::Exact);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
     struct stat st;
-    if (::lstat(p.constData(), &st) != 0)
+    if (::fstatat(place.dir.get(), place.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return DosError::PathNotFound;
     if (!S_ISDIR(st.st_mode))
         return DosError::AccessDenied;
-    const QString target = QFileInfo(dir.Value()).canonicalFilePath();
+    const auto isDir = [&](const QString& dir) {
+        struct stat other;
+        return ::stat(EncodeName(dir).constData(), &other) == 0 && walk::SameInode(other, st);
+    };
     const DriveTable table = CurrentDriveTable();
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
-        if (QFileInfo(it.value()).canonicalFilePath() == target)
+        if (isDir(it.value()))
             return DosError::AccessDenied;
-        if (DriveCurrentDirectory(it.key()) == target)
+        if (isDir(DriveCurrentDirectory(it.key())))
             return DosError::CurrentDirectory;
     }
-    if (::rmdir(p.constData()) != 0)
-        return fromErrno(errno);
+    if (isDir(ProcessDirectory()))
+        return DosError::CurrentDirectory;
+    if (walk::WriteProtected(place))
+        return DosError::WriteProtect;
+    if (::unlinkat(place.dir.get(), place.leaf.constData(), AT_REMOVEDIR) != 0)
+        return walk::FromErrno(errno);
     return DosError::None;
 }
 
 DosResult<std::uint16_t> GetAttributes(const QString& name)
 {
-    const DosResult<QString> path = resolve(name, kMaxNameLength, NameMatch::NoCase);
-    if (!path.Ok())
-        return path.Error();
+    const DosResult<Place> p = walk::Reach(name, kMaxNameLength, NameMatch::NoCase);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
+    if (place.leaf.isEmpty())
+        return attr::Directory;
     struct stat st;
-    if (::stat(encoded(path.Value()).constData(), &st) != 0)
-        return missingError(path.Value(), errno);
-    return attributesOf(path.Value(), st);
+    if (::fstatat(place.dir.get(), place.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return walk::FromErrno(errno);
+    return walk::AttributesOf(place.dir.get(), place.leaf, st);
 }
 
 DosStatus SetAttributes(const QString& name, std::uint16_t attributes)
 {
-    const DosResult<QString> path = resolve(name, kMaxNameLength, NameMatch::NoCase);
-    if (!path.Ok())
-        return path.Error();
-    const QByteArray p = encoded(path.Value());
+    const DosResult<Place> p = reachEntry(name, kMaxNameLength, NameMatch::NoCase);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
+    // The file itself, not what a link names: changed through its descriptor's path.
+    const UniqueFd file(
+        ::openat(place.dir.get(), place.leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid())
+        return walk::FromErrno(errno);
     struct stat st;
-    if (::stat(p.constData(), &st) != 0)
-        return missingError(path.Value(), errno);
-    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode))
+    if (::fstat(file.get(), &st) != 0)
+        return walk::FromErrno(errno);
+    if (!S_ISREG(st.st_mode))
         return DosError::AccessDenied;
     if (attributes & ~(attr::ReadOnly | kKeptInXattr))
         return DosError::AccessDenied;
+    if (walk::WriteProtected(place))
+        return DosError::WriteProtect;
 
+    const QByteArray path = walk::ProcPath(file.get());
     const bool readOnly = attributes & attr::ReadOnly;
     const mode_t mode =
         readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
     // The extended attribute needs write access: store it while the file is writable.
     if (readOnly)
-        storeKeptBits(path.Value(), attributes);
-    if ((mode & 07777) != (st.st_mode & 07777) && ::chmod(p.constData(), mode & 07777) != 0)
-        return fromErrno(errno);
+        storeKeptBits(path, attributes);
+    if ((mode & 07777) != (st.st_mode & 07777) && ::chmod(path.constData(), mode & 07777) != 0)
+        return walk::FromErrno(errno);
     if (!readOnly)
-        storeKeptBits(path.Value(), attributes);
+        storeKeptBits(path, attributes);
     return DosError::None;
 }
 
-DosStatus FindFirst(const QString& pattern, std::uint16_t attrMask, SearchRec& rec)
+DosResult<EntryInfo> InspectEntry(const QString& name)
 {
-    FindClose(rec);
-    const QString dosPattern = pattern.left(kMaxNameLength);
-    const qsizetype cut = std::max({dosPattern.lastIndexOf(QLatin1Char('\\')),
-                                    dosPattern.lastIndexOf(QLatin1Char('/')),
-                                    dosPattern.lastIndexOf(QLatin1Char(':'))});
-    const QString dosDir = cut < 0 ? QStringLiteral(".") : dosPattern.left(cut + 1);
-    const QString namePattern = dosPattern.mid(cut + 1);
-    const QString dir = DosToLinuxPath(dosDir, NameMatch::Exact);
-    if (dir.isEmpty())
-        return DosError::InvalidDrive;
-    if (!QFileInfo(dir).isDir())
-        return DosError::PathNotFound;
-
-    const QChar drive = (dosDir.size() >= 2 && dosDir.at(1) == QLatin1Char(':'))
-                            ? dosDir.at(0).toUpper()
-                            : CurrentDrive();
-    const QString root = QFileInfo(CurrentDriveTable().value(drive)).canonicalFilePath();
-    const bool atRoot = QFileInfo(dir).canonicalFilePath() == root;
-    if (!atRoot && (attrMask & attr::Directory)) {
-        for (const char* dots : {".", ".."}) {
-            if (matchesPattern(QLatin1String(dots), namePattern))
-                rec.pending.push_back({QLatin1String(dots), attr::Directory, 0});
-        }
-    }
-    QStringList names = QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    names.sort(Qt::CaseSensitive);
-    for (const QString& n : names) {
-        if (!matchesPattern(n, namePattern))
-            continue;
-        const QString full = dir + QLatin1Char('/') + n;
-        struct stat st;
-        if (::stat(encoded(full).constData(), &st) != 0)
-            continue;
-        const std::uint16_t a = attributesOf(full, st);
-        if (!includedByMask(a, attrMask))
-            continue;
-        rec.pending.push_back({n, a, S_ISDIR(st.st_mode) ? 0 : std::int64_t{st.st_size}});
-    }
-    return FindNext(rec);
-}
-
-DosStatus FindNext(SearchRec& rec)
-{
-    if (rec.next >= rec.pending.size())
-        return DosError::NoMoreFiles;
-    const SearchRec::Entry& e = rec.pending[rec.next++];
-    rec.name = e.name;
-    rec.attr = e.attr;
-    rec.size = e.size;
-    return DosError::None;
-}
-
-void FindClose(SearchRec& rec)
-{
-    rec.pending.clear();
-    rec.next = 0;
+    const DosResult<Place> p = walk::Reach(name, kMaxDirectoryLength, NameMatch::Exact);
+    if (!p.Ok())
+        return p.Error();
+    const Place& place = p.Value();
+    struct stat st;
+    const int rc = place.leaf.isEmpty() ? ::fstat(place.dir.get(), &st)
+                                        : ::fstatat(place.dir.get(), place.leaf.constData(), &st,
+                                                    AT_SYMLINK_NOFOLLOW);
+    if (rc != 0)
+        return errno == ENOENT ? DosResult<EntryInfo>(EntryInfo{}) : walk::FromErrno(errno);
+    EntryInfo info;
+    info.kind = S_ISLNK(st.st_mode)   ? EntryKind::Link
+                : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                : S_ISREG(st.st_mode) ? EntryKind::File
+                                      : EntryKind::Other;
+    info.ownedByUser = st.st_uid == ::geteuid();
+    info.writableByOthers = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return info;
 }
 
 namespace testing {
@@ -473,6 +399,7 @@ void FailNextClose(DosError error)
     std::lock_guard lock(handleMutex());
     injectedCloseFault() = error;
 }
+
 }  // namespace testing
 
 }  // namespace platform::dos

@@ -1,16 +1,20 @@
 #include "platform/dos/drives.h"
 
-#include "platform/files/inifile.h"
+#include "platform/dos/names.h"
+#include "platform/dos/walk.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform::dos {
 namespace {
@@ -37,17 +41,40 @@ DriveState& state()
     return s;
 }
 
+bool statOf(const QString& path, struct stat& st)
+{
+    return ::stat(EncodeName(path).constData(), &st) == 0;
+}
+
+bool isDirectory(const QString& path)
+{
+    struct stat st;
+    return statOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool existsNoFollow(const QString& path)
+{
+    struct stat st;
+    return ::lstat(EncodeName(path).constData(), &st) == 0;
+}
+
 QString absoluteClean(const QString& dir, const QString& base = QString())
 {
-    const QDir b(base.isEmpty() ? QDir::currentPath() : base);
-    return QDir::cleanPath(b.absoluteFilePath(dir));
+    if (dir.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(dir);
+    const QString b = base.isEmpty() ? ProcessDirectory() : base;
+    return QDir::cleanPath(b + QLatin1Char('/') + dir);
 }
 
 // Roots are compared in their canonical form, as getcwd reports the current directory.
 QString canonical(const QString& path)
 {
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? QDir::cleanPath(path) : c;
+    char* real = ::realpath(EncodeName(path).constData(), nullptr);
+    if (!real)
+        return QDir::cleanPath(path);
+    const QString c = DecodeName(QByteArray(real));
+    std::free(real);
+    return c;
 }
 
 bool isUnder(const QString& path, const QString& root)
@@ -92,23 +119,26 @@ QStringList componentsBelow(const QString& path, const QString& root)
 }
 
 // The entry of `dir` named `name`: the exact name if it exists, else the first name in
-// sorted order that matches without regard to case, else empty.
+// byte order that matches without regard to case, else empty.
 QString matchNoCase(const QString& dir, const QString& name)
 {
-    if (QFileInfo::exists(join(dir, name)))
+    if (existsNoFollow(join(dir, name)))
         return name;
-    QStringList names = QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    names.sort(Qt::CaseSensitive);
-    for (const QString& n : names) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return n;
+    QList<QByteArray> names;
+    const walk::UniqueFd fd(::open(EncodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid() || !walk::ListEntries(fd.get(), names))
+        return QString();
+    for (const QByteArray& n : names) {
+        const QString decoded = DecodeName(n);
+        if (decoded.compare(name, Qt::CaseInsensitive) == 0)
+            return decoded;
     }
     return QString();
 }
 
 struct ParsedPath {
-    QChar drive;  // null: no drive known
+    bool valid = false;
+    QChar drive;  // null: no drive holds the process's current directory
     QString rest;
 };
 
@@ -118,9 +148,57 @@ ParsedPath parse(const QString& dosPath)
         const QChar letter = dosPath.at(0).toUpper();
         if (letter < QLatin1Char('A') || letter > QLatin1Char('Z'))
             return {};
-        return {letter, dosPath.mid(2)};
+        return {true, letter, dosPath.mid(2)};
     }
-    return {CurrentDrive(), dosPath};
+    return {true, CurrentDrive(), dosPath};
+}
+
+QString homeDirectory()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = pw->pw_dir;
+    }
+    return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(DecodeName(home));
+}
+
+QByteArray trimmedBlanks(const QByteArray& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The [Drives] section of a profile file: key letter -> raw value, the first key of a
+// letter winning, as the profile reader finds it; values are whole, whatever their length.
+QMap<char, QByteArray> drivesSection(const QByteArray& bytes)
+{
+    QMap<char, QByteArray> values;
+    bool inDrives = false;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3);
+        line = trimmedBlanks(line);
+        if (line.startsWith('[')) {
+            const qsizetype close = line.indexOf(']');
+            const QByteArray name = trimmedBlanks(line.mid(1, close < 0 ? -1 : close - 1));
+            inDrives = name.compare("drives", Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (!inDrives || line.startsWith(';') || eq < 0)
+            continue;
+        const QByteArray key = trimmedBlanks(line.left(eq)).toUpper();
+        if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z' && !values.contains(key[0]))
+            values.insert(key[0], trimmedBlanks(line.mid(eq + 1)));
+    }
+    return values;
 }
 
 }  // namespace
@@ -128,7 +206,7 @@ ParsedPath parse(const QString& dosPath)
 DriveTable DefaultDriveTable()
 {
     DriveTable t;
-    t.insert(QLatin1Char('C'), QDir::cleanPath(QDir::homePath()));
+    t.insert(QLatin1Char('C'), homeDirectory());
     t.insert(QLatin1Char('Z'), QStringLiteral("/"));
     return t;
 }
@@ -141,19 +219,19 @@ QString DriveSettingsPath()
 
 DriveTable ReadDriveTable(const QString& settingsPath)
 {
-    if (!QFileInfo(settingsPath).isFile())
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly))
         return DefaultDriveTable();
-    const platform::TIniFile ini(settingsPath);
-    const QString base = QFileInfo(settingsPath).absolutePath();
+    const QMap<char, QByteArray> section = drivesSection(file.readAll());
+    const QString base = absoluteClean(settingsPath + QStringLiteral("/.."));
     DriveTable t;
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        QString dir =
-            ini.ReadString(QStringLiteral("Drives"), QString(QLatin1Char(c)), QString()).trimmed();
+    for (auto it = section.constBegin(); it != section.constEnd(); ++it) {
+        QString dir = DecodeName(it.value());
         if (dir.isEmpty())
             continue;
         if (dir == QLatin1String("~") || dir.startsWith(QLatin1String("~/")))
-            dir = QDir::homePath() + dir.mid(1);
-        t.insert(QLatin1Char(c), absoluteClean(dir, base));
+            dir = homeDirectory() + dir.mid(1);
+        t.insert(QLatin1Char(it.key()), absoluteClean(dir, base));
     }
     return t.isEmpty() ? DefaultDriveTable() : t;
 }
@@ -178,18 +256,54 @@ QList<QChar> AvailableDrives()
 {
     std::lock_guard lock(stateMutex());
     QList<QChar> letters;
-    const DriveTable& t = state().table;
-    for (auto it = t.constBegin(); it != t.constEnd(); ++it) {
-        if (QFileInfo(it.value()).isDir())
-            letters.append(it.key());
+    QList<QChar> unusable;
+    for (const UnusableDrive& u : UnusableDrives())
+        unusable.append(u.drive);
+    for (const QChar d : state().table.keys()) {
+        if (!unusable.contains(d))
+            letters.append(d);
     }
     return letters;
+}
+
+QList<UnusableDrive> UnusableDrives()
+{
+    std::lock_guard lock(stateMutex());
+    QList<UnusableDrive> found;
+    const DriveTable& t = state().table;
+    for (auto it = t.constBegin(); it != t.constEnd(); ++it) {
+        const QByteArray path = EncodeName(it.value());
+        struct stat st;
+        std::optional<DriveFault> fault;
+        if (::stat(path.constData(), &st) != 0) {
+            fault = errno == ELOOP    ? DriveFault::Loop
+                    : errno == EACCES ? DriveFault::Inaccessible
+                                      : DriveFault::Missing;
+        } else if (!S_ISDIR(st.st_mode)) {
+            fault = DriveFault::NotADirectory;
+        } else if (::access(path.constData(), X_OK) != 0) {
+            fault = DriveFault::Inaccessible;
+        }
+        if (fault)
+            found.append({it.key(), it.value(), *fault});
+    }
+    return found;
+}
+
+QString ProcessDirectory()
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return QString();
+    const QString dir = DecodeName(QByteArray(cwd));
+    std::free(cwd);
+    return dir;
 }
 
 QChar CurrentDrive()
 {
     std::lock_guard lock(stateMutex());
-    return driveHolding(QDir::currentPath());
+    return driveHolding(ProcessDirectory());
 }
 
 QString DriveCurrentDirectory(QChar drive)
@@ -200,9 +314,9 @@ QString DriveCurrentDirectory(QChar drive)
     if (root.isEmpty())
         return QString();
     if (drive == CurrentDrive())
-        return QDir::currentPath();
+        return ProcessDirectory();
     const QString saved = state().currentDirs.value(drive);
-    if (!saved.isEmpty() && isUnder(saved, root) && QFileInfo(saved).isDir())
+    if (!saved.isEmpty() && isUnder(saved, root) && isDirectory(saved))
         return saved;
     return root;
 }
@@ -212,14 +326,14 @@ bool SetCurrentDrive(QChar drive)
     std::lock_guard lock(stateMutex());
     drive = drive.toUpper();
     const QString root = rootOf(drive);
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    if (root.isEmpty() || !isDirectory(root))
         return false;
     const QChar current = CurrentDrive();
     if (current == drive)
         return true;
     const QString target = DriveCurrentDirectory(drive);
-    const QString here = QDir::currentPath();
-    if (!QDir::setCurrent(target))
+    const QString here = ProcessDirectory();
+    if (::chdir(EncodeName(target).constData()) != 0)
         return false;
     if (!current.isNull())
         state().currentDirs.insert(current, here);
@@ -231,46 +345,62 @@ bool ChangeDirectory(const QString& dosPath)
     std::lock_guard lock(stateMutex());
     const ParsedPath p = parse(dosPath);
     const QString dir = DosToLinuxPath(dosPath, NameMatch::Exact);
-    if (p.drive.isNull() || dir.isEmpty() || !QFileInfo(dir).isDir())
+    if (p.drive.isNull() || dir.isEmpty() || !isDirectory(dir))
         return false;
     if (p.drive == CurrentDrive())
-        return QDir::setCurrent(dir);
+        return ::chdir(EncodeName(dir).constData()) == 0;
     state().currentDirs.insert(p.drive, canonical(dir));
     return true;
+}
+
+std::optional<DosLocation> LocateDosPath(const QString& dosPath)
+{
+    std::lock_guard lock(stateMutex());
+    if (dosPath.isEmpty())
+        return std::nullopt;
+    const ParsedPath p = parse(dosPath);
+    if (!p.valid)
+        return std::nullopt;
+    const bool absolute =
+        p.rest.startsWith(QLatin1Char('\\')) || p.rest.startsWith(QLatin1Char('/'));
+    DosLocation loc{p.drive, QString(), {}};
+    if (p.drive.isNull()) {
+        // Started outside every drive: a bare name is in the directory the process is in.
+        if (absolute)
+            return std::nullopt;
+        loc.root = canonical(ProcessDirectory());
+    } else {
+        loc.root = rootOf(p.drive);
+        if (loc.root.isEmpty())
+            return std::nullopt;
+        if (!absolute)
+            loc.components = componentsBelow(canonical(DriveCurrentDirectory(p.drive)), loc.root);
+    }
+    // Split by hand: a name that is not UTF-8 is not valid UTF-16 for a regular expression.
+    QString rest = p.rest;
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString& c : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (c == QLatin1String("."))
+            continue;
+        if (c == QLatin1String("..")) {
+            if (!loc.components.isEmpty())
+                loc.components.removeLast();
+            continue;
+        }
+        loc.components.append(c);
+    }
+    return loc;
 }
 
 QString DosToLinuxPath(const QString& dosPath, NameMatch match)
 {
     std::lock_guard lock(stateMutex());
-    if (dosPath.isEmpty())
+    const std::optional<DosLocation> loc = LocateDosPath(dosPath);
+    if (!loc)
         return QString();
-    const ParsedPath p = parse(dosPath);
-    if (p.drive.isNull())
-        return QString();
-    const QString root = rootOf(p.drive);
-    if (root.isEmpty())
-        return QString();
-
-    QStringList parts;
-    const bool absolute =
-        p.rest.startsWith(QLatin1Char('\\')) || p.rest.startsWith(QLatin1Char('/'));
-    if (!absolute)
-        parts = componentsBelow(canonical(DriveCurrentDirectory(p.drive)), root);
-    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-    for (const QString& c : p.rest.split(separators, Qt::SkipEmptyParts)) {
-        if (c == QLatin1String("."))
-            continue;
-        if (c == QLatin1String("..")) {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(c);
-    }
-
-    QString path = root;
+    QString path = loc->root;
     bool existing = match == NameMatch::NoCase;
-    for (const QString& c : parts) {
+    for (const QString& c : loc->components) {
         QString name = c;
         if (existing) {
             const QString found = matchNoCase(path, c);
@@ -309,7 +439,7 @@ std::int64_t DiskFree(std::uint8_t driveNumber)
     if (root.isEmpty())
         return -1;
     struct statvfs vfs;
-    if (::statvfs(QFile::encodeName(root).constData(), &vfs) != 0)
+    if (::statvfs(EncodeName(root).constData(), &vfs) != 0)
         return -1;
     return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }

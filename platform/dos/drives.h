@@ -2,28 +2,33 @@
 // directory and Z: is "/"), read from the platform's settings file drives.ini, section
 // [Drives], keys A to Z. The current drive is the one whose directory is the longest prefix
 // of the process's current directory (C: lies inside Z:); every other drive keeps its own
-// current directory, as DOS did.
+// current directory, as DOS did. Linux names travel as bytes (names.h): a directory whose
+// name is not UTF-8 is a drive like any other.
 #pragma once
 
 #include <QChar>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace platform::dos {
 
 // Upper-case drive letter -> absolute Linux directory.
 using DriveTable = QMap<QChar, QString>;
 
-// C: = home directory, Z: = "/".
+// C: = home directory ($HOME, else the user's entry in the passwd file), Z: = "/".
 DriveTable DefaultDriveTable();
 
 // GenericConfigLocation + "/tocalis/drives.ini".
 QString DriveSettingsPath();
 
-// The [Drives] section of `settingsPath`: when it names at least one drive (C=/some/dir),
-// the table is exactly those drives; otherwise DefaultDriveTable().
+// The [Drives] section of `settingsPath`, every value read whole (no length limit), as
+// bytes: when it names at least one drive (C=/some/dir), the table is exactly those drives;
+// otherwise DefaultDriveTable(). "~" and "~/" stand for the home directory; a relative
+// directory lies beside the settings file.
 DriveTable ReadDriveTable(const QString& settingsPath);
 
 // The table in use; read from DriveSettingsPath() on first use.
@@ -36,8 +41,28 @@ void SetDriveTable(const DriveTable& table);
 // Mapped drives whose directory exists, in letter order (for the drive box).
 QList<QChar> AvailableDrives();
 
+// Why a drive of the table is not available.
+enum class DriveFault {
+    Missing,        // no such directory
+    NotADirectory,  // a file, or another kind of entry
+    Loop,           // symbolic links that lead back to themselves
+    Inaccessible,   // the directory cannot be looked into
+};
+
+struct UnusableDrive {
+    QChar drive;
+    QString directory;
+    DriveFault fault;
+};
+
+// The entries of the table that name no usable directory, in letter order.
+QList<UnusableDrive> UnusableDrives();
+
 // The drive holding the process's current directory; a null QChar when no drive does.
 QChar CurrentDrive();
+
+// The process's current directory, its bytes kept.
+QString ProcessDirectory();
 
 // Makes `drive` current: the process moves to that drive's own current directory (its root
 // the first time). False, nothing changed, for an unknown or missing drive.
@@ -56,11 +81,22 @@ enum class NameMatch {
     Exact,   // every component as given (directories made, removed and searched)
 };
 
-// "C:\TOCALIS\TOCALIS.EXE" -> "<C root>/TOCALIS/TOCALIS.EXE"; "A:NAME" -> the current
-// directory of A + "/NAME"; a path without a drive is on the current drive, without a
-// leading "\" relative to that drive's current directory. "\" and "/" both separate;
-// "." and ".." are resolved and never climb above the drive's root. Components that do
-// not exist are kept as given. Empty for an unknown drive or an empty path.
+// Where a DOS path lies: the root directory of its drive (canonical) and the components
+// below it, "." and ".." resolved without climbing above the root, names as given. A path
+// without a drive is on the current drive, relative to its current directory unless it
+// starts with "\"; when no drive holds the process's current directory, a relative path
+// without a drive lies below that directory. None for an unknown drive or an empty path.
+struct DosLocation {
+    QChar drive;  // null: below the process's current directory, on no drive
+    QString root;
+    QStringList components;
+};
+std::optional<DosLocation> LocateDosPath(const QString& dosPath);
+
+// "C:\TOCALIS\TOCALIS.EXE" -> "<C root>/TOCALIS/TOCALIS.EXE" (LocateDosPath), "\" and "/"
+// both separating. With NoCase, existing components are matched without regard to case;
+// components that do not exist are kept as given. Empty for an unknown drive or an empty
+// path.
 QString DosToLinuxPath(const QString& dosPath, NameMatch match = NameMatch::NoCase);
 
 // "<C root>/TOCALIS/X" -> "C:\TOCALIS\X", on the drive with the longest matching root;

@@ -29,13 +29,10 @@ void TDriveComboBox::BuildList()
     const QList<QChar> drives = dos::AvailableDrives();
     for (const QChar d : drives)
         addItem(ItemText(d), QVariant(QString(d)));
-    int index = findData(QVariant(QString(drive_)));
-    if (index < 0 && count() > 0) {
-        index = 0;
-        drive_ = drives.first();
-    } else if (count() == 0) {
+    // A drive the user neither chose nor started from is never chosen for them.
+    const int index = findData(QVariant(QString(drive_)));
+    if (index < 0)
         drive_ = QChar();
-    }
     setCurrentIndex(index);
 }
 

@@ -1,6 +1,7 @@
 // A drive box: the drives of the platform's drive table, the current drive selected at
-// creation. Choosing a drive, by the user or by SetDrive, raises OnChange once when the
-// selection moves; it does not change the current drive of the process.
+// creation (none when no drive holds the current directory). Choosing a drive, by the
+// user or by SetDrive, raises OnChange once when the selection moves; it does not change
+// the current drive of the process.
 #pragma once
 
 #include <QChar>
@@ -17,7 +18,7 @@ public:
     // file, and so the DOS drives, into every program that links the GUI library.
     explicit TDriveComboBox(QWidget* parent);
 
-    // The selected drive letter, upper case; a null QChar when the table has no drive.
+    // The selected drive letter, upper case; a null QChar when none is selected.
     QChar Drive() const { return drive_; }
     // Selects `drive` (either case). False, nothing changed, when the box does not list it.
     bool SetDrive(QChar drive);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QImage>
 #include <QColor>
 #include <QLinearGradient>
 #include <QPainter>
@@ -63,6 +64,20 @@ inline void drawHand(QPainter& p, QPointF c, qreal length, qreal tail, qreal deg
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     p.drawLine(onDial(c, tail, deg + 180), onDial(c, length, deg));
+}
+
+// An icon of size x size, transparent around what `draw` paints on its 32 grid.
+template <typename Draw>
+QImage drawnIcon(int size, Draw draw)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    draw(p);
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace art

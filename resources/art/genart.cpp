@@ -1,6 +1,7 @@
 // Draws the program's pictures and writes them as PNG files, ready for the resource system:
 //   <dir>/bitmaps/BITMAP_1.png .. BITMAP_7.png   speed-button glyphs, 32 x 16
 //   <dir>/icons/tocalis.png, tocalis-64.png, tocalis-128.png   the program icon
+//   <dir>/icons/install.png, install-64.png, install-128.png   INSTALL's icon
 //   <dir>/art/about.png   the about box picture, 203 x 195, 256 colours
 // Usage: genart <dir> [--sheet <file>]
 // --sheet also writes an enlarged contact sheet of everything on button grey, for looking
@@ -40,7 +41,7 @@ QImage enlarged(const QImage& img, int factor)
 QImage contactSheet(const std::vector<QImage>& glyphs, const std::vector<QImage>& icons,
                     const QImage& about)
 {
-    QImage sheet(1100, 1380, QImage::Format_RGB32);
+    QImage sheet(1700, 1380, QImage::Format_RGB32);
     sheet.fill(kButtonFace);
     QPainter p(&sheet);
     for (std::size_t i = 0; i < glyphs.size(); ++i)
@@ -79,11 +80,15 @@ int main(int argc, char** argv)
         glyphs.push_back(art::glyph(n));
         ok &= save(glyphs.back(), QStringLiteral("%1/bitmaps/BITMAP_%2.png").arg(dir).arg(n));
     }
-    const std::vector<QImage> icons = {art::programIcon(32), art::programIcon(64),
-                                       art::programIcon(128)};
+    const std::vector<QImage> icons = {art::programIcon(32),  art::programIcon(64),
+                                       art::programIcon(128), art::installIcon(32),
+                                       art::installIcon(64),  art::installIcon(128)};
     ok &= save(icons[0], dir + "/icons/tocalis.png");
     ok &= save(icons[1], dir + "/icons/tocalis-64.png");
     ok &= save(icons[2], dir + "/icons/tocalis-128.png");
+    ok &= save(icons[3], dir + "/icons/install.png");
+    ok &= save(icons[4], dir + "/icons/install-64.png");
+    ok &= save(icons[5], dir + "/icons/install-128.png");
     const QImage about = art::aboutPicture();
     ok &= save(about, dir + "/art/about.png");
     if (argc == 4)

@@ -44,16 +44,6 @@ void drawIcon(QPainter& p)
 
 }  // namespace
 
-QImage programIcon(int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    drawIcon(p);
-    p.end();
-    return img.convertToFormat(QImage::Format_ARGB32);
-}
+QImage programIcon(int size) { return drawnIcon(size, drawIcon); }
 
 }  // namespace art

@@ -13,6 +13,9 @@ QImage glyph(int number);
 // The program icon, a stopwatch, size x size (drawn on a 32 grid and scaled).
 QImage programIcon(int size);
 
+// INSTALL's program icon, the installation disk, size x size (drawn on a 32 grid).
+QImage installIcon(int size);
+
 // The about box picture: 203 x 195, indexed to at most 256 colours.
 QImage aboutPicture();
 

@@ -105,7 +105,7 @@ using TextGetter = QString (TLabelHeure::*)() const;
 struct TextField {
     TextSetter set;
     TextGetter get;
-    QLabel* TLabelHeure::*label;
+    platform::TLabel* TLabelHeure::*label;
 };
 const TextField kTextFields[] = {
     {&TLabelHeure::SetHeure, &TLabelHeure::Heure, &TLabelHeure::LabelH},
@@ -119,7 +119,7 @@ using MarkGetter = QChar (TLabelHeure::*)() const;
 struct MarkField {
     MarkSetter set;
     MarkGetter get;
-    QLabel* TLabelHeure::*label;
+    platform::TLabel* TLabelHeure::*label;
     const char* shown;
 };
 const MarkField kMarks[] = {

@@ -91,8 +91,14 @@ void checkWriteElsewhere(TIniFile& ini, const QByteArray& input, const std::vect
 {
     try {
         ini.WriteString(kTarget, QStringLiteral("Cle"), QStringLiteral("valeur"));
+    } catch (const platform::EIniFileError&) {
+        // A file that cannot be rewritten without damage (a NUL byte, broken UTF-16) is
+        // refused, and then left exactly as it was.
+        if (fileBytes() != input)
+            fail("a refused write changed the file");
+        return;
     } catch (...) {
-        fail("writing a new section threw");
+        fail("writing a new section threw something else");
     }
     if (!fileBytes().startsWith(input))
         fail("a write to a new section changed the other lines");
@@ -107,8 +113,10 @@ void checkWriteElsewhere(TIniFile& ini, const QByteArray& input, const std::vect
         fail("erasing threw");
     }
     const QByteArray after = fileBytes();
-    // What is left of the write is at most a line end and a blank line.
-    if (!after.startsWith(input) || after.size() > input.size() + 4)
+    // What is left of the write is at most a line end and a blank line, in the file's code
+    // units (a file with a UTF-16 byte order mark is kept in UTF-16).
+    const bool utf16 = input.startsWith("\xFF\xFE") || input.startsWith("\xFE\xFF");
+    if (!after.startsWith(input) || after.size() > input.size() + (utf16 ? 8 : 4))
         fail("erasing left more or less");
     if (readAll(ini, queries) != before)
         fail("erasing changed other values");
@@ -116,10 +124,14 @@ void checkWriteElsewhere(TIniFile& ini, const QByteArray& input, const std::vect
 
 void checkReplace(TIniFile& ini, const Query& q)
 {
+    const QByteArray prior = fileBytes();
     try {
         ini.WriteString(q.section, q.key, QStringLiteral("x1"));
     } catch (const platform::EIniFileError&) {
-        return;  // names that would break the file are refused, and that is fine
+        // Names that would break the file, and files that cannot be rewritten, are refused.
+        if (fileBytes() != prior)
+            fail("a refused replace changed the file");
+        return;
     } catch (...) {
         fail("a write threw something else");
     }

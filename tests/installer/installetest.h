@@ -16,6 +16,9 @@
 #include <deque>
 #include <memory>
 
+#include <ftw.h>
+#include <sys/stat.h>
+
 namespace installe_tests {
 
 using platform::MessageBoxRecord;
@@ -82,6 +85,19 @@ public:
         platform::SetMessageBoxHook({});
         QDir::setCurrent(savedCwd);
         platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
+        RemoveTree(QFile::encodeName(tmp.path()));
+    }
+
+    // Removes a tree whatever its names' bytes, without following links (QDir's own removal
+    // drops names that are not UTF-8).
+    static void RemoveTree(const QByteArray& dir)
+    {
+        ::nftw(
+            dir.constData(),
+            [](const char* path, const struct stat* st, int type, FTW*) {
+                return type == FTW_DP ? ::rmdir(path) : (S_ISDIR(st->st_mode) ? 0 : ::unlink(path));
+            },
+            16, FTW_DEPTH | FTW_PHYS);
     }
 
     // The process's current directory, on drive A:; the table is set again after the move.
@@ -96,6 +112,12 @@ public:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(f.write(bytes), bytes.size());
+    }
+    static int ModeOf(const QString& path)
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777)
+                                                                      : -1;
     }
     static QByteArray Read(const QString& path)
     {
@@ -135,6 +157,32 @@ public:
     }
 };
 
+// The states of the dialogue, and what each shows.
+enum class State { Welcome, ChoiceNew, ChoiceExisting, Installing, Uninstalling };
+
+inline void VerifyState(TForm1* w, State state)
+{
+    const auto shown = [](QWidget* c) { return !c->isHidden(); };
+    const bool choosing = state == State::Welcome;
+    QCOMPARE(shown(w->ButtonContinuer), choosing);
+    QCOMPARE(w->DriveComboBox1->isEnabled(), choosing);
+    QCOMPARE(shown(w->ButtonInstaller), state == State::ChoiceNew ||
+                                            state == State::ChoiceExisting ||
+                                            state == State::Installing);
+    QCOMPARE(shown(w->ButtonDesinstaller),
+             state == State::ChoiceExisting || state == State::Uninstalling);
+    QCOMPARE(shown(w->ButtonAnnuler), state != State::Installing && state != State::Uninstalling);
+    if (state == State::ChoiceNew)
+        QCOMPARE(w->ButtonInstaller->text(), QStringLiteral("Installer"));
+    if (state == State::ChoiceExisting) {
+        QCOMPARE(w->ButtonInstaller->text(), QStringLiteral("Réinstaller"));
+        QCOMPARE(w->ButtonDesinstaller->text(), QStringLiteral("Désinstaller"));
+    }
+    if (state != State::Installing)
+        QCOMPARE(w->InstallFait->text(),
+                 QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"));
+}
+
 inline const QString kFini = QStringLiteral("L'installation est maintenant terminée !");
 inline const QString kInterrompue =
     QStringLiteral("L'installation du programme est interrompue et risque de ne pas être complète");
@@ -142,5 +190,11 @@ inline const QString kPasDePlace = QStringLiteral("Pas assez d'espace libre sur 
 inline const QString kDisquette1 = QStringLiteral("introduisez la disquette n° 1 et validez");
 inline const QString kRepertoire =
     QStringLiteral("impossible de supprimer le répertoire de l'application");
+inline const QString kLien = QStringLiteral(
+    "impossible d'utiliser le répertoire de l'application : c'est un lien symbolique");
+inline const QString kEtranger = QStringLiteral(
+    "impossible d'utiliser le répertoire de l'application : il appartient à un "
+    "autre utilisateur ou d'autres peuvent y écrire");
+inline const QString kDesinstalle = QStringLiteral("La désinstallation est maintenant terminée !");
 
 }  // namespace installe_tests

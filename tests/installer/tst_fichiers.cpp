@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestFichiers : public QObject {
@@ -31,6 +32,8 @@ private slots:
     void copierOnFullDisk_data();
     void copierOnFullDisk();
     void closeFailureRaises();
+    void controlerRepertoire_data();
+    void controlerRepertoire();
 };
 
 namespace {
@@ -349,6 +352,42 @@ void TestFichiers::closeFailureRaises()
     QCOMPARE(openFiles(), before);  // both files closed although the first close failed
     // The fault was used up by the first close.
     QCOMPARE(FichierExiste("C:\\SRC.BIN"), std::int16_t(1));
+}
+
+void TestFichiers::controlerRepertoire_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected");
+    QTest::addRow("missing") << "NONE" << 0;
+    QTest::addRow("own directory, 0755") << "MINE" << 0;
+    QTest::addRow("a file") << "FILE" << 0;
+    QTest::addRow("a link to an own directory") << "LINK" << 1;
+    QTest::addRow("a dangling link") << "DANGLING" << 1;
+    QTest::addRow("group may write") << "GROUP" << 2;
+    QTest::addRow("others may write") << "WORLD" << 2;
+    QTest::addRow("another user's") << "THEIRS" << 2;
+}
+
+void TestFichiers::controlerRepertoire()
+{
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    if (name == "THEIRS" && ::geteuid() != 0)
+        QSKIP("giving a directory to another user needs root");
+    dostest::DriveFixture f;
+    for (const auto& [d, mode] :
+         {std::pair{"MINE", 0755}, {"GROUP", 0770}, {"WORLD", 0703}, {"THEIRS", 0755}}) {
+        make(f, d, Kind::Directory);
+        QCOMPARE(::chmod(QFile::encodeName(f.c(d)).constData(), mode), 0);
+    }
+    QCOMPARE(::chown(QFile::encodeName(f.c("THEIRS")).constData(), 54321, 54321),
+             ::geteuid() == 0 ? 0 : -1);
+    make(f, "FILE", Kind::File);
+    QCOMPARE(::symlink(QFile::encodeName(f.c("MINE")).constData(),
+                       QFile::encodeName(f.c("LINK")).constData()),
+             0);
+    QCOMPARE(::symlink("NOWHERE", QFile::encodeName(f.c("DANGLING")).constData()), 0);
+    QCOMPARE(ControlerRepertoire("C:\\" + name), std::int16_t(expected));
 }
 
 QTEST_GUILESS_MAIN(TestFichiers)

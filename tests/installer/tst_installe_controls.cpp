@@ -94,6 +94,29 @@ private slots:
         QDir::setCurrent(saved);
         platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
     }
+
+    // Started outside every drive: the box lists the drives and chooses none of them.
+    void driveBoxChoosesNoDriveByItself()
+    {
+        QTemporaryDir tmp;
+        const QString saved = QDir::currentPath();
+        QDir().mkpath(tmp.path() + "/a");
+        QDir().mkpath(tmp.path() + "/elsewhere");
+        QDir::setCurrent(tmp.path() + "/elsewhere");
+        platform::dos::SetDriveTable({{QChar('A'), tmp.path() + "/a"}});
+        {
+            platform::TDriveComboBox box(nullptr);
+            QCOMPARE(box.count(), 1);
+            QCOMPARE(box.currentIndex(), -1);
+            QVERIFY(box.Drive().isNull());
+            QSignalSpy changes(&box, &platform::TDriveComboBox::OnChange);
+            QVERIFY(box.SetDrive('A'));
+            QCOMPARE(changes.count(), 1);
+            QCOMPARE(box.Drive(), QChar('A'));
+        }
+        QDir::setCurrent(saved);
+        platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
+    }
 };
 
 QTEST_MAIN(TestControls)

@@ -58,6 +58,65 @@ private slots:
         QCOMPARE(env->Texts(), QStringList{kFini});
     }
 
+    // A set of two disks in the one drive. Disk 2 is asked for, then recognised by its own
+    // first file (the drive still holds disk 1 when the prompt is answered the first time);
+    // its count starts again at 0 and the total is measured again from disk 1's list (which
+    // grew meanwhile).
+    void twoDisks()
+    {
+        w->NbDisquettes = 2;
+        w->NbFichiers[2] = 2;
+        w->NomsFichiers[2][1] = "DISK2.DAT";
+        w->NomsFichiers[2][2] = "EXTRA.TXT";
+        const QString disk2 = QStringLiteral("introduisez la disquette n° 2 et validez");
+        QStringList asked;
+        env->answer = [&](const MessageBoxRecord& box) {
+            asked << box.caption + ": " + box.text;
+            if (box.text == disk2 && box.buttons.size() == 2) {
+                for (const auto& [name, size] : Set())
+                    QFile::remove(env->a + "/" + name);
+                Env::Write(env->a + "/DISK2.DAT", QByteArray(450, '2'));
+                Env::Write(env->a + "/EXTRA.TXT", QByteArray(450, 'x'));
+            }
+            return int(platform::mrOk);
+        };
+        QStringList status;
+        connect(w->InstallFait, &QLineEdit::textChanged, [&](const QString& t) { status << t; });
+        QList<QPair<QString, int>> seen;
+        connect(w->EditFichier, &QLineEdit::textChanged, [&](const QString& t) {
+            seen.append({t, w->Gauge1->Progress()});
+            if (t == "REVEIL.WAV")
+                Env::Write(env->a + "/TOCALIS.DOC", QByteArray(200, 'd'));
+        });
+        Install();
+        QCOMPARE(asked, (QStringList{"Information: " + disk2, "Avertissement: " + disk2,
+                                     "Information: " + kFini}));
+        QCOMPARE(status.size(), 5);
+        QVERIFY(status[0].endsWith(" ;  total à installer: 800"));
+        QVERIFY(status[2].endsWith(" ;  total à installer: 900"));
+        QCOMPARE(status[3], status[1]);
+        const QList<QPair<QString, int>> expected = {
+            {"TOCALIS.EXE", 1},  {"TOCALIHP.HLP", 12}, {"TOCALIS.INI", 25},
+            {"TOCALIS.DOC", 38}, {"MINUT.WAV", 50},    {"REVEIL.WAV", 62},
+            {"DISK2.DAT", 1},    {"EXTRA.TXT", 50},    {"", 100}};
+        QCOMPARE(seen, expected);
+        QCOMPARE(Env::Read(env->c + "/TOCALIS/DISK2.DAT"), QByteArray(450, '2'));
+        QCOMPARE(Env::Read(env->c + "/TOCALIS/EXTRA.TXT"), QByteArray(450, 'x'));
+        QCOMPARE(Env::Read(env->c + "/TOCALIS/REVEIL.WAV").size(), 300);
+
+        // The uninstall takes the files of both disks.
+        env->boxes.clear();
+        w = env->Open();
+        w->NbDisquettes = 2;
+        w->NbFichiers[2] = 2;
+        w->NomsFichiers[2][1] = "DISK2.DAT";
+        w->NomsFichiers[2][2] = "EXTRA.TXT";
+        Env::Click(w->ButtonContinuer);
+        Env::Click(w->ButtonDesinstaller);
+        QCOMPARE(env->Texts(), QStringList{kDesinstalle});
+        QVERIFY(!QFileInfo::exists(env->c + "/TOCALIS"));
+    }
+
     void pourcentage_data()
     {
         QTest::addColumn<qint64>("copied");
@@ -200,6 +259,50 @@ private slots:
                  (QStringList{"Création du groupe impossible.", "Création de l'icône impossible.",
                               "Création de l'icône impossible.", kFini}));
         QCOMPARE(env->progman->openLinks, 0);  // every link opened was closed
+    }
+
+    // Menu entries only for the files copied whole: an entry would open a missing or cut
+    // file. No group without an entry.
+    void entriesOnlyForCopiedFiles_data()
+    {
+        QTest::addColumn<QStringList>("blocked");  // names made directories in C:\TOCALIS
+        QTest::addColumn<QStringList>("commands");
+        const QString del = "[DeleteGroup(TOCALIS)]\r\n",
+                      make = "[CreateGroup(TOCALIS,TOCALIS)]\r\n",
+                      help = "[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n",
+                      prog = "[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n";
+        QTest::addRow("all copied") << QStringList{} << QStringList{del, make, help, prog};
+        QTest::addRow("program not copied")
+            << QStringList{"TOCALIS.EXE"} << QStringList{del, make, help};
+        QTest::addRow("help not copied")
+            << QStringList{"TOCALIHP.HLP"} << QStringList{del, make, prog};
+        QTest::addRow("neither") << QStringList{"TOCALIS.EXE", "TOCALIHP.HLP"} << QStringList{del};
+        QStringList all;
+        for (const auto& [name, size] : Set())
+            all << name;
+        QTest::addRow("every copy failed") << all << QStringList{del};
+    }
+    void entriesOnlyForCopiedFiles()
+    {
+        QFETCH(QStringList, blocked);
+        QFETCH(QStringList, commands);
+        QDir().mkpath(env->c + "/TOCALIS");
+        for (const QString& name : blocked)
+            QDir().mkpath(env->c + "/TOCALIS/" + name);
+        Install();
+        QCOMPARE(env->Commands(), commands);
+        QCOMPARE(env->Texts().size(), blocked.size() + 1);
+    }
+
+    // Command texts are put together as they stand: a "%1" in a path or a title stays.
+    void percentSignsStay()
+    {
+        QCOMPARE(w->CreerIcone("C:\\A%1B\\X%2.EXE", "T%1"), 0);
+        QCOMPARE(w->CreerGroupe("G%1", "N%1"), 0);
+        QCOMPARE(w->SupprimerGroupe("N%1"), 0);
+        QCOMPARE(env->Commands(),
+                 (QStringList{"[AddItem(C:\\A%1B\\X%2.EXE,\"T%1\",,0)]\r\n",
+                              "[CreateGroup(N%1,G%1)]\r\n", "[DeleteGroup(N%1)]\r\n"}));
     }
 
     void emptyKeyArguments()

@@ -102,9 +102,10 @@ private slots:
         QCOMPARE(platform::dos::DriveSettingsPath(), drives.fileName());
         platform::dos::SetDriveTable(platform::dos::ReadDriveTable(drives.fileName()));
         QCOMPARE(platform::dos::DosToLinuxPath("C:\\TOCALIS"), c + "/TOCALIS");
+        // A disk prompt is cancelled: a disk that is not recognised fails the test at once.
         platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
             boxes << box.text;
-            return int(platform::mrOk);
+            return int(box.buttons.size() > 1 ? platform::mrCancel : platform::mrOk);
         });
     }
 
@@ -116,7 +117,50 @@ private slots:
         platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
     }
 
+    // A user who has Tocalis open from the disk runs INSTALL beside it.
     void install()
+    {
+        QProcess running;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        running.setProcessEnvironment(e);
+        running.setWorkingDirectory(tmp.path());
+        running.start(kDisk + "/TOCALIS.EXE", {});
+        QVERIFY(running.waitForStarted());
+        Install();
+        QCOMPARE(running.state(), QProcess::Running);  // it ran all along
+        running.kill();
+        running.waitForFinished();
+    }
+
+    // Run alone, it makes the installation it needs first.
+    void secondRunOffersReinstallAndUninstall()
+    {
+        if (!QFileInfo::exists(c + "/TOCALIS"))
+            Install();
+        if (QTest::currentTestFailed())
+            return;
+        auto form = Open();
+        QTest::mouseClick(form->ButtonContinuer, Qt::LeftButton);
+        QCOMPARE(form->ButtonInstaller->text(), QStringLiteral("Réinstaller"));
+        QVERIFY(form->ButtonDesinstaller->isVisible());
+        QCOMPARE(form->ButtonDesinstaller->text(), QStringLiteral("Désinstaller"));
+        QTest::mouseClick(form->ButtonDesinstaller, Qt::LeftButton);
+        QCOMPARE(boxes.last(), QStringLiteral("La désinstallation est maintenant terminée !"));
+        QVERIFY(!form->isVisible());
+        QVERIFY(!QFileInfo::exists(c + "/TOCALIS"));
+        QCOMPARE(Entries(dataHome, 0), QStringList());
+        QCOMPARE(QDir(dataHome + "/desktop-directories").entryList({"tocalis-*"}).size(), 0);
+        // A third run finds no installation.
+        auto third = Open();
+        QTest::mouseClick(third->ButtonContinuer, Qt::LeftButton);
+        QCOMPARE(third->ButtonInstaller->text(), QStringLiteral("Installer"));
+        QVERIFY(!third->ButtonDesinstaller->isVisible());
+        QVERIFY(!QFileInfo::exists(c + "/TOCALIS"));
+    }
+
+private:
+    void Install()
     {
         auto form = Open();
         QTest::mouseClick(form->ButtonContinuer, Qt::LeftButton);
@@ -149,26 +193,6 @@ private slots:
         QVERIFY2(all.contains(QFile::encodeName("Path=" + c + "/TOCALIS")), all.constData());
         QVERIFY(all.contains("TOCALIS.EXE"));
         QVERIFY(all.contains("WINHELP"));
-    }
-
-    void secondRunOffersReinstallAndUninstall()
-    {
-        auto form = Open();
-        QTest::mouseClick(form->ButtonContinuer, Qt::LeftButton);
-        QCOMPARE(form->ButtonInstaller->text(), QStringLiteral("Réinstaller"));
-        QVERIFY(form->ButtonDesinstaller->isVisible());
-        QCOMPARE(form->ButtonDesinstaller->text(), QStringLiteral("Désinstaller"));
-        QTest::mouseClick(form->ButtonDesinstaller, Qt::LeftButton);
-        QVERIFY(!form->isVisible());
-        QVERIFY(!QFileInfo::exists(c + "/TOCALIS"));
-        QCOMPARE(Entries(dataHome, 0), QStringList());
-        QCOMPARE(QDir(dataHome + "/desktop-directories").entryList({"tocalis-*"}).size(), 0);
-        // A third run finds no installation.
-        auto third = Open();
-        QTest::mouseClick(third->ButtonContinuer, Qt::LeftButton);
-        QCOMPARE(third->ButtonInstaller->text(), QStringLiteral("Installer"));
-        QVERIFY(!third->ButtonDesinstaller->isVisible());
-        QVERIFY(!QFileInfo::exists(c + "/TOCALIS"));
     }
 };
 

@@ -4,7 +4,13 @@
 
 #include "platform/dos/dosfiles.h"
 
+#include <sys/stat.h>
+
 using namespace installe_tests;
+
+// The set as the disk holds it: as made, with no file found (each counts -1), or with two
+// files of 1.5 GiB (sparse).
+enum class Disk { AsMade, Empty, Large };
 
 class TestFlow : public QObject {
     Q_OBJECT
@@ -12,16 +18,7 @@ private:
     std::unique_ptr<Env> env;
     TForm1* w = nullptr;
 
-    void VerifyWelcome()
-    {
-        QVERIFY(w->ButtonContinuer->isVisible());
-        QVERIFY(w->DriveComboBox1->isEnabled());
-        QVERIFY(!w->ButtonInstaller->isVisible());
-        QVERIFY(!w->ButtonDesinstaller->isVisible());
-        QVERIFY(w->ButtonAnnuler->isVisible());
-        QCOMPARE(w->InstallFait->text(),
-                 "Bienvenue ! choisissez le lecteur de destination et continuez");
-    }
+    void VerifyState(State state) { installe_tests::VerifyState(w, state); }
     void VerifyInstalled()
     {
         for (const auto& [name, size] : Set())
@@ -43,7 +40,7 @@ private slots:
     void creation()
     {
         QCOMPARE(w->windowTitle(), "Installation");
-        QCOMPARE(w->geometry(), QRect(199, 149, 435, 300));
+        QCOMPARE(w->frameGeometry(), QRect(199, 149, 435, 300));  // outer, frame included
         QCOMPARE(w->DisqueSource, "A:");
         QCOMPARE(w->DisqueCible, "C:\\");
         QCOMPARE(w->DriveComboBox1->Drive(), QChar('C'));
@@ -56,7 +53,7 @@ private slots:
             QCOMPARE(w->NomsFichiers[1][i + 1], Set()[i].first);
         QCOMPARE(w->Gauge1->Progress(), 0);
         QCOMPARE(w->TailleTotale(), 800);
-        VerifyWelcome();
+        VerifyState(State::Welcome);
         QVERIFY(env->boxes.empty());
     }
 
@@ -78,35 +75,53 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
-    void newInstallation()
+    // A new installation and one over an old copy: the choice offered, what the window shows
+    // while it installs, the files, the group commands and the end.
+    void installation_data()
     {
+        QTest::addColumn<bool>("existing");
+        QTest::addRow("new") << false;
+        QTest::addRow("over an old copy") << true;
+    }
+    void installation()
+    {
+        QFETCH(bool, existing);
+        if (existing) {
+            QDir().mkpath(env->c + "/TOCALIS");
+            Env::Write(env->c + "/TOCALIS/TOCALIS.EXE", "old");
+        }
         Env::Click(w->ButtonContinuer);
-        QVERIFY(!w->ButtonContinuer->isVisible());
-        QVERIFY(!w->DriveComboBox1->isEnabled());
-        QVERIFY(w->ButtonInstaller->isVisible());
-        QCOMPARE(w->ButtonInstaller->text(), "Installer");
-        QVERIFY(!w->ButtonDesinstaller->isVisible());
-        QVERIFY(!w->Reinstallation);
-        QVERIFY(!QFileInfo::exists(env->c + "/TOCALIS"));  // made and removed again
+        VerifyState(existing ? State::ChoiceExisting : State::ChoiceNew);
+        QCOMPARE(w->Reinstallation, existing);
+        QCOMPARE(QFileInfo::exists(env->c + "/TOCALIS"), existing);  // made and removed again
         QVERIFY(w->TexteEspaceLibre.endsWith(" Kbytes libres."));
         QVERIFY(env->boxes.empty());
 
+        bool seen = false;
+        env->answer = [&](const MessageBoxRecord&) {
+            VerifyState(State::Installing);
+            seen = !w->ButtonAnnuler->isEnabled();
+            return int(platform::mrOk);
+        };
         Env::Click(w->ButtonInstaller);
+        QVERIFY(seen);  // the end box came, Cancel disabled by then
         VerifyInstalled();
         QCOMPARE(env->Texts(), QStringList{kFini});
         QCOMPARE(env->boxes[0].caption, "Information");
-        QCOMPARE(env->Commands(),
-                 (QStringList{"[CreateGroup(TOCALIS,TOCALIS)]\r\n",
-                              "[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n",
-                              "[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n"}));
+        QStringList commands = {"[CreateGroup(TOCALIS,TOCALIS)]\r\n",
+                                "[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n",
+                                "[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n"};
+        if (existing)
+            commands.prepend("[DeleteGroup(TOCALIS)]\r\n");
+        QCOMPARE(env->Commands(), commands);
         QCOMPARE(w->EditFichier->text(), "");
         QCOMPARE(w->InstallFait->text(), "Install crée le groupe Tocalis");
         QCOMPARE(w->Gauge1->Progress(), 100);
-        QVERIFY(!w->ButtonAnnuler->isEnabled());
         QVERIFY(w->Termine());
         QVERIFY(!w->isVisible());
-        // The program file keeps its execute bits.
-        QVERIFY(QFileInfo(env->c + "/TOCALIS/TOCALIS.EXE").isExecutable());
+        // A new program file gets its execute bits.
+        if (!existing)
+            QVERIFY(QFileInfo(env->c + "/TOCALIS/TOCALIS.EXE").isExecutable());
     }
 
     void secondRunFindsTheInstallation()
@@ -116,24 +131,7 @@ private slots:
         w = env->Open();
         Env::Click(w->ButtonContinuer);
         QVERIFY(w->Reinstallation);
-        QCOMPARE(w->ButtonInstaller->text(), "Réinstaller");
-        QVERIFY(w->ButtonDesinstaller->isVisible());
-        QCOMPARE(w->ButtonDesinstaller->text(), "Désinstaller");
-    }
-
-    void reinstallation()
-    {
-        QDir().mkpath(env->c + "/TOCALIS");
-        Env::Write(env->c + "/TOCALIS/TOCALIS.EXE", "old");
-        Env::Click(w->ButtonContinuer);
-        QVERIFY(w->Reinstallation);
-        Env::Click(w->ButtonInstaller);
-        VerifyInstalled();
-        QCOMPARE(env->Texts(), QStringList{kFini});
-        QCOMPARE(env->Commands(),
-                 (QStringList{"[DeleteGroup(TOCALIS)]\r\n", "[CreateGroup(TOCALIS,TOCALIS)]\r\n",
-                              "[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n",
-                              "[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n"}));
+        VerifyState(State::ChoiceExisting);
     }
 
     // A file of that name is taken for an installation; making the directory then fails.
@@ -148,16 +146,24 @@ private slots:
         QVERIFY(w->Termine());
     }
 
+    // Read-only, hidden and system files of the set are deleted too: their attributes are
+    // cleared first, whatever their extension.
     void uninstall()
     {
         QDir().mkpath(env->c + "/TOCALIS");
         for (const auto& [name, size] : Set())
             Env::Write(env->c + "/TOCALIS/" + name, "x");
-        Env::Write(env->c + "/TOCALIS/TOCALIS.OPT", "ro");
-        QVERIFY(platform::dos::SetAttributes("C:\\TOCALIS\\TOCALIS.OPT", 0x21).Ok());
+        QVERIFY(platform::dos::SetAttributes("C:\\TOCALIS\\TOCALIS.INI", 0x21).Ok());
+        QVERIFY(platform::dos::SetAttributes("C:\\TOCALIS\\TOCALIS.DOC", 0x07).Ok());
         Env::Click(w->ButtonContinuer);
+        bool seen = false;
+        env->answer = [&](const MessageBoxRecord&) {
+            VerifyState(State::Uninstalling);
+            seen = !w->ButtonAnnuler->isEnabled();
+            return int(platform::mrOk);
+        };
         Env::Click(w->ButtonDesinstaller);
-        QVERIFY(!w->ButtonInstaller->isVisible());
+        QVERIFY(seen);
         QVERIFY(!QFileInfo::exists(env->c + "/TOCALIS"));
         QCOMPARE(env->Commands(), QStringList{"[DeleteGroup(TOCALIS)]\r\n"});
         QCOMPARE(env->Texts(), QStringList{"La désinstallation est maintenant terminée !"});
@@ -165,27 +171,31 @@ private slots:
         QVERIFY(w->Termine());
     }
 
-    void uninstallFailures_data()
+    // Only the files of the set are deleted; what else the directory holds is the user's,
+    // and keeps the directory, and so the group, in place.
+    void uninstallKeeps_data()
     {
-        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("userFiles");  // besides the set: name, then mode
         QTest::addColumn<QStringList>("dirs");
         QTest::addColumn<bool>("progmanUp");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("directoryStays");
         QTest::addColumn<int>("commands");
-        QTest::addRow("only . and ..")
-            << QStringList{} << QStringList{} << true << kRepertoire << true << 0;
         QTest::addRow("subdirectory last")
-            << QStringList{"TOCALIS.EXE"} << QStringList{"ZZZ"} << true << kRepertoire << true << 0;
-        // Its files are gone but the directory stays: told, and the group is kept.
+            << QStringList{} << QStringList{"ZZZ"} << true << kRepertoire << true << 0;
         QTest::addRow("subdirectory first")
-            << QStringList{"TOCALIS.EXE"} << QStringList{"AAA"} << true << kRepertoire << true << 0;
-        QTest::addRow("no Program Manager") << QStringList{"TOCALIS.EXE"} << QStringList{} << false
+            << QStringList{} << QStringList{"AAA"} << true << kRepertoire << true << 0;
+        QTest::addRow("the user's notes, hidden and read-only files")
+            << QStringList{"NOTES.TXT", "644", ".cache", "600", "MES.OPT", "444", "ZZ.INI", "444"}
+            << QStringList{} << true << kRepertoire << true << 0;
+        QTest::addRow("no Program Manager") << QStringList{} << QStringList{} << false
                                             << "impossible de supprimer le groupe" << false << 0;
+        QTest::addRow("nothing but . and ..")
+            << QStringList{} << QStringList{} << true << kDesinstalle << false << 1;
     }
-    void uninstallFailures()
+    void uninstallKeeps()
     {
-        QFETCH(QStringList, files);
+        QFETCH(QStringList, userFiles);
         QFETCH(QStringList, dirs);
         QFETCH(bool, progmanUp);
         QFETCH(QString, message);
@@ -193,36 +203,73 @@ private slots:
         QFETCH(int, commands);
         const QString dir = env->c + "/TOCALIS";
         QDir().mkpath(dir);
-        for (const QString& f : files)
-            Env::Write(dir + "/" + f, "x");
+        if (QTest::currentDataTag() != QLatin1String("nothing but . and .."))
+            for (const auto& [name, size] : Set())
+                Env::Write(dir + "/" + name, "x");
+        for (qsizetype i = 0; i < userFiles.size(); i += 2) {
+            Env::Write(dir + "/" + userFiles[i], "the user's " + userFiles[i].toUtf8());
+            ::chmod(QFile::encodeName(dir + "/" + userFiles[i]).constData(),
+                    userFiles[i + 1].toUInt(nullptr, 8));
+        }
+        if (!userFiles.isEmpty())
+            QVERIFY(platform::dos::SetAttributes("C:\\TOCALIS\\NOTES.TXT", 0x02).Ok());
         for (const QString& d : dirs)
             QDir().mkpath(dir + "/" + d);
         env->progman->open = progmanUp;
         Env::Click(w->ButtonContinuer);
         Env::Click(w->ButtonDesinstaller);
         QCOMPARE(env->Texts(), QStringList{message});
-        QCOMPARE(env->boxes[0].caption, "Avertissement");
         QCOMPARE(QFileInfo::exists(dir), directoryStays);
         QCOMPARE(env->progman->commands.size(), commands);
-        QVERIFY(w->ButtonAnnuler->isEnabled());
+        QCOMPARE(w->ButtonAnnuler->isEnabled(), message != kDesinstalle);
         QVERIFY(w->Termine());
+        for (const auto& [name, size] : Set())
+            QVERIFY2(!QFileInfo::exists(dir + "/" + name), qPrintable(name));
+        for (qsizetype i = 0; i < userFiles.size(); i += 2) {
+            const QString path = dir + "/" + userFiles[i];
+            QCOMPARE(Env::Read(path), "the user's " + userFiles[i].toUtf8());
+            QCOMPARE(QString::number(Env::ModeOf(path), 8), userFiles[i + 1]);
+        }
+        if (!userFiles.isEmpty())
+            QCOMPARE(platform::dos::GetAttributes("C:\\TOCALIS\\NOTES.TXT").Value(), 0x02);
     }
 
     void space_data()
     {
         QTest::addColumn<qint64>("free");
+        QTest::addColumn<int>("disk");
+        QTest::addColumn<qint64>("total");
         QTest::addColumn<bool>("accepted");
-        QTest::addRow("exactly the total") << qint64(800) << false;
-        QTest::addRow("one byte more") << qint64(801) << true;
-        QTest::addRow("invalid drive") << qint64(-1) << false;
-        QTest::addRow("nothing free") << qint64(0) << false;
-        QTest::addRow("3 GiB, past 32 bits") << (qint64(3) << 30) << true;
-        QTest::addRow("4 GiB + 100, low word small") << ((qint64(1) << 32) + 100) << true;
+        const int made = int(Disk::AsMade), empty = int(Disk::Empty), large = int(Disk::Large);
+        const qint64 big = 3 * (qint64(1) << 29);
+        QTest::addRow("exactly the total") << qint64(800) << made << qint64(800) << false;
+        QTest::addRow("one byte more") << qint64(801) << made << qint64(800) << true;
+        QTest::addRow("invalid drive") << qint64(-1) << made << qint64(800) << false;
+        QTest::addRow("nothing free") << qint64(0) << made << qint64(800) << false;
+        QTest::addRow("3 GiB, past 32 bits") << (qint64(3) << 30) << made << qint64(800) << true;
+        QTest::addRow("4 GiB + 100, low word small")
+            << ((qint64(1) << 32) + 100) << made << qint64(800) << true;
+        QTest::addRow("no file found: negative total passes")
+            << qint64(0) << empty << qint64(-6) << true;
+        QTest::addRow("no file found, invalid drive") << qint64(-1) << empty << qint64(-6) << false;
+        QTest::addRow("two files of 1.5 GiB, 1000 bytes free")
+            << qint64(1000) << large << 2 * big + 600 << false;
+        QTest::addRow("two files of 1.5 GiB, 4 GiB free")
+            << (qint64(4) << 30) << large << 2 * big + 600 << true;
     }
     void space()
     {
         QFETCH(qint64, free);
+        QFETCH(int, disk);
+        QFETCH(qint64, total);
         QFETCH(bool, accepted);
+        if (Disk(disk) == Disk::Empty) {
+            for (const auto& [name, size] : Set())
+                QVERIFY(QFile::remove(env->a + "/" + name));
+        } else if (Disk(disk) == Disk::Large) {
+            for (const char* name : {"TOCALIS.DOC", "MINUT.WAV"})
+                QVERIFY(QFile::resize(env->a + "/" + name, 3 * (qint64(1) << 29)));
+        }
         QList<int> asked;
         w->EspaceLibre = [&](std::uint8_t drive) {
             asked << drive;
@@ -230,15 +277,15 @@ private slots:
         };
         Env::Click(w->ButtonContinuer);
         QCOMPARE(asked, (QList<int>{3, 3}));  // C:
+        QCOMPARE(qint64(w->TailleAInstaller), total);
         QCOMPARE(w->TexteEspaceLibre, QString::number(free / 1024) + " Kbytes libres.");
         if (accepted) {
             QVERIFY(env->boxes.empty());
-            QVERIFY(w->ButtonInstaller->isVisible());
-            QVERIFY(!w->ButtonContinuer->isVisible());
+            VerifyState(State::ChoiceNew);
         } else {
             QCOMPARE(env->Texts(), QStringList{kPasDePlace});
             QCOMPARE(env->boxes[0].caption, "Avertissement");
-            VerifyWelcome();
+            VerifyState(State::Welcome);
         }
     }
 

@@ -73,6 +73,11 @@ class TstSettingsKill : public QObject {
 private slots:
     void initTestCase()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's runtime makes write calls of its own that the injection would hit,
+        // and its leak checker refuses to run under a tracer.
+        QSKIP("not under the address sanitizer; the plain build runs it");
+#endif
         if (QStandardPaths::findExecutable("strace").isEmpty())
             QSKIP("strace is not installed (scripts/install-deps.sh installs it)");
         QTemporaryDir dir;

@@ -131,8 +131,14 @@ private slots:
 
         // A later request is shown in it too.
         QVERIFY(Ask(help_, platform::HELP_CONTEXT, 20));
-        QVERIFY(QTest::qWaitFor([&] { return Titles() == QStringList{"Aide - Le réveil — Aide"}; },
-                                30000));
+        // The later WINHELP may still be on its way out when the title changes.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return Titles() == QStringList{"Aide - Le réveil — Aide"} &&
+                       ViewersOf(files_.path()).size() == 1;
+            },
+            30000));
+        QCOMPARE(Titles(), QStringList{"Aide - Le réveil — Aide"});
         QCOMPARE(ViewersOf(files_.path()).size(), 1);
     }
 

@@ -7,13 +7,32 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <csignal>
+#include <cstdio>
 
 namespace dostest {
+
+// Removes a tree whatever its names' bytes and modes, without following links (QDir's own
+// removal drops names that are not UTF-8).
+inline void removeTree(const QByteArray& dir)
+{
+    ::nftw(
+        dir.constData(),
+        [](const char* path, const struct stat* st, int type, FTW*) {
+            if (type == FTW_DP)
+                ::chmod(path, 0700);
+            return type == FTW_DP ? ::rmdir(path) : (S_ISDIR(st->st_mode) ? 0 : ::unlink(path));
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
 
 class DriveFixture {
 public:
@@ -26,7 +45,11 @@ public:
         platform::dos::SetDriveTable(t);
         QDir::setCurrent(c());
     }
-    ~DriveFixture() { QDir::setCurrent(saved_); }
+    ~DriveFixture()
+    {
+        QDir::setCurrent(saved_);
+        removeTree(QFile::encodeName(tmp_.path()));
+    }
 
     QString root() const { return QFileInfo(tmp_.path()).canonicalFilePath(); }
     QString c() const { return root() + QStringLiteral("/c"); }
@@ -65,6 +88,51 @@ inline mode_t modeOf(const QString& path)
 inline void makeReadOnly(const QString& path)
 {
     ::chmod(QFile::encodeName(path).constData(), modeOf(path) & ~0222);
+}
+
+// What a directory holds, one line an entry: name, mode, bytes and the kept DOS attributes,
+// for telling that nothing in it changed.
+inline QStringList snapshot(const QString& dir)
+{
+    QStringList lines;
+    for (const QString& n : QDir(dir).entryList(
+             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString path = dir + QLatin1Char('/') + n;
+        struct stat st;
+        const mode_t mode = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+        char kept[8] = {};
+        const ssize_t k =
+            ::lgetxattr(QFile::encodeName(path).constData(), "user.dos.attrib", kept, sizeof kept);
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(n)
+                     .arg(mode, 0, 8)
+                     .arg(QString::fromLatin1(readBytes(path).toHex()))
+                     .arg(k);
+    }
+    return lines;
+}
+
+// A directory below `base` whose path is 300 characters long, made with the directory named
+// by its first 254 characters (where a reader that cuts values would go instead).
+struct LongPath {
+    QString full, cut;
+};
+inline LongPath makeLongPath(const QString& base)
+{
+    QString full = base + QLatin1Char('/');
+    while (full.size() < 300)
+        full += QStringLiteral("abcdefghi/");
+    full.chop(1);
+    const LongPath p{full, full.left(254)};
+    QDir().mkpath(p.full);
+    QDir().mkpath(p.cut);
+    return p;
+}
+
+inline bool symlink(const QString& target, const QString& link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+           0;
 }
 
 inline QByteArray pattern(int size)

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace platform::dos;
 
@@ -23,6 +24,8 @@ private slots:
     void linuxToDos();
     void driveTableFromSettings();
     void availableDrivesExist();
+    void unusableDrivesAreNamed();
+    void startedOutsideEveryDrive();
     void diskFreeIn64Bits();
     void diskFreeInvalidDrives_data();
     void diskFreeInvalidDrives();
@@ -181,6 +184,46 @@ void TestDrives::availableDrivesExist()
     t.insert(QChar('q'), f.root() + "/missing");
     SetDriveTable(t);
     QCOMPARE(AvailableDrives(), (QList<QChar>{QChar('C'), QChar('Z')}));
+}
+
+// Every entry that names no usable directory is told apart; a name that is not UTF-8 is
+// a directory like any other.
+void TestDrives::unusableDrivesAreNamed()
+{
+    dostest::DriveFixture f;
+    QVERIFY(dostest::writeBytes(f.root() + "/file", "x"));
+    QCOMPARE(::symlink("loop2", QFile::encodeName(f.root() + "/loop1").constData()), 0);
+    QCOMPARE(::symlink("loop1", QFile::encodeName(f.root() + "/loop2").constData()), 0);
+    const QByteArray latin1 = QFile::encodeName(f.root()) + "/caf\xe9";
+    QCOMPARE(::mkdir(latin1.constData(), 0755), 0);
+    const QString ini = f.root() + "/drives.ini";
+    QVERIFY(
+        dostest::writeBytes(ini, "[Drives]\nC=missing\nD=file\nE=loop1\nF=c\nG=" + latin1 + "\n"));
+    SetDriveTable(ReadDriveTable(ini));
+    QStringList seen;
+    for (const UnusableDrive& u : UnusableDrives())
+        seen << QString("%1 %2 %3")
+                    .arg(u.drive)
+                    .arg(QFileInfo(u.directory).fileName())
+                    .arg(int(u.fault));
+    QCOMPARE(seen, (QStringList{QString("C missing %1").arg(int(DriveFault::Missing)),
+                                QString("D file %1").arg(int(DriveFault::NotADirectory)),
+                                QString("E loop1 %1").arg(int(DriveFault::Loop))}));
+    QCOMPARE(AvailableDrives(), (QList<QChar>{QChar('F'), QChar('G')}));
+}
+
+// No drive holds the current directory: a bare name is in that directory, and never above.
+void TestDrives::startedOutsideEveryDrive()
+{
+    dostest::DriveFixture f;
+    QVERIFY(QDir().mkpath(f.root() + "/elsewhere"));
+    SetDriveTable({{QChar('C'), f.c()}});
+    QVERIFY(QDir::setCurrent(f.root() + "/elsewhere"));
+    QVERIFY(CurrentDrive().isNull());
+    QCOMPARE(DosToLinuxPath("X.TXT"), f.root() + "/elsewhere/X.TXT");
+    QCOMPARE(DosToLinuxPath("..\\X.TXT"), f.root() + "/elsewhere/X.TXT");
+    QCOMPARE(DosToLinuxPath("\\X.TXT"), QString());
+    QCOMPARE(DosToLinuxPath("C:X.TXT"), f.c("X.TXT"));
 }
 
 void TestDrives::diskFreeIn64Bits()

@@ -1,0 +1,185 @@
+// The window of INSTALL and its controls, as designed: place and size (the outer ones,
+// frame included), colours, fonts, texts, the tab order and the icon.
+#include "installer/installe.h"
+
+#include "platform/gui/application.h"
+#include "platform/gui/colours.h"
+#include "platform/gui/drivecombo.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/gauge.h"
+
+#include <QIcon>
+#include <QMoveEvent>
+#include <QPalette>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace {
+
+const QColor kTeal(0x00, 0x80, 0x80);
+const QColor kLime(0x00, 0xFF, 0x00);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kMaroon(0x80, 0x00, 0x00);
+const QColor kBtnFace(0xC0, 0xC0, 0xC0);
+const QString kTimes = QStringLiteral("Times New Roman");
+// The window's designed place and size, frame included.
+const QRect kCadre(199, 149, 435, 300);
+
+void SetColors(QWidget* w, const QColor& text, const QColor& background)
+{
+    platform::SetColours(w, text, background);  // a disabled control still looks disabled
+    w->setAutoFillBackground(true);
+}
+
+// A line of text: no border, teal, flat; the program writes it and never reads it.
+QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, const QRect& r,
+                    const QFont& font, const QColor& color)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setGeometry(r);
+    edit->setFrame(false);
+    edit->setFont(font);
+    edit->setCursorPosition(0);
+    SetColors(edit, color, kTeal);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, int left,
+                        bool visible)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(left, 184, 89, 33);
+    button->setVisible(visible);
+    return button;
+}
+
+// A label grows to its text, as a label sized by its text does, from its designed box.
+void AjusterAuTexte(QLabel* label, const QRect& dessin)
+{
+    const QSize texte = label->sizeHint();
+    label->setGeometry(dessin.left(), dessin.top(), std::max(dessin.width(), texte.width()),
+                       std::max(dessin.height(), texte.height()));
+}
+
+QIcon IconeInstall()
+{
+    QIcon icon;
+    for (const char* file :
+         {":/icons/install.png", ":/icons/install-64.png", ":/icons/install-128.png"})
+        icon.addFile(QString::fromLatin1(file));
+    return icon;
+}
+
+}  // namespace
+
+void TForm1::BuildWindow()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Installation"));
+    setFont(platform::MakeFont(QStringLiteral("System"), 13));
+    SetColors(this, Qt::black, kTeal);
+    setWindowIcon(IconeInstall());
+    // A window's position is its frame's; its size is the inside until the frame is known.
+    move(kCadre.topLeft());
+    resize(kCadre.size());
+
+    Label1 = new QLabel(QStringLiteral("Installation/Désinstallation de Tocalis"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(76, 16, 309, 21);
+    Label1->setFont(platform::MakeFont(kTimes, 19));
+    SetColors(Label1, kLime, kTeal);
+
+    InstallDisque =
+        MakeLine(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
+                 QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), kLime);
+
+    DriveComboBox1 = new platform::TDriveComboBox(this);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setGeometry(256, 44, 141, 21);
+    DriveComboBox1->SetTextCase(platform::TTextCase::tcUpperCase);
+    DriveComboBox1->setFont(platform::MakeFont(kTimes, 13));
+    SetColors(DriveComboBox1, kYellow, kTeal);
+
+    const QFont bold = platform::MakeFont(kTimes, 13, true);
+    InstallFait =
+        MakeLine(this, QStringLiteral("InstallFait"),
+                 QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
+                 QRect(12, 84, 405, 24), bold, kYellow);
+    EditFichier = MakeLine(this, QStringLiteral("EditFichier"), QString(), QRect(156, 116, 241, 24),
+                           bold, kYellow);
+
+    Gauge1 = new platform::TGauge(this);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setGeometry(72, 148, 293, 25);
+    Gauge1->SetColor(kMaroon);
+    Gauge1->SetForeColor(kLime);
+    Gauge1->SetBackColor(kTeal);
+    Gauge1->SetTextColor(kYellow);
+    Gauge1->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
+
+    ButtonInstaller =
+        MakeButton(this, QStringLiteral("ButtonInstaller"), QStringLiteral("Installer"), 40, false);
+    ButtonContinuer =
+        MakeButton(this, QStringLiteral("ButtonContinuer"), QStringLiteral("Continuer"), 172, true);
+    ButtonDesinstaller = MakeButton(this, QStringLiteral("ButtonDesinstaller"),
+                                    QStringLiteral("Désinstaller"), 180, false);
+    ButtonAnnuler =
+        MakeButton(this, QStringLiteral("ButtonAnnuler"), QStringLiteral("Annuler"), 328, true);
+    for (QPushButton* b : {ButtonInstaller, ButtonContinuer, ButtonDesinstaller, ButtonAnnuler})
+        SetColors(b, Qt::black, kBtnFace);
+
+    // The mark is the copyright sign itself: the face that stands for "Symbol" here keeps
+    // the Symbol encoding, where the code of "©" is a heart.
+    Label3 = new QLabel(QStringLiteral("©"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(platform::MakeFont(kTimes, 13));
+    AjusterAuTexte(Label3, QRect(300, 236, 10, 21));
+    Label2 = new QLabel(QStringLiteral("Les auteurs de Tocalis"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(platform::MakeFont(kTimes, 11));
+    AjusterAuTexte(Label2, QRect(316, 240, 96, 14));
+
+    QWidget* order[] = {ButtonInstaller,    ButtonAnnuler,  InstallFait,   EditFichier,
+                        ButtonDesinstaller, DriveComboBox1, InstallDisque, ButtonContinuer};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::ConnectControls()
+{
+    const auto bind = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
+    };
+    bind(ButtonContinuer, &TForm1::ButtonContinuerClick);
+    bind(ButtonInstaller, &TForm1::ButtonInstallerClick);
+    bind(ButtonDesinstaller, &TForm1::ButtonDesinstallerClick);
+    bind(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
+    connect(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
+            [this] { platform::Guarded([this] { DriveComboBox1Change(DriveComboBox1); }); });
+}
+
+// Once the window manager has put its frame around the window, the inside is made so much
+// smaller that the frame has the designed size; the user's later resizing is left alone.
+void TForm1::PlaceCadre()
+{
+    const QSize extra = frameGeometry().size() - geometry().size();
+    if (cadrePlace_ || !isVisible() || extra == QSize(0, 0))
+        return;
+    cadrePlace_ = true;
+    resize(kCadre.size() - extra);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    PlaceCadre();
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    PlaceCadre();
+}

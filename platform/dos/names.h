@@ -1,0 +1,14 @@
+// File names on Linux are bytes; these carry them in a QString without loss. Valid UTF-8
+// decodes as usual; every other byte b becomes the lone surrogate U+DC00 + b, which turns
+// back into b. Qt's own name conversion replaces such bytes, so the DOS layer uses these.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform::dos {
+
+QString DecodeName(const QByteArray& bytes);
+QByteArray EncodeName(const QString& name);
+
+}  // namespace platform::dos

@@ -1,0 +1,181 @@
+#include "platform/dos/walk.h"
+
+#include "platform/dos/names.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+
+namespace platform::dos {
+
+namespace {
+QString& injectedWriteProtectedTree()
+{
+    static QString dir;
+    return dir;
+}
+}  // namespace
+
+void testing::WriteProtectTree(const QString& dir) { injectedWriteProtectedTree() = dir; }
+
+namespace walk {
+namespace {
+
+// The existing name of `dir` that `name` finds: the exact name first, else the first in
+// byte order that matches without regard to case, else the name as given.
+QByteArray findName(int dirFd, const QString& name, NameMatch match)
+{
+    const QByteArray exact = EncodeName(name);
+    struct stat st;
+    if (match == NameMatch::Exact ||
+        ::fstatat(dirFd, exact.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return exact;
+    QList<QByteArray> names;
+    if (ListEntries(dirFd, names)) {
+        for (const QByteArray& n : names) {
+            if (DecodeName(n).compare(name, Qt::CaseInsensitive) == 0)
+                return n;
+        }
+    }
+    return exact;
+}
+
+}  // namespace
+
+DosError FromErrno(int e)
+{
+    switch (e) {
+    case ENOENT:
+        return DosError::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return DosError::PathNotFound;
+    case ELOOP:  // the last name is a link
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+    case ETXTBSY:
+        return DosError::AccessDenied;
+    case EMFILE:
+    case ENFILE:
+        return DosError::TooManyOpenFiles;
+    case EBADF:
+        return DosError::InvalidHandle;
+    case EROFS:
+        return DosError::WriteProtect;
+    case ENOMEM:
+        return DosError::InsufficientMemory;
+    case EIO:
+    default:
+        return DosError::GeneralFailure;
+    }
+}
+
+bool ListEntries(int dirFd, QList<QByteArray>& names)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    names.clear();
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray n(e->d_name);
+        if (n != "." && n != "..")
+            names.append(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+QByteArray ProcPath(int fd, const QByteArray& leaf)
+{
+    QByteArray p = "/proc/self/fd/" + QByteArray::number(fd);
+    if (!leaf.isEmpty())
+        p += '/' + leaf;
+    return p;
+}
+
+DosResult<int> OpenDirectories(const DosLocation& loc, qsizetype count, NameMatch match,
+                               QString& path)
+{
+    // The root is the table's own choice: a link up to it is followed, none below it.
+    UniqueFd fd(::open(EncodeName(loc.root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return DosError::PathNotFound;
+    path = loc.root;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray name = findName(fd.get(), loc.components[i], match);
+        UniqueFd next(
+            ::openat(fd.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            const int e = errno;
+            return (e == ENOENT || e == ENOTDIR || e == ELOOP) ? DosError::PathNotFound
+                                                               : FromErrno(e);
+        }
+        fd = std::move(next);
+        path +=
+            (path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + DecodeName(name);
+    }
+    return fd.release();
+}
+
+DosResult<Place> Reach(const QString& name, int maxLength, NameMatch match)
+{
+    const QString dosName = name.left(maxLength);
+    if (dosName.isEmpty())
+        return DosError::FileNotFound;
+    const std::optional<DosLocation> loc = LocateDosPath(dosName);
+    if (!loc)
+        return DosError::InvalidDrive;
+    const qsizetype parents = std::max<qsizetype>(0, loc->components.size() - 1);
+    QString path;
+    const DosResult<int> dir = OpenDirectories(*loc, parents, match, path);
+    if (!dir.Ok())
+        return dir.Error();
+    Place place{UniqueFd(dir.Value()), path, QByteArray()};
+    if (!loc->components.isEmpty())
+        place.leaf = findName(dir.Value(), loc->components.last(), match);
+    return place;
+}
+
+bool ProtectedByTest(const Place& place)
+{
+    const QString& injected = injectedWriteProtectedTree();
+    return !injected.isEmpty() &&
+           (place.dirPath == injected || place.dirPath.startsWith(injected + QLatin1Char('/')));
+}
+
+bool WriteProtected(const Place& place)
+{
+    if (ProtectedByTest(place))
+        return true;
+    struct statvfs vfs;
+    return ::fstatvfs(place.dir.get(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+}
+
+std::uint16_t AttributesOf(int dirFd, const QByteArray& leaf, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return attr::Directory;
+    if (!S_ISREG(st.st_mode))
+        return 0;
+    std::uint16_t a = ReadOnlyMode(st) ? attr::ReadOnly : 0;
+    unsigned char kept = 0;
+    if (::lgetxattr(ProcPath(dirFd, leaf).constData(), kAttribXattr, &kept, 1) == 1)
+        a |= kept & kKeptInXattr;
+    return a;
+}
+
+}  // namespace walk
+}  // namespace platform::dos

@@ -1,0 +1,126 @@
+// A label that paints the same pixels as a transparent QLabel over its parent, from
+// pictures it keeps: each picture is the parent's own painting behind the label with the
+// label's text drawn over it, and it is blitted opaque, so neither the parent nor the text
+// is painted again while the label shows a text it has a picture of. Where the display
+// server can keep pictures (X11), they are kept there, and ShowText has the server copy the
+// picture into the window: no paint event, no backing store, a few bytes on the wire. The
+// backing store then holds an older picture for the label; the label is painted again
+// before the window is next flushed from it (an expose).
+//
+// It stands opaque only over a parent that fills its background with an opaque brush and
+// repaints its whole rectangle when its look changes (as Qt's widgets do); siblings that
+// overlap it must be above it. Anything else (no such parent, a pixmap or movie, rich or
+// selectable text, a frame, a buddy, a style sheet, a graphics effect) paints as a plain
+// transparent QLabel.
+//
+// Pictures are forgotten when anything they show may have changed: the label's size,
+// position, font, palette and colour group, style, enabled state, alignment, margins, text
+// format or device pixel ratio, and every time the parent paints itself. They are kept
+// only while the text changes often (within BusyInterval of the previous change), and up to
+// kPictureBudget bytes a label; a label whose text changes seldom draws it each time.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <memory>
+
+class QStyle;
+class QWindow;
+
+namespace platform {
+
+class ServerPictures;
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kPictureBudget = 4 << 20;
+    static constexpr int kDefaultBusyIntervalMs = 100;
+
+    explicit TLabel(const QString& text, QWidget* parent = nullptr);
+    ~TLabel() override;
+
+    // Shows `text` on the screen before returning, as setText and repaint do, but without
+    // a second paint left for later and, where the server has its picture, with no paint.
+    void ShowText(const QString& text);
+
+    // Places the label, its size its owner's (a new text asks no layout of the parent).
+    void SetBounds(int left, int top, int width, int height);
+
+    // True while the label paints opaque from its pictures.
+    bool StandsOpaque() const { return opaque_; }
+    // Pictures kept, in the client or in the display server.
+    int PictureCount() const;
+    qsizetype PictureBytes() const;
+    // Times ShowText had the server show a picture.
+    long ServerShows() const { return serverShows_; }
+
+    // A picture is kept when the text changed within this many milliseconds of the change
+    // before; 0 keeps none, a long interval keeps every text (up to the budget).
+    int BusyInterval() const { return busyMs_; }
+    void SetBusyInterval(int ms) { busyMs_ = ms; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    // Everything but the text that a picture depends on.
+    struct Look {
+        QSize size;
+        QPoint pos;
+        qreal dpr = 0;
+        QFont font;
+        qint64 palette = 0;
+        int group = 0;
+        bool enabled = false;
+        const QStyle* style = nullptr;
+        int alignment = 0;
+        int margin = 0;
+        int indent = 0;
+        bool wordWrap = false;
+        int format = 0;
+        int direction = 0;
+        int frame = 0;
+        QMargins contents;
+        quint64 panel = 0;
+        bool operator==(const Look&) const = default;
+    };
+    Look CurrentLook() const;
+    bool CanStandOpaque() const;
+    void UpdateStanding();
+    void WatchParent();
+    void WatchWindow();
+    void Forget();
+    void CheckLook();
+    void DressTwin();
+    QPixmap Compose(const QString& text);
+    void NoteTextChange(const QString& text);
+    void KeepPicture(const QString& text, const QPixmap& picture);
+    bool ShowFromServer(const QString& text);
+    bool Covered() const;
+
+    QHash<QString, QPixmap> pictures_;
+    qsizetype bytes_ = 0;
+    Look look_;
+    quint64 panelGeneration_ = 0;
+    QWidget* watched_ = nullptr;
+    QPointer<QWindow> window_;
+    std::unique_ptr<ServerPictures> server_;
+    bool serverTried_ = false;
+    bool behind_ = false;  // the backing store holds an older picture than the screen
+    long serverShows_ = 0;
+    bool opaque_ = false;
+    int busyMs_ = kDefaultBusyIntervalMs;
+    bool busy_ = false;
+    QString lastText_;
+    QElapsedTimer lastChange_;
+    std::unique_ptr<QLabel> twin_;
+};
+
+}  // namespace platform
