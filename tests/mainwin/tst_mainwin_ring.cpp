@@ -117,6 +117,7 @@ private slots:
         QVERIFY(call.actions.contains(QStringLiteral("Arrêter")));
         QVERIFY(call.actions.contains(platform::kNoticeClick));
         QVERIFY(CueOn());
+        TickUi(w);
         QVERIFY(SaveScreenshot(w, QStringLiteral("ring_cue.png")));
         DrawNotice(call, QStringLiteral("ring_notice_recorded.png"));
         // Nothing more while it rings on.

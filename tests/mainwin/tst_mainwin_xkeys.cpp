@@ -23,13 +23,14 @@ const QString kWarning = QStringLiteral("le temps saisi doit être du type 23h 5
 constexpr int kPatience = 20000;
 
 // Counts the key presses and releases the window system hands to the program's windows,
-// and the presses taken as shortcuts instead.
+// the presses taken as shortcuts instead, and the mouse buttons let go.
 class Delivered : public QObject {
 public:
     Delivered() { qApp->installEventFilter(this); }
     int presses = 0;
     int releases = 0;
     int shortcuts = 0;
+    int buttonsUp = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -39,15 +40,14 @@ protected:
                 ++presses;
             else if (event->type() == QEvent::KeyRelease)
                 ++releases;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                ++buttonsUp;
         } else if (event->type() == QEvent::Shortcut) {
             ++shortcuts;
         }
         return false;
     }
 };
-
-void ClickAt(QWidget* widget, QPoint local) { xsession::Click(widget->mapToGlobal(local)); }
-void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
 
 }  // namespace
 
@@ -58,6 +58,17 @@ private:
     std::unique_ptr<ModalAnswers> modals;
     std::unique_ptr<Delivered> delivered;
     TSDIAppForm* w = nullptr;
+
+    // A click as a hand makes it: the next input only once the program has had this one.
+    // Clicks that follow each other faster are sometimes lost between the server and the
+    // window, with a window manager.
+    void ClickAt(QWidget* widget, QPoint local)
+    {
+        const int up = delivered->buttonsUp;
+        xsession::Click(widget->mapToGlobal(local));
+        (void)QTest::qWaitFor([&] { return delivered->buttonsUp > up; }, kPatience);
+    }
+    void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
 
     // Waits until the program has had `presses` key presses in all.
     bool Await(int presses)
@@ -125,34 +136,33 @@ private:
     // Everything sent so far has been handled: a key the window only passes on.
     bool Handled() { return Type({XK_Shift_L}); }
     // Where the mode keys are tried: from the stopwatch or countdown as the test names it,
-    // reached by clicks from a stopwatch at zero.
+    // reached from a stopwatch at zero.
     void Prepare(const QString& state)
     {
         // Through the countdown, which resets the stopwatch; a second click on a mode button
-        // just clicked would be a double click, which the window manager may swallow with the
-        // click after it.
+        // just clicked would be a double click.
         if (w->chrono->Mode != Tmode::MREboursStop)
             Countdown();
         Stopwatch();
         w->MaskEdit1->SetEditText(QStringLiteral("00h 01' 00\""));
         if (state.startsWith(QLatin1String("stopwatch "))) {
-            ClickOn(w->StartStopBtn);
+            QVERIFY(Type({XK_Return}));
             QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
             for (int lap = 1; lap <= 2; ++lap) {
                 env->clock.Advance(150);
-                ClickOn(w->TInterBtn);
+                QVERIFY(Type({XK_space}));
                 QTRY_COMPARE(int(w->NbLignes), lap);
             }
             if (state.endsWith(QLatin1String("kept"))) {
                 env->clock.Advance(150);
-                ClickOn(w->StartStopBtn);
+                QVERIFY(Type({XK_Return}));
                 QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoCumul);
                 QVERIFY(FocusByClick(w->StringGrid1));
             }
         } else if (state.startsWith(QLatin1String("countdown "))) {
             Countdown();
             if (state.endsWith(QLatin1String("running"))) {
-                ClickOn(w->StartStopBtn);
+                QVERIFY(Type({XK_Return}));
                 QTRY_COMPARE(w->chrono->Mode, Tmode::MReboursStart);
                 env->clock.Advance(150);
             } else {
@@ -457,17 +467,15 @@ private slots:
         Prepare(QStringLiteral("stopwatch kept"));
         if (QTest::currentTestFailed())
             return;
-        Countdown();
+        ClickOn(w->MinutBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        QVERIFY(!w->MinutBtn->hasFocus());
         QVERIFY(FocusByClick(w->MaskEdit1));
-        for (platform::TSpeedButton* mode : {w->MinutBtn, w->ChronoBtn}) {
-            ClickOn(mode);
-            QVERIFY(Handled());
-            QVERIFY(!mode->hasFocus());
-        }
-        ClickOn(w->StartStopBtn);  // the stopwatch runs: a lap, and the grid to go to
-        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
-        env->clock.Advance(150);
-        ClickOn(w->TInterBtn);
+        ClickOn(w->ChronoBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStop);
+        QVERIFY(!w->ChronoBtn->hasFocus());
+        // The stopwatch runs with a lap: the grid is there to go to.
+        QVERIFY(Type({XK_Return, XK_space}));
         QTRY_COMPARE(int(w->NbLignes), 1);
         for (int i = 0; i < 6; ++i) {
             QVERIFY(Type({XK_Tab}));

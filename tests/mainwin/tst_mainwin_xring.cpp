@@ -59,17 +59,17 @@ private:
         w->MaskEdit1->SetEditText(QStringLiteral("00h 00' 05\""));
         Click(w->StartStopBtn);
         timers->Pass(5020);
+        TickUi(w);  // the buttons and the run counter as they are 200 ms on
         QVERIFY(w->chrono->Sonne());
     }
     QImage Screen() const { return w->screen()->grabWindow(0).toImage(); }
-    // A point of the window's own background, in screen pixels, and one of the display.
+    // A point of the window's own background, in screen pixels.
     QPoint Background() const
     {
         QWidget* client = w->centralWidget();
         const QPoint local(3, client->height() - 3);
         return client->childAt(local) ? QPoint() : client->mapToGlobal(local);
     }
-    QPoint Display() const { return w->LabelHeure1->mapToGlobal(QPoint(3, 3)); }
 
 private slots:
     void initTestCase()
@@ -143,23 +143,26 @@ private slots:
     {
         const QPoint background = Background();
         QVERIFY(!background.isNull());
-        QCOMPARE(Screen().pixelColor(background), kSilver);
+        QTRY_COMPARE_WITH_TIMEOUT(Screen().pixelColor(background), kSilver, kPatience);
         Ring();
-        const QColor display = Screen().pixelColor(Display());
-        bool seenCue = false, seenSilver = false, displayKept = true;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const QImage screen = Screen();
-                const QColor at = screen.pixelColor(background);
-                seenCue |= at == TSDIAppForm::CouleurSonnerie();
-                seenSilver |= seenCue && at == kSilver;
-                displayKept &= screen.pixelColor(Display()) == display;
-                return seenCue && seenSilver;
-            },
-            kPatience));
-        QVERIFY(displayKept);
-        QTRY_VERIFY_WITH_TIMEOUT(Screen().pixelColor(background) == TSDIAppForm::CouleurSonnerie(),
-                                 kPatience);
+        const QRect display(w->LabelHeure1->mapToGlobal(QPoint(0, 0)), w->LabelHeure1->size());
+        QImage withCue, withoutCue;
+        const auto bothPhases = [&] {
+            const QImage screen = Screen();
+            const QColor at = screen.pixelColor(background);
+            if (at == TSDIAppForm::CouleurSonnerie() && withCue.isNull())
+                withCue = screen.copy(display);
+            else if (at == kSilver && !withCue.isNull())
+                withoutCue = screen.copy(display);
+            return !withoutCue.isNull();
+        };
+        QVERIFY(QTest::qWaitFor(bothPhases, kPatience));
+        QCOMPARE(withCue, withoutCue);
+
+        const auto cue = [&] {
+            return Screen().pixelColor(background) == TSDIAppForm::CouleurSonnerie();
+        };
+        QVERIFY(QTest::qWaitFor(cue, kPatience));
         QDir().mkpath(QStringLiteral(TOCALIS_SCREENSHOT_DIR));
         Screen()
             .copy(xsession::FrameGeometry(Id()))
@@ -167,6 +170,7 @@ private slots:
         Press(w, Qt::Key_Space);
         QVERIFY(!w->TimerSonnerie->IsTicking());
         QTRY_COMPARE_WITH_TIMEOUT(Screen().pixelColor(background), kSilver, kPatience);
+        QVERIFY(!w->SonnerieVisible());
     }
 
     // A click on the notice brings the window up from behind another program, or from the
