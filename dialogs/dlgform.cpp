@@ -3,15 +3,14 @@
 #include "platform/gui/application.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/placement.h"
 
 #include <QDialog>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -59,17 +58,7 @@ QFrame* MakeBevel(QWidget* parent, int left, int top, int width, int height)
     return bevel;
 }
 
-void CenterOnScreen(QWidget* window)
-{
-    QScreen* screen = window->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
+void CenterOnScreen(QWidget* window) { platform::CentreOnScreen(window); }
 
 void SetRadioChecked(QRadioButton* button, bool checked)
 {

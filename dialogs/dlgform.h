@@ -35,7 +35,7 @@ platform::TBitBtn* MakeBitBtn(platform::TBitBtnKind kind, QWidget* parent, int l
 // A bevel drawn as a frame around a part of the form; it never takes the focus.
 QFrame* MakeBevel(QWidget* parent, int left, int top, int width, int height);
 
-// Puts the window's frame in the middle of its screen's available area.
+// Puts the window's frame in the middle of its screen's available area, and inside it.
 void CenterOnScreen(QWidget* window);
 
 // Checks or unchecks a radio button. An auto-exclusive button refuses to be unchecked

@@ -4,16 +4,22 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/placement.h"
 #include "platform/time/timevalue.h"
 
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 
 using platform::Nearest;
 
 namespace {
+
+// How long the height waits for a window manager that is changing the window's state.
+constexpr int kAttenteEtatMs = 400;
 
 void SetFontPoints(QWidget* widget, int points)
 {
@@ -34,16 +40,55 @@ void TSDIAppForm::Loaded()
 
 void TSDIAppForm::FormResize(QObject* /*sender*/) { Loaded(); }
 
+// A window manager that maximises or restores the window tells its state, its frame and its
+// size one after the other, in an order of its own, and a window resized in code meanwhile
+// is no longer maximised (or is not restored). So while it may be on its way (a size that
+// reaches across the screen, a new frame, a restored state) the height waits for it, a
+// while at most; the controls are placed at once.
+void TSDIAppForm::WaitForWindowManager()
+{
+    stateWait_.setSingleShot(true);
+    connect(&stateWait_, &QTimer::timeout, this, &TSDIAppForm::Loaded, Qt::UniqueConnection);
+    stateWait_.start(kAttenteEtatMs);
+}
+
+bool TSDIAppForm::Maximised() const
+{
+    return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
 void TSDIAppForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (event->spontaneous() && !Maximised()) {
+        if (screen() && OuterSize().width() >= screen()->availableGeometry().width())
+            WaitForWindowManager();
+        else
+            stateWait_.stop();  // the size it gives is the one to correct
+    }
     FormResize(this);
 }
 
+void TSDIAppForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (Maximised())
+        stateWait_.stop();
+    else
+        WaitForWindowManager();
+    asked_ = QSize();  // a size refused in the other state may be given in this one
+    Loaded();
+}
+
+// Shown at its designed place, or as near as the screen allows.
 void TSDIAppForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     Loaded();
+    if (!event->spontaneous())
+        platform::KeepOnScreen(this);
 }
 
 // The window manager's frame arrives after the window is shown, and changes the outer
@@ -51,8 +96,17 @@ void TSDIAppForm::showEvent(QShowEvent* event)
 void TSDIAppForm::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    if (frameGeometry().size() - geometry().size() != frameExtra_)
-        Loaded();
+    const QSize extra = frameGeometry().size() - geometry().size();
+    if (extra == frameExtra_)
+        return;
+    // The first frame is the window manager's welcome, and makes the window larger; a later
+    // one comes with a change of state, which the window manager places.
+    const bool first = !frameExtra_.isValid() || frameExtra_ == QSize(0, 0);
+    if (!first && !Maximised())
+        WaitForWindowManager();
+    Loaded();
+    if (first)
+        platform::KeepOnScreen(this);
 }
 
 // Height := Nearest(width * Rapport), the controls placed for it, and the window sized to
@@ -64,17 +118,27 @@ void TSDIAppForm::ProportionRule()
         return;
     const QSize outer = OuterSize();
     frameExtra_ = outer - geometry().size();
-    const int W = outer.width();
+    KeepMinimumWidth();
+    const int W = std::max(outer.width(), kLargeurMinimale);
     const QSize target(W, Nearest(static_cast<double>(W * Rapport)));
     PlaceControles(target.width(), target.height());
     if (outer == target) {
         asked_ = QSize();
         return;
     }
-    if (target == asked_ && outer.width() == target.width())
+    if ((target == asked_ && outer.width() == target.width()) || stateWait_.isActive())
         return;
     asked_ = target;
     ResizeOuter(target.width(), target.height());
+}
+
+// A window manager shrinks the window only as far as its minimum, and only the window
+// knows its frame: the client's minimum is the outer one less the frame.
+void TSDIAppForm::KeepMinimumWidth()
+{
+    const int minimum = std::max(0, kLargeurMinimale - frameExtra_.width());
+    if (minimumWidth() != minimum)
+        setMinimumWidth(minimum);
 }
 
 // Sizes the window so that its outer size is W x H. The height is also made the only one
@@ -83,7 +147,22 @@ void TSDIAppForm::ResizeOuter(int W, int H)
 {
     const QSize extra = frameGeometry().size() - geometry().size();
     const int h = std::max(0, H - extra.height());
-    if (minimumHeight() != h || maximumHeight() != h) {
+    // A window resized in code is no longer maximised, and forgets the size it came from.
+    // Maximised, it asks its height of the window manager through its limits alone.
+    QWindow* handle = windowHandle();
+    if (handle && Maximised()) {
+        if (handle->minimumHeight() != h || handle->maximumHeight() != h) {
+            handle->setMinimumHeight(0);
+            handle->setMaximumHeight(QWIDGETSIZE_MAX);
+            handle->setMinimumHeight(h);
+            handle->setMaximumHeight(h);
+        }
+        return;
+    }
+    // Back from maximised, the window's own limits may differ from those last asked.
+    const bool limitsAsked =
+        !handle || (handle->minimumHeight() == h && handle->maximumHeight() == h);
+    if (minimumHeight() != h || maximumHeight() != h || !limitsAsked) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
         setMinimumHeight(h);
@@ -95,6 +174,7 @@ void TSDIAppForm::ResizeOuter(int W, int H)
 void TSDIAppForm::SetBounds(int left, int top, int width, int height)
 {
     Q_UNUSED(height);
+    width = std::max(width, kLargeurMinimale);
     const int H = Nearest(static_cast<double>(width * Rapport));
     PlaceControles(width, H);
     move(left, top);
@@ -117,7 +197,10 @@ void TSDIAppForm::PlaceControles(int W, int H)
         if (StringGrid1) {
             // From the grid's width before this pass places it.
             const int gw = StringGrid1->width();
-            StringGrid1->SetColWidths(0, Nearest(gw * 0.06));
+            // The row numbers run to the component's capacity, which 6 % of the grid holds
+            // only up to two digits: the column is never narrower than its widest number.
+            const int numbers = StringGrid1->CellWidthFor(QString::number(kCapaciteTempsInter));
+            StringGrid1->SetColWidths(0, std::max(Nearest(gw * 0.06), numbers));
             StringGrid1->SetColWidths(1, Nearest(gw * 0.4));
             StringGrid1->SetColWidths(2, Nearest(gw * 0.4));
             // Every row takes it: with a thousand rows, only when it changes.

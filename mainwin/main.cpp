@@ -3,10 +3,12 @@
 #include "mainwin/sdimain.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/files/filenames.h"
+#include "platform/files/instances.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/sessionend.h"
+#include "platform/gui/placement.h"
 #include "platform/sound/beep.h"
 #include "platform/time/regional.h"
 
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
     platform::Regional();  // the regional settings, read once now
 
+    // A second copy opens in cascade from the first, not on it; its number is held to the end.
+    const platform::InstanceSlot instance = platform::TakeInstanceSlot(QStringLiteral("TOCALIS"));
     CreateForms(platform::ProgramDir());
     // A logout or a terminate request loses no setting (see sessionend.h).
     platform::SetSessionEndHandlers({[] { return !SDIAppForm || SDIAppForm->QueryEndSession(); },
@@ -85,6 +89,7 @@ int main(int argc, char** argv)
                                          if (SDIAppForm)
                                              SDIAppForm->EndSession();
                                      }});
+    SDIAppForm->move(SDIAppForm->pos() + platform::CascadeOffset(instance.Index()));
     // The name shown for the minimised window and in the task list.
     SDIAppForm->setWindowIconText(platform::Application().Title());
     SDIAppForm->show();

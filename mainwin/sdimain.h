@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 
@@ -145,6 +146,8 @@ public:
     TDateTime Moyenne() const;
 
     // --- the proportional layout (layout.cpp)
+    // The narrowest outer width the window takes; below it nothing in it can be read.
+    static constexpr int kLargeurMinimale = 280;
     // Rearranges everything for the current width (the proportion rule).
     void Loaded();
     // The requested height is ignored: height := Nearest(width * Rapport). Outer size.
@@ -159,6 +162,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -186,6 +190,9 @@ private:
     // layout.cpp
     void ProportionRule();
     void ResizeOuter(int W, int H);
+    void KeepMinimumWidth();
+    void WaitForWindowManager();
+    bool Maximised() const;
     void PlaceFonts(int fS);
     void PlaceBounds(int uH, int mX, int uW, int uR);
 
@@ -197,6 +204,7 @@ private:
     QString startStopGlyph_;           // the bitmap StartStopBtn shows
     QSize asked_;                      // outer size last asked of the window by the proportion rule
     QSize frameExtra_;                 // outer size minus geometry at the last pass
+    QTimer stateWait_;                 // running: the height waits for the window manager
     const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
     QPointer<QWidget> lastKeyReceiver_;
     int previewing_ = 0;  // FormKeyDown running (and any box it opened)

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 #include <algorithm>
@@ -129,6 +131,17 @@ void TStringGrid::SyncHeadings()
 }
 
 void TStringGrid::SetColWidths(int col, int width) { setColumnWidth(col, std::max(0, width)); }
+
+// As the view measures a cell for its contents: the style's size for an item with this text.
+int TStringGrid::CellWidthFor(const QString& text) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = text;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    return size.width() + (showGrid() ? 1 : 0);
+}
 
 void TStringGrid::SetDefaultRowHeight(int height)
 {

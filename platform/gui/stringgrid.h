@@ -27,6 +27,9 @@ public:
 
     void SetColWidths(int col, int width);
     int ColWidths(int col) const { return columnWidth(col); }
+    // The narrowest column that shows `text` whole in a cell, with the grid's font, margins
+    // and grid line: in a narrower one the cell cuts it short with "…".
+    int CellWidthFor(const QString& text) const;
     void SetDefaultRowHeight(int height);
     int DefaultRowHeight() const { return defaultRowHeight_; }
 

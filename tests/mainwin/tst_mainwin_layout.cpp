@@ -2,6 +2,7 @@
 #include "mainwintest.h"
 
 #include <QResizeEvent>
+#include <cmath>
 
 using namespace mainwin_tests;
 
@@ -20,6 +21,48 @@ public:
 };
 
 int Pixels(int points) { return platform::PointsToPixels(points); }
+
+// The layout's arithmetic, done here on its own: the nearest integer, a half to the even one
+// (the default rounding mode), and points at 96 dots per inch, one pixel at the least.
+int Even(double x) { return static_cast<int>(std::nearbyint(x)); }
+int Px(int points) { return std::max(1, Even(points * 96.0 / 72.0)); }
+
+// Every control's place and every font the layout gives for an outer width W at proportion r.
+struct Expected {
+    int H;
+    QList<std::pair<const char*, QRect>> places;
+    QList<std::pair<const char*, int>> fonts;  // pixel sizes
+    int columns12, rowHeight, displayPoints;
+};
+
+Expected Formula(int W, double r)
+{
+    const int H = Even(W * r);
+    const int uH = Even(H / 60.0), mX = Even(W / 20.0), uW = Even((W - 2.0 * mX) / 7.0);
+    const int uR = Even((H - 50) / (r * 13)), fS = Even(7.0 * W / 200);
+    const int right = mX + 6 * uW + 1, below = 3 * uR + uH + 2, edit = Even(uW * 4.8);
+    Expected e;
+    e.H = H;
+    e.places = {{"ChronoBtn", {mX, uH, 3 * uW, uR}},
+                {"MinutBtn", {mX + 3 * uW, uH, 3 * uW, uR}},
+                {"LabelHeure1", {mX, uH + uR + 1, 6 * uW, 2 * uR}},
+                {"LabelAl", {2, Even(uR * 1.4), uW, uR}},
+                {"StartStopBtn", {right, uH, uW, uR}},
+                {"TInterBtn", {right, uH + uR, uW, uR}},
+                {"AZeroBtn", {right, uH + 2 * uR, uW, uR}},
+                {"MaskEdit1", {mX, below, edit, 2 * uR}},
+                {"LabelRepet", {mX + edit, below, Even(uW * 1.2), 2 * uR}},
+                {"StringGrid1", {mX, below, 7 * uW, 5 * uR}},
+                {"LabelMoyenne", {mX, 8 * uR + uH, 3 * uW, uR}},
+                {"LabelMoy", {mX + 3 * uW, 8 * uR + uH, 3 * uW, uR}}};
+    e.fonts = {{"MaskEdit1", Px(Even(fS * 2.3))}, {"LabelRepet", Px(2 * fS)},
+               {"LabelMoyenne", Px(fS)},          {"LabelMoy", Px(fS)},
+               {"LabelAl", Px(Even(fS * 0.7))},   {"StringGrid1", Px(Even(fS * 0.7))}};
+    e.columns12 = Even(7 * uW * 0.4);
+    e.rowHeight = std::max(1, Even(uR * 0.7));
+    e.displayPoints = Even((6 * uW - 10) * 10 / 100.0);
+    return e;
+}
 
 }  // namespace
 
@@ -104,7 +147,8 @@ private slots:
         QCOMPARE(w->LabelAl->font().pixelSize(), Pixels(10));
         QCOMPARE(w->StringGrid1->font().pixelSize(), Pixels(10));
         QCOMPARE(w->StringGrid1->DefaultRowHeight(), 16);
-        QCOMPARE(w->StringGrid1->ColWidths(0), 21);
+        // 6 % of the grid (21) at least, and wide enough for "1000" (lapNumbersFitTheirColumn).
+        QVERIFY(w->StringGrid1->ColWidths(0) >= 21);
         QCOMPARE(w->StringGrid1->ColWidths(1), 143);
         QCOMPARE(w->StringGrid1->ColWidths(2), 143);
         QCOMPARE(w->LabelHeure1->TaillePolice, 30);  // the display's own rule, at 306 wide
@@ -127,6 +171,47 @@ private slots:
         QVERIFY(w->StringGrid1->isVisible());
         // Everything lies inside the client area below the menu bar.
         QVERIFY(w->centralWidget()->rect().contains(w->LabelMoy->geometry()));
+    }
+
+    // A spread of widths, each checked against the layout's formulas worked out above.
+    void formulaAcrossWidths_data()
+    {
+        QTest::addColumn<bool>("withTimes");
+        QTest::addRow("proportion 0.5") << false;
+        QTest::addRow("proportion 0.8") << true;
+    }
+    void formulaAcrossWidths()
+    {
+        QFETCH(bool, withTimes);
+        if (withTimes)
+            RecordOneTime();
+        const double r = withTimes ? 0.8 : 0.5;
+        QStringList wrong;
+        for (int W = 280; W <= 2000; W += 17) {
+            DragTo(w, W, 100);
+            const Expected e = Formula(W, r);
+            const auto note = [&](const QString& what, const auto& got, const auto& want) {
+                if (got != want)
+                    wrong << QStringLiteral("%1 at %2: %3")
+                                 .arg(what)
+                                 .arg(W)
+                                 .arg(QDebug::toString(got) + QStringLiteral(" for ") +
+                                      QDebug::toString(want));
+            };
+            note(QStringLiteral("outer size"), w->OuterSize(), QSize(W, e.H));
+            for (const auto& [name, place] : e.places)
+                note(QLatin1String(name), w->findChild<QWidget*>(QLatin1String(name))->geometry(),
+                     place);
+            for (const auto& [name, pixels] : e.fonts)
+                note(QLatin1String(name) + QStringLiteral(" font"),
+                     w->findChild<QWidget*>(QLatin1String(name))->font().pixelSize(), pixels);
+            note(QStringLiteral("column 1"), w->StringGrid1->ColWidths(1), e.columns12);
+            note(QStringLiteral("column 2"), w->StringGrid1->ColWidths(2), e.columns12);
+            note(QStringLiteral("row height"), w->StringGrid1->DefaultRowHeight(), e.rowHeight);
+            note(QStringLiteral("display font"), int(w->LabelHeure1->TaillePolice),
+                 e.displayPoints);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 10).join(u'\n')));
     }
 
     // Dragging the height alone has no lasting effect.
@@ -165,41 +250,93 @@ private slots:
         QCOMPARE(w->frameGeometry().topLeft(), topLeft);
     }
 
-    // The columns follow the grid once a resize is over.
+    // The columns follow the grid once a resize is over (the first one is also wide enough for
+    // its numbers, lapNumbersFitTheirColumn).
     void columnsFollowTheGrid()
     {
         RecordOneTime();
         for (int width : {400, 733, 1210, 501}) {
             DragTo(w, width, 100);
             const int gw = w->StringGrid1->width();
-            QCOMPARE(w->StringGrid1->ColWidths(0), platform::Nearest(gw * 0.06));
+            QVERIFY(w->StringGrid1->ColWidths(0) >= platform::Nearest(gw * 0.06));
             QCOMPARE(w->StringGrid1->ColWidths(1), platform::Nearest(gw * 0.4));
             QCOMPARE(w->StringGrid1->ColWidths(2), platform::Nearest(gw * 0.4));
         }
     }
 
-    // Very small windows: no crash, no size below zero, and no endless resizing.
-    void verySmall()
+    // Narrower than 280 pixels nothing in the window can be read: asked for less, by a resize
+    // or SetBounds, it takes 280, in proportion, without endless resizing. Placed for a very
+    // small size all the same, no control gets a size below zero.
+    void minimumWidth_data()
     {
+        QTest::addColumn<bool>("viaSetBounds");
+        QTest::addRow("resize") << false;
+        QTest::addRow("SetBounds") << true;
+    }
+    void minimumWidth()
+    {
+        QFETCH(bool, viaSetBounds);
         RecordOneTime();
         ResizeCounter counter;
         w->installEventFilter(&counter);
+        for (int width : {279, 200, 120, 60, 8, 1, 0}) {
+            counter.count = 0;
+            SetWidth(width, viaSetBounds, 300);
+            QCOMPARE(w->OuterSize(), QSize(280, 224));
+            QVERIFY2(counter.count < 6, qPrintable(QString::number(width)));
+        }
+        QCOMPARE(w->minimumWidth(), 280 - FrameExtra(w).width());
+        SetWidth(425, viaSetBounds, 300);
+        QCOMPARE(w->OuterSize(), QSize(425, 340));
+        QCOMPARE(w->ChronoBtn->geometry(), QRect(21, 6, 165, 28));
+    }
+    void verySmallPlacement()
+    {
+        RecordOneTime();
         const QList<QWidget*> controls{
             w->ChronoBtn,           w->MinutBtn,           w->LabelHeure1,  w->LabelAl,
             w->StartStopBtn,        w->TInterBtn,          w->AZeroBtn,     w->MaskEdit1,
             w->LabelRepet,          w->StringGrid1,        w->LabelMoyenne, w->LabelMoy,
             w->LabelHeure1->LabelH, w->LabelHeure1->LabelC};
         for (int width : {120, 90, 66, 60, 40, 20, 8, 1, 0}) {
-            counter.count = 0;
-            DragTo(w, width, 300);
-            QVERIFY2(counter.count < 6, qPrintable(QString::number(width)));
+            w->PlaceControles(width, platform::Nearest(width * 0.8));
             for (QWidget* c : controls)
                 QVERIFY2(c->width() >= 0 && c->height() >= 0,
                          qPrintable(c->objectName() + u' ' + QString::number(width)));
         }
-        DragTo(w, 425, 300);
-        QCOMPARE(w->OuterSize(), QSize(425, 340));
-        QCOMPARE(w->ChronoBtn->geometry(), QRect(21, 6, 165, 28));
+    }
+
+    // Every lap number up to the component's thousand fits its column, whole, at every width
+    // the window takes, and the three columns fit the grid beside its scroll bar.
+    void lapNumbersFitTheirColumn()
+    {
+        Click(w->StartStopBtn);
+        for (int i = 0; i < kCapaciteTempsInter; ++i) {
+            env->clock.Advance(7);
+            Click(w->TInterBtn);
+        }
+        QCOMPARE(w->StringGrid1->Cells(0, 1000), QStringLiteral("1000"));
+        QAbstractItemView* grid = w->StringGrid1;
+        QStringList misfits;
+        // Every font size the grid takes comes back over about 40 pixels of width.
+        for (int width = 280; width <= 2600; width += (width < 700 ? 3 : 13)) {
+            DragTo(w, width, 100);
+            QCOMPARE(w->OuterSize().width(), width);
+            // Qt's own measure of what the column needs for the numbers in view (995 to 1000),
+            // grid line included: less, and the cell shows "…".
+            const int needed = grid->sizeHintForColumn(0);
+            const int columns = w->StringGrid1->ColWidths(0) + w->StringGrid1->ColWidths(1) +
+                                w->StringGrid1->ColWidths(2);
+            if (needed > w->StringGrid1->ColWidths(0) ||
+                columns > w->StringGrid1->viewport()->width())
+                misfits << QStringLiteral("%1: \"1000\" needs %2 in %3; columns %4 in %5")
+                               .arg(width)
+                               .arg(needed)
+                               .arg(w->StringGrid1->ColWidths(0))
+                               .arg(columns)
+                               .arg(w->StringGrid1->viewport()->width());
+        }
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.mid(0, 8).join(u'\n')));
     }
 
     // Proportion rule passes keep the controls in client coordinates below the menu bar.

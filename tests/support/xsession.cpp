@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -30,6 +31,7 @@ struct State {
     pid_t manager = -1;
     bool windowManager = false;
     QString skip = QStringLiteral("the X session was not started");
+    QElapsedTimer lastRelease;  // of a button, sent through XTest
 };
 
 State& S()
@@ -119,14 +121,64 @@ std::vector<unsigned long> Property(Window w, const char* name, Atom type)
     return items;
 }
 
-// openbox names its check window before it has read its configuration; a window mapped in
-// between is sometimes never exposed. The work area comes once it is ready.
+// A text property as the server holds it (8-bit items); empty when absent.
+QByteArray TextProperty(Window w, const char* name)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    QByteArray text;
+    if (XGetWindowProperty(S().display, w, AtomOf(name), 0, 4096, False, AnyPropertyType,
+                           &actualType, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text = QByteArray(reinterpret_cast<const char*>(data), qsizetype(count));
+    if (data)
+        XFree(data);
+    return text;
+}
+
+// _NET_ name first (UTF-8), else the ICCCM one (Latin-1 for STRING).
+QString NameProperty(Window w, const char* net, const char* icccm)
+{
+    const QByteArray utf8 = TextProperty(w, net);
+    if (!utf8.isEmpty())
+        return QString::fromUtf8(utf8);
+    return QString::fromLatin1(TextProperty(w, icccm));
+}
+
 bool WindowManagerReady()
 {
     const auto check =
         Property(DefaultRootWindow(S().display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     return !check.empty() && check.front() != 0 &&
            !Property(DefaultRootWindow(S().display), "_NET_WORKAREA", XA_CARDINAL).empty();
+}
+
+// openbox announces itself before it is through its start-up, and a window mapped in
+// between is never managed: a probe window is mapped (again, if need be) until it is framed.
+bool ManagesWindows(const QDeadlineTimer& deadline)
+{
+    Display* d = S().display;
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    bool managed = false;
+    while (!managed && !deadline.hasExpired()) {
+        XMapWindow(d, probe);
+        XSync(d, False);
+        QDeadlineTimer retry(1000);
+        while (!managed && !retry.hasExpired()) {
+            managed = Property(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
+            if (!managed)
+                QThread::msleep(20);
+        }
+        if (!managed) {
+            XUnmapWindow(d, probe);
+            XSync(d, False);
+        }
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return managed;
 }
 
 unsigned Keycode(unsigned long keysym)
@@ -181,7 +233,7 @@ bool Start(const XSessionOptions& options)
         QDeadlineTimer deadline(30000);
         while (!WindowManagerReady() && !deadline.hasExpired())
             QThread::msleep(20);
-        if (!WindowManagerReady())
+        if (!WindowManagerReady() || !ManagesWindows(deadline))
             return fail(QStringLiteral("openbox did not start"));
         s.windowManager = true;
     }
@@ -238,6 +290,7 @@ void ButtonUp(int button)
 {
     XTestFakeButtonEvent(S().display, unsigned(button), False, CurrentTime);
     Sync();
+    S().lastRelease.start();
 }
 
 void Click(QPoint global, int button)
@@ -325,6 +378,90 @@ bool AsksAttention(quintptr window)
     const auto states = Property(Window(window), "_NET_WM_STATE", XA_ATOM);
     const unsigned long demands = AtomOf("_NET_WM_STATE_DEMANDS_ATTENTION");
     return std::find(states.begin(), states.end(), demands) != states.end();
+}
+
+bool IsMaximized(quintptr window)
+{
+    const auto state = Property(Window(window), "_NET_WM_STATE", XA_ATOM);
+    const auto has = [&](const char* name) {
+        return std::find(state.begin(), state.end(), AtomOf(name)) != state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void WaitPastDoubleClickTime()
+{
+    constexpr qint64 kApartMs = 600;  // openbox pairs clicks closer than 500 ms
+    const QElapsedTimer& last = S().lastRelease;
+    if (last.isValid() && last.elapsed() < kApartMs)
+        QThread::msleep(static_cast<unsigned long>(kApartMs - last.elapsed()));
+}
+
+void DoubleClick(QPoint global, int button)
+{
+    WaitPastDoubleClickTime();
+    Click(global, button);
+    Click(global, button);
+}
+
+QString Title(quintptr window) { return NameProperty(Window(window), "_NET_WM_NAME", "WM_NAME"); }
+
+QString IconTitle(quintptr window)
+{
+    return NameProperty(Window(window), "_NET_WM_ICON_NAME", "WM_ICON_NAME");
+}
+
+QStringList WmClass(quintptr window)
+{
+    const QByteArray raw = TextProperty(Window(window), "WM_CLASS");
+    QStringList parts;
+    for (const QByteArray& part : raw.split('\0'))
+        if (!part.isEmpty())
+            parts << QString::fromLatin1(part);
+    return parts;
+}
+
+qint64 WindowPid(quintptr window)
+{
+    const auto pid = Property(Window(window), "_NET_WM_PID", XA_CARDINAL);
+    return pid.empty() ? 0 : qint64(pid.front());
+}
+
+QList<quintptr> ClientWindows()
+{
+    QList<quintptr> windows;
+    for (unsigned long w : Property(DefaultRootWindow(S().display), "_NET_CLIENT_LIST", XA_WINDOW))
+        windows << quintptr(w);
+    return windows;
+}
+
+QList<quintptr> RootChildren()
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    QList<quintptr> windows;
+    if (XQueryTree(S().display, DefaultRootWindow(S().display), &root, &parent, &children,
+                   &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            windows << quintptr(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+QStringList WindowTypes(quintptr window)
+{
+    QStringList names;
+    for (unsigned long atom : Property(Window(window), "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+        char* name = XGetAtomName(S().display, Atom(atom));
+        if (name) {
+            names << QString::fromLatin1(name);
+            XFree(name);
+        }
+    }
+    return names;
 }
 
 }  // namespace testing_support::xsession

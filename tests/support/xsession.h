@@ -7,10 +7,12 @@
 // every test skips with the reason (Skipped()).
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <initializer_list>
 
@@ -63,6 +65,29 @@ bool IsUrgent(quintptr window);
 // True while the window asks for the user's attention as the window manager shows it: the
 // urgency hint, or the demands-attention state in _NET_WM_STATE (what Qt sets on X11).
 bool AsksAttention(quintptr window);
+// True while the window manager has it maximised both ways (_NET_WM_STATE).
+bool IsMaximized(quintptr window);
+// A window manager takes a press soon after the last release for the second click of a
+// double click, which starts no drag: this waits until the last release sent here is older
+// than its double-click time.
+void WaitPastDoubleClickTime();
+// Two clicks within the window manager's double-click time, apart from the clicks before.
+void DoubleClick(QPoint global, int button = 1);
+
+// --- what a top-level window tells the window manager about itself.
+// Its title (_NET_WM_NAME, else WM_NAME) and icon title (_NET_WM_ICON_NAME, else WM_ICON_NAME).
+QString Title(quintptr window);
+QString IconTitle(quintptr window);
+// WM_CLASS: the instance name, then the class name; empty if none.
+QStringList WmClass(quintptr window);
+// The process that owns it (_NET_WM_PID); 0 if it does not say.
+qint64 WindowPid(quintptr window);
+// The windows the window manager manages (_NET_CLIENT_LIST), oldest first.
+QList<quintptr> ClientWindows();
+// Every window on the root, menus and other unmanaged ones included, bottom first.
+QList<quintptr> RootChildren();
+// What kind of window it says it is (_NET_WM_WINDOW_TYPE), as atom names.
+QStringList WindowTypes(quintptr window);
 
 }  // namespace xsession
 }  // namespace testing_support

@@ -1,0 +1,98 @@
+#include "platform/files/instances.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A directory (not a link to one) of this user's that no one else may enter.
+bool IsPrivateDirectory(const QString& dir)
+{
+    if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
+        return false;
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(dir);
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The slot's file, opened without following a link; -1 unless it is a plain file of ours.
+int OpenSlotFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+InstanceSlot::InstanceSlot(InstanceSlot&& other) noexcept
+    : index_(other.index_), fd_(std::exchange(other.fd_, -1))
+{
+}
+
+InstanceSlot& InstanceSlot::operator=(InstanceSlot&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        index_ = other.index_;
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+InstanceSlot::~InstanceSlot()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // the lock goes with the last descriptor
+}
+
+QString InstanceDirectory()
+{
+    const QString xdg = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (IsPrivateDirectory(xdg))
+        return xdg;
+    const QString tmp = QStringLiteral("/tmp/tocalis-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(tmp);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateDirectory(tmp) ? tmp : QString();
+}
+
+InstanceSlot TakeInstanceSlot(const QString& program, const QString& directory)
+{
+    const QString dir = directory.isEmpty() ? InstanceDirectory() : directory;
+    if (!IsPrivateDirectory(dir))
+        return {};
+    for (int index = 0; index < kMaxInstances; ++index) {
+        const QString path = QStringLiteral("%1/%2-instance-%3.lock")
+                                 .arg(dir, program.toLower(), QString::number(index));
+        const int fd = OpenSlotFile(path);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return InstanceSlot(index, fd);
+        ::close(fd);
+    }
+    return {};
+}
+
+}  // namespace platform

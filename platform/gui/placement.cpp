@@ -1,0 +1,116 @@
+#include "platform/gui/placement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// The screen the window is on: under its frame's centre, else the one Qt gives it.
+QScreen* ScreenOf(const QWidget* window)
+{
+    if (QScreen* under = QGuiApplication::screenAt(window->frameGeometry().center()))
+        return under;
+    if (QScreen* own = window->screen())
+        return own;
+    return QGuiApplication::primaryScreen();
+}
+
+void MoveInside(QWidget* window)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect frame = window->frameGeometry();
+    const QPoint inside = PlaceInside(frame, screen->availableGeometry());
+    if (inside != frame.topLeft())
+        window->move(inside);  // a window's position is its frame's
+}
+
+const QString kExposeWatch = QStringLiteral("platform::ExposeWatch");
+
+// A window manager frames a window before it shows it: once the window is on the screen, its
+// frame is known and the window is placed again (after the event that brought it).
+class ExposeWatch final : public QObject {
+public:
+    ExposeWatch(QWidget* window, QWindow* handle) : QObject(window), window_(window)
+    {
+        setObjectName(kExposeWatch);
+        handle->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (window_)
+                        MoveInside(window_);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+QPoint PlaceInside(const QRect& frame, const QRect& area)
+{
+    const auto axis = [](int start, int length, int areaStart, int areaLength) {
+        if (length >= areaLength)
+            return areaStart;
+        return std::clamp(start, areaStart, areaStart + areaLength - length);
+    };
+    return {axis(frame.left(), frame.width(), area.left(), area.width()),
+            axis(frame.top(), frame.height(), area.top(), area.height())};
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->isExposed()) {
+        MoveInside(window);
+        return;
+    }
+    // Moved before its frame is known, a window would be placed by its inner corner.
+    if (!window->findChild<QObject*>(kExposeWatch, Qt::FindDirectChildrenOnly))
+        new ExposeWatch(window, handle);
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    if (const QScreen* screen = ScreenOf(window)) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    KeepOnScreen(window);
+}
+
+QPoint CascadeOffset(int instance)
+{
+    const int n = std::max(0, instance);
+    return {n * kCascadeStep, n * kCascadeStep};
+}
+
+}  // namespace platform

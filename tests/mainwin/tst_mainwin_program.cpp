@@ -1,0 +1,236 @@
+// The real TOCALIS.EXE under openbox on a private 1280 x 900 Xvfb: what the server and the
+// window manager see of its window (title, icon title, class, place), the help file the
+// entry point names, two copies side by side, and a scale of 2. Each copy runs from its own
+// directory with its files and a stand-in help viewer, and a private runtime directory.
+#include "tests/support/xsession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/keysym.h>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QSize kScreen(1280, 900);
+const QString kDisk = QStringLiteral(TOCALIS_DISK_DIR);
+
+// The frame the program's first window gets: (258, 114), the designed client width of 425
+// plus openbox's border, half as high.
+const QRect kDesigned(258, 114, 427, 214);
+
+// A copy of the program in a directory of its own, with the help file and a help viewer
+// that writes the arguments it was given beside itself.
+struct Copy {
+    QTemporaryDir dir;
+    bool ok = false;
+
+    Copy()
+    {
+        for (const char* name : {"TOCALIS.EXE", "TOCALIHP.HLP"})
+            if (!QFile::copy(kDisk + u'/' + QLatin1String(name), dir.filePath(QLatin1String(name))))
+                return;
+        QFile viewer(dir.filePath(QStringLiteral("WINHELP")));
+        if (!viewer.open(QIODevice::WriteOnly))
+            return;
+        viewer.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/help-args.txt\"\n");
+        viewer.close();
+        ok = viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QByteArray HelpArgs() const
+    {
+        QFile f(dir.filePath(QStringLiteral("help-args.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// A private runtime directory, as a desktop session gives each user.
+struct Runtime {
+    QTemporaryDir dir;
+    bool ok = ::chmod(QFile::encodeName(dir.path()), 0700) == 0;
+};
+
+}  // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private:
+    std::vector<std::unique_ptr<QProcess>> running;
+    std::unique_ptr<Copy> copy;
+    std::unique_ptr<Runtime> runtime;
+
+    QProcess* Start(const QString& scale = QString())
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        if (!scale.isEmpty())
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(copy->dir.path());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(copy->dir.filePath(QStringLiteral("TOCALIS.EXE")), {});
+        if (!process->waitForStarted(kWaitMs))
+            return nullptr;
+        running.push_back(std::move(process));
+        return running.back().get();
+    }
+
+    void Stop(QProcess* process)
+    {
+        process->kill();
+        process->waitForFinished(kWaitMs);
+    }
+
+    // The process's window once the window manager has framed it and it has taken its
+    // proportion (frame height half its width); 0 if it never comes.
+    static quintptr WindowOf(const QProcess* process)
+    {
+        quintptr found = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (quintptr w : xsession::ClientWindows()) {
+                    const QRect f = xsession::FrameGeometry(w);
+                    if (xsession::WindowPid(w) == process->processId() && xsession::IsMapped(w) &&
+                        f.height() > xsession::ClientGeometry(w).height() &&
+                        qAbs(f.height() * 2 - f.width()) <= 2) {
+                        found = w;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWaitMs);
+        return found;
+    }
+
+    // A copy started and its window once framed; 0 if either fails.
+    quintptr Open(QProcess** started = nullptr, const QString& scale = QString())
+    {
+        QProcess* process = Start(scale);
+        if (started)
+            *started = process;
+        return process ? WindowOf(process) : 0;
+    }
+
+    static bool MenuShown(const QProcess* process)
+    {
+        for (quintptr w : xsession::RootChildren())
+            if (xsession::WindowPid(w) == process->processId() && xsession::IsMapped(w) &&
+                xsession::WindowTypes(w).contains(
+                    QStringLiteral("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")))
+                return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!xsession::Active())
+            QSKIP(qPrintable(xsession::SkipReason()));
+        QVERIFY(QFile::exists(kDisk + QStringLiteral("/TOCALIS.EXE")));
+    }
+    void init()
+    {
+        copy = std::make_unique<Copy>();
+        runtime = std::make_unique<Runtime>();
+        QVERIFY(copy->ok && runtime->ok);
+    }
+    void cleanup()
+    {
+        for (auto& p : running)
+            Stop(p.get());
+        running.clear();
+        copy.reset();
+        runtime.reset();
+    }
+
+    // What the entry point gives the window: the caption with the date and time (no program
+    // name after it), the application's title as the icon title, the program's class, and the
+    // designed place.
+    void firstWindow()
+    {
+        const quintptr w = Open();
+        QVERIFY(w);
+        static const QRegularExpression caption(
+            QStringLiteral("^Tocalis  (Lundi|Mardi|Mercredi|Jeudi|Vendredi|Samedi|Dimanche) "
+                           "\\d\\d / \\d\\d / \\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+        QTRY_VERIFY2_WITH_TIMEOUT(caption.match(xsession::Title(w)).hasMatch(),
+                                  qPrintable(xsession::Title(w)), kWaitMs);
+        QCOMPARE(xsession::IconTitle(w), QStringLiteral("Tocalis"));
+        QCOMPARE(xsession::WmClass(w),
+                 QStringList({QStringLiteral("TOCALIS.EXE"), QStringLiteral("TOCALIS.EXE")}));
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::FrameGeometry(w), kDesigned, kWaitMs);
+        QCOMPARE(xsession::MinimumSizeHint(w).width(), 280 - 2);
+    }
+
+    // F1 on a highlighted menu item opens its topic of the help file the entry point named,
+    // found beside the program.
+    void helpFileOfTheEntryPoint()
+    {
+        QProcess* p = nullptr;
+        const quintptr w = Open(&p);
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::ActiveWindow(), w, kWaitMs);
+        // Options, its first item (Minuterie, topic 10), F1 once the menu is up.
+        xsession::Key(XK_o, {XK_Alt_L});
+        QTRY_VERIFY_WITH_TIMEOUT(MenuShown(p), kWaitMs);
+        xsession::Key(XK_F1);
+        QTRY_VERIFY_WITH_TIMEOUT(!copy->HelpArgs().isEmpty(), kWaitMs);
+        QCOMPARE(copy->HelpArgs(),
+                 QFile::encodeName(copy->dir.filePath(QStringLiteral("TOCALIHP.HLP"))) + "\n10\n");
+    }
+
+    // A second copy opens one step right and down from the first, both seen; the number of
+    // a copy that ended goes to the next one.
+    void copiesInCascade()
+    {
+        QProcess* first = nullptr;
+        const quintptr w1 = Open(&first);
+        QVERIFY(w1);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::FrameGeometry(w1), kDesigned, kWaitMs);
+
+        const quintptr w2 = Open();
+        QVERIFY(w2);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::FrameGeometry(w2), kDesigned.translated(30, 30),
+                                  kWaitMs);
+        QVERIFY(xsession::IsMapped(w1));
+
+        Stop(first);
+        const quintptr w3 = Open();
+        QVERIFY(w3);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::FrameGeometry(w3), kDesigned, kWaitMs);
+    }
+
+    // At a scale of 2 the designed place would put the Start/Stop column past the right
+    // edge: the window comes inside the screen, at its designed height.
+    void scaledScreen()
+    {
+        const quintptr w = Open(nullptr, QStringLiteral("2"));
+        QVERIFY(w);
+        const QRect screen(QPoint(0, 0), kScreen);
+        QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(xsession::FrameGeometry(w)) &&
+                                      xsession::FrameGeometry(w).right() >= kScreen.width() - 2,
+                                  qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                 .arg(xsession::FrameGeometry(w).x())
+                                                 .arg(xsession::FrameGeometry(w).y())
+                                                 .arg(xsession::FrameGeometry(w).width())
+                                                 .arg(xsession::FrameGeometry(w).height())),
+                                  kWaitMs);
+        QCOMPARE(xsession::FrameGeometry(w).y(), 2 * kDesigned.y());
+    }
+};
+
+TOCALIS_XSESSION_TEST_MAIN(TestProgram, kScreen, true)
+#include "tst_mainwin_program.moc"
