@@ -159,7 +159,7 @@ void Tchrono1::ReboursStop()
 {
     TickAtPeriod();
     // The ring ends before the stop's beep, which a queue full of the ring would drop.
-    ArreteBips();
+    FinBips();
     Bip();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
@@ -222,14 +222,14 @@ void Tchrono1::TInterAZero()
 void Tchrono1::ModeHeure()
 {
     TickAtPeriod();
-    ArreteBips();
+    FinBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
     TickAtPeriod();
-    ArreteBips();
+    FinBips();
     Mode = Tmode::MChronoStop;
 }
 
@@ -367,6 +367,8 @@ void Tchrono1::JoueWav(const QString& fileName)
         return;
     const QByteArray name = fileName.toLocal8Bit();
     PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+    if (SonContinu)
+        wavEnBoucle_ = true;
 }
 
 void Tchrono1::SonneHP()
@@ -397,6 +399,14 @@ void Tchrono1::ArreteBips()
     platform::ClearRingBeeps();
 }
 
+// Only StopSon stops a looping WAV; the commands that end the speaker's ring leave it.
+void Tchrono1::FinBips()
+{
+    ArreteBips();
+    if (!wavEnBoucle_)
+        FinSonnerie();
+}
+
 void Tchrono1::SonneMinut()
 {
     if (SonSB)
@@ -404,6 +414,7 @@ void Tchrono1::SonneMinut()
     if (SonHP)
         SonneHP();
     MinutArmee = false;
+    Annonce(Sonnerie::Minuterie);
 }
 
 void Tchrono1::SonneReveil()
@@ -412,6 +423,8 @@ void Tchrono1::SonneReveil()
         JoueWav(QStringLiteral("Reveil.wav"));
     if (SonHP && AlarmArmee)
         SonneHP();
+    if (AlarmArmee)
+        Annonce(Sonnerie::Reveil);
 }
 
 void Tchrono1::StopSon()
@@ -419,4 +432,23 @@ void Tchrono1::StopSon()
     if (SBDispo && HMMSystem >= 32 && PSndPlaySound)
         PSndPlaySound(nullptr, SND_ASYNC);
     ArreteBips();
+    wavEnBoucle_ = false;
+    FinSonnerie();
+}
+
+// Rung with the sound off or unheard, a ring must still be seen.
+void Tchrono1::Annonce(Sonnerie what)
+{
+    sonne_ = true;
+    if (onSonnerie_)
+        onSonnerie_(what, platform::CurrentClock().TimeOfDay());
+}
+
+void Tchrono1::FinSonnerie()
+{
+    if (!sonne_)
+        return;
+    sonne_ = false;
+    if (onSilence_)
+        onSilence_();
 }
