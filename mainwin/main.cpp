@@ -9,46 +9,14 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/sessionend.h"
 #include "platform/gui/placement.h"
-#include "platform/sound/beep.h"
 #include "platform/time/regional.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <utility>
 
 namespace {
-
-// The beep output closes itself once it has been idle this long after its last beep
-// (about a second, plus the beep and the buffer behind it).
-constexpr qint64 kBeepOutputCloseMs = 1500;
-
-// Passes every beep on to the audio tone, noting when the last one was asked for.
-class TimedBeepSink final : public platform::BeepSink {
-public:
-    explicit TimedBeepSink(platform::BeepSink* next) : next_(next) {}
-    void Beep(platform::BeepKind kind) override
-    {
-        last_.start();
-        if (next_)
-            next_->Beep(kind);
-        else
-            platform::RingBell();
-    }
-    void ClearBeeps(platform::BeepsToClear which) override
-    {
-        if (next_)
-            next_->ClearBeeps(which);
-    }
-    qint64 SinceLastBeepMs() const { return last_.isValid() ? last_.elapsed() : -1; }
-
-private:
-    platform::BeepSink* next_;
-    QElapsedTimer last_;
-};
 
 // Runs `work` once the window has painted for the first time (or, should it never paint, a
 // second after it was shown): what the first picture does not need waits until then.
@@ -85,29 +53,13 @@ private:
     std::function<void()> work_;
 };
 
-// Qt 6.4 may abort at exit while a sound effect and the beep output are still open. The
-// sound was stopped at the close; the loop idles until the beep output has closed too.
-void LetTheSoundOutputsClose(const TimedBeepSink& beeps)
-{
-    platform::ClearBeeps();
-    const qint64 since = beeps.SinceLastBeepMs();
-    if (since < 0 || since >= kBeepOutputCloseMs)
-        return;
-    QEventLoop idle;
-    QTimer::singleShot(static_cast<int>(kBeepOutputCloseMs - since), &idle, &QEventLoop::quit);
-    idle.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
-    platform::InstallToneBeep();
-    TimedBeepSink beeps(platform::CurrentBeepSink());
-    platform::SetBeepSink(&beeps);
-    platform::SetBellHook([] { QApplication::beep(); });
+    const platform::ProgramBeep beep;  // until the windows are gone and its output closed
 
     platform::Application().SetTitle(QStringLiteral("Tocalis"));
     // Qt appends a display name to every window title; the main window's caption is its
@@ -140,7 +92,5 @@ int main(int argc, char** argv)
     const int result = app.exec();
 
     DestroyForms();
-    LetTheSoundOutputsClose(beeps);
-    platform::SetBeepSink(nullptr);
     return result;
 }

@@ -5,11 +5,14 @@
 #include "platform/sound/beep.h"
 #include "platform/sound/library.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace platform {
 namespace {
@@ -20,6 +23,7 @@ class ToneLoader final : public BeepSink {
 public:
     void Beep(BeepKind kind) override
     {
+        lastBeepMs_.store(NowMs());
         // The library is loaded on the application's thread; a first beep from elsewhere
         // goes there, as the tone's own beeps from elsewhere do.
         QCoreApplication* app = QCoreApplication::instance();
@@ -58,6 +62,13 @@ public:
         return tone_;
     }
 
+    // Since the last beep asked for; -1 before the first.
+    long long SinceLastBeepMs() const
+    {
+        const long long last = lastBeepMs_.load();
+        return last < 0 ? -1 : NowMs() - last;
+    }
+
     // An installation after a failed load tries the library again.
     void Rearm()
     {
@@ -68,6 +79,13 @@ public:
 private:
     BeepSink* tone_ = nullptr;
     std::atomic<bool> tried_{false};  // read by a first beep from another thread
+    std::atomic<long long> lastBeepMs_{-1};
+
+    static long long NowMs()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
 };
 
 ToneLoader& Loader()
@@ -88,6 +106,24 @@ void LoadToneBeep()
 {
     if (CurrentBeepSink() == &Loader())
         Loader().Tone();
+}
+
+ProgramBeep::ProgramBeep()
+{
+    InstallToneBeep();
+    SetBellHook([] { QApplication::beep(); });
+}
+
+ProgramBeep::~ProgramBeep()
+{
+    ClearBeeps();
+    const long long since = Loader().SinceLastBeepMs();
+    if (since >= 0 && since < kToneOutputClosedMs) {
+        QEventLoop idle;
+        QTimer::singleShot(int(kToneOutputClosedMs - since), &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    SetBeepSink(nullptr);
 }
 
 }  // namespace platform
