@@ -4,11 +4,8 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
-#include "platform/gui/modal.h"
 
-#include <QKeyEvent>
 #include <QPalette>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
@@ -27,7 +24,7 @@ QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent, dialogs::Construction when) : TBuiltOnceForm(parent)
+TAboutBox::TAboutBox(QWidget* parent, dialogs::Construction when) : TModalDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
@@ -80,23 +77,5 @@ void TAboutBox::BuildControls()
     OKButton = dialogs::MakeBitBtn(TBitBtnKind::bkOK, this, 364, 150, 65, 33);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->raise();
-    dialogs::ConnectModalButton(this, OKButton, nullptr);
-}
-
-int TAboutBox::ShowModal() { return platform::ExecModal(this); }
-
-void TAboutBox::showEvent(QShowEvent* event)
-{
-    TBuiltOnceForm::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [] {}, OKButton);
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    TBuiltOnceForm::keyPressEvent(event);
+    WireButtons(OKButton);
 }

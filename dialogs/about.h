@@ -1,20 +1,18 @@
 // The about box: the product's name, version, artwork and ownership notice.
 #pragma once
 
-#include "dialogs/dlgbuild.h"
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 
-class TAboutBox : public dialogs::TBuiltOnceForm {
+class TAboutBox : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr,
                        dialogs::Construction when = dialogs::Construction::AtOnce);
-
-    int ShowModal();
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Panel1 = nullptr;
@@ -27,7 +25,4 @@ public:
 
 protected:
     void BuildControls() override;
-    void showEvent(QShowEvent* event) override;
-    // The box has no Cancel button, so Esc does not close it; OK (Enter) does.
-    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,16 +1,13 @@
 #include "dialogs/minut.h"
 
 #include "dialogs/dlgform.h"
-#include "platform/gui/modal.h"
 #include "platform/gui/application.h"
 
-#include <QKeyEvent>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
 TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
-    : TBuiltOnceForm(parent), chrono_(chrono)
+    : TModalDialog(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("MinuterieDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Minuterie"), 317, 154);
@@ -36,13 +33,8 @@ void TMinuterieDlg::BuildControls()
     setTabOrder(CancelBtn, HelpBtn);
     setTabOrder(HelpBtn, RepMinutCB);
 
-    dialogs::ConnectModalButton(this, OKBtn, [this] { OKBtnClick(); });
-    dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { platform::Guarded([this] { HelpBtnClick(); }); });
+    WireButtons(OKBtn, CancelBtn, HelpBtn);
 }
-
-int TMinuterieDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TMinuterieDlg::FormActivate()
 {
@@ -69,17 +61,4 @@ void TMinuterieDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
     platform::Application().HelpContext(10);
-}
-
-void TMinuterieDlg::showEvent(QShowEvent* event)
-{
-    TBuiltOnceForm::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [this] { FormActivate(); }, OKBtn);
-}
-
-void TMinuterieDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::EscapePresses(event, CancelBtn))
-        TBuiltOnceForm::keyPressEvent(event);
 }

@@ -1,7 +1,7 @@
 // The countdown dialog: whether a countdown that runs out starts again by itself.
 #pragma once
 
-#include "dialogs/dlgbuild.h"
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 #include "timing/uchrono1.h"
 
@@ -10,20 +10,16 @@
 #include <QFrame>
 #include <QPointer>
 
-class TMinuterieDlg : public dialogs::TBuiltOnceForm {
+class TMinuterieDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr,
                            dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    // Shows the dialog modally; FormActivate runs once, after it is shown.
-    int ShowModal();
-
-    // Runs once each time the dialog is shown (not when it merely regains the focus).
-    virtual void FormActivate();
-    void OKBtnClick();
-    void CancelBtnClick();
-    void HelpBtnClick();
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
+    void HelpBtnClick() override;
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
@@ -34,8 +30,6 @@ public:
 
 protected:
     void BuildControls() override;
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<Tchrono1> chrono_;

@@ -1,15 +1,12 @@
 #include "dialogs/prefer.h"
 
 #include "dialogs/dlgform.h"
-#include "platform/gui/modal.h"
 
-#include <QKeyEvent>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
 TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
-    : TBuiltOnceForm(parent), chrono_(chrono)
+    : TModalDialog(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("preferencesDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Préférences"), 317, 216);
@@ -46,11 +43,8 @@ void TpreferencesDlg::BuildControls()
     setTabOrder(SonContinuCb, SonHpRB);
     setTabOrder(SonHpRB, SonSbRB);
 
-    dialogs::ConnectModalButton(this, OKBtn, [this] { OKBtnClick(); });
-    dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
+    WireButtons(OKBtn, CancelBtn);
 }
-
-int TpreferencesDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TpreferencesDlg::FormActivate()
 {
@@ -83,17 +77,4 @@ void TpreferencesDlg::CancelBtnClick()
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);
     dialogs::SetRadioChecked(SonSbRB, chrono_->SonSB);
     SonContinuCb->setChecked(chrono_->SonContinu);
-}
-
-void TpreferencesDlg::showEvent(QShowEvent* event)
-{
-    TBuiltOnceForm::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [this] { FormActivate(); }, OKBtn);
-}
-
-void TpreferencesDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::EscapePresses(event, CancelBtn))
-        TBuiltOnceForm::keyPressEvent(event);
 }

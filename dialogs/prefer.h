@@ -1,7 +1,7 @@
 // The sound preferences dialog: speaker or sound card, and continuous ringing.
 #pragma once
 
-#include "dialogs/dlgbuild.h"
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 #include "timing/uchrono1.h"
 
@@ -12,18 +12,15 @@
 #include <QPointer>
 #include <QRadioButton>
 
-class TpreferencesDlg : public dialogs::TBuiltOnceForm {
+class TpreferencesDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr,
                              dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    int ShowModal();
-
-    // Runs once each time the dialog is shown (not when it merely regains the focus).
-    virtual void FormActivate();
-    void OKBtnClick();
-    void CancelBtnClick();
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
@@ -36,8 +33,6 @@ public:
 
 protected:
     void BuildControls() override;
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<Tchrono1> chrono_;

@@ -4,14 +4,11 @@
 #include "platform/gui/application.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
-#include "platform/gui/modal.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/time/regional.h"
 #include "platform/time/timevalue.h"
 
-#include <QKeyEvent>
 #include <QPalette>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
@@ -36,7 +33,7 @@ platform::TDateTime EntryTime(const QString& editText)
 
 TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent,
                        dialogs::Construction when)
-    : TBuiltOnceForm(parent), chrono_(chrono), labelAl_(labelAl)
+    : TModalDialog(parent), chrono_(chrono), labelAl_(labelAl)
 {
     setObjectName(QStringLiteral("ReveilDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Reveil"), 319, 214);
@@ -79,13 +76,8 @@ void TReveilDlg::BuildControls()
     setTabOrder(HelpBtn, MaskEdit2);
     setTabOrder(MaskEdit2, ReveilCB);
 
-    dialogs::ConnectModalButton(this, OKBtn, [this] { OKBtnClick(); });
-    dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { platform::Guarded([this] { HelpBtnClick(); }); });
+    WireButtons(OKBtn, CancelBtn, HelpBtn);
 }
-
-int TReveilDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TReveilDlg::ShowAlarmMark()
 {
@@ -138,17 +130,4 @@ void TReveilDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
     platform::Application().HelpContext(20);
-}
-
-void TReveilDlg::showEvent(QShowEvent* event)
-{
-    TBuiltOnceForm::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [this] { FormActivate(); }, OKBtn);
-}
-
-void TReveilDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::EscapePresses(event, CancelBtn))
-        TBuiltOnceForm::keyPressEvent(event);
 }

@@ -2,7 +2,7 @@
 // It shows or hides the main window's alarm mark as the switch goes.
 #pragma once
 
-#include "dialogs/dlgbuild.h"
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 #include "platform/gui/maskedit.h"
 #include "timing/uchrono1.h"
@@ -12,19 +12,16 @@
 #include <QFrame>
 #include <QPointer>
 
-class TReveilDlg : public dialogs::TBuiltOnceForm {
+class TReveilDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent = nullptr,
                dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    int ShowModal();
-
-    // Runs once each time the dialog is shown (not when it merely regains the focus).
-    virtual void FormActivate();
-    void OKBtnClick();
-    void CancelBtnClick();
-    void HelpBtnClick();
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
+    void HelpBtnClick() override;
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
@@ -38,8 +35,6 @@ public:
 
 protected:
     void BuildControls() override;
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // LabelAl.Visible := ActiveAlarm.
