@@ -3,7 +3,6 @@
 #include "dialogs/dlgform.h"
 #include "platform/gui/application.h"
 
-
 using platform::TBitBtnKind;
 
 TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)

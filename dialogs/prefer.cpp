@@ -2,7 +2,6 @@
 
 #include "dialogs/dlgform.h"
 
-
 using platform::TBitBtnKind;
 
 TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
