@@ -9,14 +9,19 @@ configuration (the font database), and when Qt Multimedia and the mmsystem libra
 loaded, before or after the first paint. strace slows every system call, so the times are
 longer than run.py's; their split is what this is for. Medians of N rounds.
 
+With --perf, each program runs instead under perf record until its first paint, and the CPU
+milliseconds are split by library (the kernel's share is page faults, mappings and exec).
+
 Usage: startup.py [--build DIR] [--rounds 3] [--tocalis NAME=[BUILD][,VAR=VALUE...] ...]
-                  [--no-peer]
+                  [--no-peer] [--perf]
 """
 import argparse
 import os
 import re
 import shutil
+import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -89,6 +94,59 @@ def trace(prog, probe_path):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+PERF_HZ = 25000
+
+
+def perf_split(prog, probe_path):
+    """CPU ms by library from the exec to the first paint (perf stops at the paint)."""
+    tmp = tempfile.mkdtemp(prefix="tocalis-startup-")
+    xvfb = win.Xvfb()
+    env, bus = win.session_env(tmp, xvfb, prog)
+    cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
+    data = os.path.join(tmp, "perf.data")
+    argv = ["perf", "record", "-q", "-F", str(PERF_HZ), "-o", data, "--"] + argv
+    probe = win.Probe(probe_path, argv, cwd, env)
+    try:
+        if not win.wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 60):
+            return None
+        os.kill(probe.pid, signal.SIGINT)  # perf stops the program and writes its samples
+        for _ in range(100):
+            if not os.path.exists(f"/proc/{probe.pid}"):
+                break
+            time.sleep(0.05)
+        text = subprocess.run(["perf", "script", "-i", data, "-F", "ip,dso"],
+                              capture_output=True, text=True).stdout
+    finally:
+        probe.close()
+        bus.terminate()
+        bus.wait()
+        xvfb.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+    split = {}
+    for line in text.splitlines():
+        dso = os.path.basename(line.rpartition("(")[2].rstrip(") \n")) or "?"
+        dso = re.sub(r"\.so[.\d]*$", "", dso)
+        split[dso] = split.get(dso, 0) + 1000 / PERF_HZ
+    return split
+
+
+def report_perf(programs, probe, rounds):
+    splits = {p.name: [s for s in (perf_split(p, probe) for _ in range(rounds)) if s]
+              for p in programs}
+    print(f"\nstart-up CPU ms by library until the first paint, under perf, medians of "
+          f"{rounds}\n")
+    for p in programs:
+        runs = splits[p.name]
+        if not runs:
+            print(f"{p.name}: no first paint")
+            continue
+        names = {k for r in runs for k in r}
+        med = {k: statistics.median(r.get(k, 0) for r in runs) for k in names}
+        total = statistics.median(sum(r.values()) for r in runs)
+        top = sorted(med.items(), key=lambda kv: -kv[1])[:9]
+        print(f"{p.name}: {total:.1f} ms: " + ", ".join(f"{k} {v:.1f}" for k, v in top))
+
+
 COLUMNS = [("libraries", "libraries before main", "{:.0f}"),
            ("linked", "dynamic linking done ms", "{:.1f}"),
            ("x_connected", "X connected ms", "{:.1f}"),
@@ -104,6 +162,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--tocalis", action="append", default=[], metavar="NAME=BUILD")
     ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--perf", action="store_true", help="CPU ms by library instead")
     args, _ = ap.parse_known_args()  # run.sh passes run.py's options too
     if not shutil.which("strace"):
         print("startup: strace is not installed; the timeline is skipped")
@@ -118,6 +177,12 @@ def main():
         programs.append(win.tocalis(f"TOCALIS {name}", os.path.abspath(other or build), env))
     if not args.no_peer and win.peer():
         programs.append(win.peer())
+    if args.perf:
+        if not shutil.which("perf"):
+            print("startup: perf is not installed; the split is skipped")
+        else:
+            report_perf(programs, probe, args.rounds)
+        return
     runs = {p.name: [] for p in programs}
     for _ in range(args.rounds):
         for p in programs:
