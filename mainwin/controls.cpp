@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QShortcut>
 
 namespace {
 
@@ -107,6 +108,14 @@ void TSDIAppForm::BuildControls(QWidget* client)
     Timer1 = new platform::TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(200);
+
+    // The mode buttons never take the focus, so the keyboard reaches them through these.
+    // Function keys: no control of the window uses them, and they are where they are on
+    // every keyboard layout. A key held down clicks once, as a button held down does.
+    ChronoTouche = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    MinutTouche = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    for (QShortcut* touche : {ChronoTouche, MinutTouche})
+        touche->setAutoRepeat(false);
 }
 
 void TSDIAppForm::ConnectControls()
@@ -121,6 +130,9 @@ void TSDIAppForm::ConnectControls()
     onClick(StartStopBtn, &TSDIAppForm::StartStopBtnClick);
     onClick(TInterBtn, &TSDIAppForm::TInterBtnClick);
     onClick(AZeroBtn, &TSDIAppForm::AZeroBtnClick);
+    // Exactly a click: the group's state, then the button's handler.
+    connect(ChronoTouche, &QShortcut::activated, ChronoBtn, &QAbstractButton::click);
+    connect(MinutTouche, &QShortcut::activated, MinutBtn, &QAbstractButton::click);
     chrono->SetOnTimer(
         [this](QObject* sender) { platform::Guarded([&] { chronoTimer(sender); }); });
     Timer1->SetOnTimer(

@@ -12,6 +12,7 @@
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
+#include "platform/gui/notification.h"
 #include "platform/gui/winhelp.h"
 #include "platform/sound/beep.h"
 
@@ -42,6 +43,7 @@ TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent) : QMainWind
     settingsPath_ = CheminReglages(programDir);
     BuildWindow();
     ConnectControls();
+    BuildSonnerie();
     // KeyPreview: the window sees the keys of its widgets before they do.
     qApp->installEventFilter(this);
     platform::Guarded([this] { FormCreate(this); });

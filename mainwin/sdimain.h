@@ -16,6 +16,7 @@
 #include "platform/time/ttimer.h"
 #include "timing/uchrono1.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QCloseEvent;
@@ -32,6 +34,10 @@ class QMenu;
 class QMoveEvent;
 class QResizeEvent;
 class QShowEvent;
+class QShortcut;
+namespace platform {
+class DesktopNotice;
+}
 
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
@@ -64,6 +70,11 @@ public:
     QLabel* LabelMoyenne = nullptr;
     QLabel* LabelMoy = nullptr;
     platform::TTimer* Timer1 = nullptr;
+    // While a ring is on, it changes the cue's phase; stopped otherwise.
+    platform::TTimer* TimerSonnerie = nullptr;
+    // The keys that act as a click on "Chrono" and on "Minuterie".
+    QShortcut* ChronoTouche = nullptr;
+    QShortcut* MinutTouche = nullptr;
 
     // The menu. Edition1, Options1 and Help1 are the menu bar entries of their submenus
     // (menu() gives the submenu); FileMenu is an action of the bar itself.
@@ -121,6 +132,14 @@ public:
     void MajBoutons();
     void LitMinuterie();
 
+    // --- the ring seen (sonnerie.cpp): a notice on the desktop, the urgency hint, a cue
+    void chronoSonnerie(Sonnerie what, TDateTime heure);
+    void chronoSilence();
+    void TimerSonnerieTimer(QObject* sender);
+    // The cue shows its ringing colour now.
+    bool SonnerieVisible() const { return cueVisible_; }
+    static QColor CouleurSonnerie();
+
     // --- the lap-time table (tableau.cpp)
     void InitTableau();
     void MajTableau();
@@ -162,6 +181,10 @@ private:
     void ForgetKey();
     void FocusOffHidden(QObject* watched);
     void SetStartStop(const QString& bitmap, const QString& hint);
+    // sonnerie.cpp
+    void BuildSonnerie();
+    void ShowCue(bool visible);
+    void NoticeAction(const QString& key);
     // tableau.cpp
     void BuildTable(QWidget* client);
     // layout.cpp
@@ -185,4 +208,7 @@ private:
     const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
     QPointer<QWidget> lastKeyReceiver_;
     int previewing_ = 0;  // FormKeyDown running (and any box it opened)
+    std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
+    std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
+    bool cueVisible_ = false;
 };

@@ -14,6 +14,7 @@ packages=(
   openbox libx11-dev libxtst-dev x11-utils xdotool
   libxdamage-dev libxcb1-dev
   qt6-wayland weston
+  dbus-daemon
 )
 
 missing=()

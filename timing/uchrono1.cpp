@@ -129,7 +129,7 @@ void Tchrono1::ChronoTInter()
 void Tchrono1::ReboursStop()
 {
     // The ring ends before the stop's beep, which a queue full of the ring would drop.
-    ArreteBips();
+    FinBips();
     Bip();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
@@ -189,13 +189,13 @@ void Tchrono1::TInterAZero()
 
 void Tchrono1::ModeHeure()
 {
-    ArreteBips();
+    FinBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
-    ArreteBips();
+    FinBips();
     Mode = Tmode::MChronoStop;
 }
 
@@ -305,6 +305,8 @@ void Tchrono1::JoueWav(const QString& fileName)
         return;
     const QByteArray name = fileName.toLocal8Bit();
     PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+    if (SonContinu)
+        wavEnBoucle_ = true;
 }
 
 void Tchrono1::SonneHP()
@@ -335,6 +337,14 @@ void Tchrono1::ArreteBips()
     platform::ClearRingBeeps();
 }
 
+// Only StopSon stops a looping WAV; the commands that end the speaker's ring leave it.
+void Tchrono1::FinBips()
+{
+    ArreteBips();
+    if (!wavEnBoucle_)
+        FinSonnerie();
+}
+
 void Tchrono1::SonneMinut()
 {
     if (SonSB)
@@ -342,6 +352,7 @@ void Tchrono1::SonneMinut()
     if (SonHP)
         SonneHP();
     MinutArmee = false;
+    Annonce(Sonnerie::Minuterie);
 }
 
 void Tchrono1::SonneReveil()
@@ -350,6 +361,8 @@ void Tchrono1::SonneReveil()
         JoueWav(QStringLiteral("Reveil.wav"));
     if (SonHP && AlarmArmee)
         SonneHP();
+    if (AlarmArmee)
+        Annonce(Sonnerie::Reveil);
 }
 
 void Tchrono1::StopSon()
@@ -357,4 +370,23 @@ void Tchrono1::StopSon()
     if (SBDispo && HMMSystem >= 32 && PSndPlaySound)
         PSndPlaySound(nullptr, SND_ASYNC);
     ArreteBips();
+    wavEnBoucle_ = false;
+    FinSonnerie();
+}
+
+// Rung with the sound off or unheard, a ring must still be seen.
+void Tchrono1::Annonce(Sonnerie what)
+{
+    sonne_ = true;
+    if (onSonnerie_)
+        onSonnerie_(what, platform::CurrentClock().TimeOfDay());
+}
+
+void Tchrono1::FinSonnerie()
+{
+    if (!sonne_)
+        return;
+    sonne_ = false;
+    if (onSilence_)
+        onSilence_();
 }

@@ -14,8 +14,9 @@
 
 #include <QString>
 #include <array>
-#include <limits>
 #include <cstdint>
+#include <functional>
+#include <limits>
 
 using platform::TDateTime;
 
@@ -27,6 +28,9 @@ enum class Tmode : std::uint8_t {
     MREboursStop,   // countdown stopped, shows its length
     MReboursStart,  // countdown running
 };
+
+// What rang: the end of a countdown or the alarm.
+enum class Sonnerie : std::uint8_t { Minuterie, Reveil };
 
 // Room for recorded split times. Entry 0 is always zero, so the time before the first
 // recording reads as zero; recordings past the last entry are counted but not kept.
@@ -77,6 +81,17 @@ public:
 
     void Timer() override;
 
+    // The owner is told of every ring as it begins (a countdown's end, the alarm), sound or
+    // no sound, with the time of day it rang; and once when the ringing is over: silenced,
+    // or ended by a command with nothing of it left playing. It shows them; this component
+    // knows no window.
+    using TSonnerieEvent = std::function<void(Sonnerie what, TDateTime heure)>;
+    using TSilenceEvent = std::function<void()>;
+    void SetOnSonnerie(TSonnerieEvent handler) { onSonnerie_ = std::move(handler); }
+    void SetOnSilence(TSilenceEvent handler) { onSilence_ = std::move(handler); }
+    // A ring began and is not over yet.
+    bool Sonne() const { return sonne_; }
+
 protected:
     TDateTime TDebut = 0;
     TDateTime TArret = 0;
@@ -94,6 +109,8 @@ protected:
     void SonneMinut();
     void SonneReveil();
     void ArreteBips();
+    // A command ended the speaker's ring: the ringing is over unless a WAV loops on.
+    void FinBips();
 
 private:
     void Probe();
@@ -108,4 +125,11 @@ private:
     TDateTime jourDate_ = -1;
     QString jourTexte_;
     bool finDeMinuterie_ = false;  // the end of a countdown is running its commands
+
+    void Annonce(Sonnerie what);
+    void FinSonnerie();
+    TSonnerieEvent onSonnerie_;
+    TSilenceEvent onSilence_;
+    bool sonne_ = false;        // a ring began and is not over
+    bool wavEnBoucle_ = false;  // a WAV plays in a loop until StopSon
 };

@@ -100,24 +100,32 @@ std::optional<std::int32_t> parseInteger(QByteArray s)
 // ---- the file on disk ----------------------------------------------------------------
 
 // The whole file, or nothing when it cannot be read. Only regular files: a FIFO or a
-// device in its place would block or never end.
+// device in its place would block or never end. A symbolic link in the file's place is
+// never read through: it reads as no file.
 std::optional<QByteArray> readBytes(const QString& path)
 {
+    if (path.isEmpty())
+        return std::nullopt;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return std::nullopt;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    }
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
 }
 
-// Where a write goes: the existing file found without regard to case (through a symlink
-// to its target), or a new one named as ResolveFileName gives it.
+// Where a write goes: the existing file found without regard to case, or a new one named
+// as ResolveFileName gives it. A symbolic link in the file's place is never followed: the
+// rename replaces the link itself with the new file, and its target is left alone.
 struct Target {
     QString shown;    // full path for messages
     QByteArray path;  // what the rename replaces
@@ -132,13 +140,8 @@ Target locate(const QString& fileName)
     const QString named = found.isEmpty() ? ResolveFileName(fileName) : found;
     t.shown = QFileInfo(named).absoluteFilePath();
     t.path = QFile::encodeName(named);
-    if (!found.isEmpty() && ::stat(t.path.constData(), &t.st) == 0) {
-        t.exists = true;
-        if (char* real = ::realpath(t.path.constData(), nullptr)) {
-            t.path = real;
-            std::free(real);
-        }
-    }
+    if (!found.isEmpty() && ::lstat(t.path.constData(), &t.st) == 0)
+        t.exists = !S_ISLNK(t.st.st_mode);
     return t;
 }
 

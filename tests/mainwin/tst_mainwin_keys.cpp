@@ -3,6 +3,8 @@
 #include "mainwintest.h"
 
 #include <QLineEdit>
+#include <QShortcut>
+#include <QWindow>
 
 using namespace mainwin_tests;
 
@@ -160,6 +162,66 @@ private slots:
         QTest::keyPress(w, Qt::Key_Space, Qt::NoModifier);
         QTest::keyRelease(w, Qt::Key_Space);
         QCOMPARE(int(w->NbLignes), 5);
+    }
+
+    // A mode key held down repeats, as the window system delivers it; it clicks once all the
+    // same, as a button held down does: one reset, one beep.
+    void heldModeKeyClicksOnce()
+    {
+        Running();
+        env->beeps.Take();
+        QWindow* window = w->windowHandle();
+        QTest::simulateEvent(window, true, Qt::Key_F3, Qt::NoModifier, QString(), false);
+        QCOMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        w->MaskEdit1->SetEditText(QStringLiteral("00h 01' 00\""));  // runs while the key is held
+        Click(w->StartStopBtn);
+        QCOMPARE(w->chrono->Mode, Tmode::MReboursStart);
+        env->beeps.Take();
+        for (int i = 0; i < 3; ++i)
+            QTest::simulateEvent(window, true, Qt::Key_F3, Qt::NoModifier, QString(), true);
+        QTest::simulateEvent(window, false, Qt::Key_F3, Qt::NoModifier, QString(), false);
+        QCOMPARE(w->chrono->Mode, Tmode::MReboursStart);  // a new click would have stopped it
+        QCOMPARE(env->beeps.Take(), 0);
+    }
+
+    // The help's key page and the user guide's key table name each mode key with its button.
+    void modeKeysDocumented_data()
+    {
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("caption");
+        QTest::addRow("Chrono") << "ChronoTouche"
+                                << "Chrono";
+        QTest::addRow("Minuterie") << "MinutTouche"
+                                   << "Minuterie";
+    }
+    void modeKeysDocumented()
+    {
+        QFETCH(QString, shortcut);
+        QFETCH(QString, caption);
+        QShortcut* touche =
+            shortcut == QLatin1String("ChronoTouche") ? w->ChronoTouche : w->MinutTouche;
+        const QString key = touche->key().toString(QKeySequence::PortableText);
+        QVERIFY(!key.isEmpty());
+        const auto read = [](const char* name) {
+            QFile file(QStringLiteral(TOCALIS_HELP_SOURCE_DIR "/") + QLatin1String(name));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        // The help writes « » with no-break spaces, the guide with plain ones.
+        const QString help = read("TOCALIHP.HLP").replace(QChar(0xA0), u' ');
+        const QString keyPage = help.section(QStringLiteral("@topic 60 "), 1).section(u'@', 0, 0);
+        const QString guide = read("TOCALIS.DOC");
+        const QString keyTable = guide.section(QStringLiteral("9. LE CLAVIER"), 1)
+                                     .section(QStringLiteral("\n10. "), 0, 0);
+        const QString quoted = QStringLiteral("« ") + caption + QStringLiteral(" »");
+        const auto hasLine = [&](const QString& text, const QString& start) {
+            for (const QString& line : text.split(u'\n'))
+                if (line.startsWith(start) && line.contains(quoted))
+                    return true;
+            return false;
+        };
+        QVERIFY2(hasLine(keyPage, QStringLiteral("- **") + key + QStringLiteral("**")),
+                 qPrintable(key));
+        QVERIFY2(hasLine(keyTable, QStringLiteral("  ") + key + u' '), qPrintable(key));
     }
 
     void litMinuterie_data()

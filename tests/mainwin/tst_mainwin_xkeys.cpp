@@ -22,12 +22,15 @@ const QString kWarning = QStringLiteral("le temps saisi doit être du type 23h 5
 // How long a busy machine may take to hand on what the server sent.
 constexpr int kPatience = 20000;
 
-// Counts the key presses and releases the window system hands to the program's windows.
+// Counts the key presses and releases the window system hands to the program's windows,
+// the presses taken as shortcuts instead, and the mouse buttons let go.
 class Delivered : public QObject {
 public:
     Delivered() { qApp->installEventFilter(this); }
     int presses = 0;
     int releases = 0;
+    int shortcuts = 0;
+    int buttonsUp = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -37,13 +40,14 @@ protected:
                 ++presses;
             else if (event->type() == QEvent::KeyRelease)
                 ++releases;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                ++buttonsUp;
+        } else if (event->type() == QEvent::Shortcut) {
+            ++shortcuts;
         }
         return false;
     }
 };
-
-void ClickAt(QWidget* widget, QPoint local) { xsession::Click(widget->mapToGlobal(local)); }
-void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
 
 }  // namespace
 
@@ -54,6 +58,17 @@ private:
     std::unique_ptr<ModalAnswers> modals;
     std::unique_ptr<Delivered> delivered;
     TSDIAppForm* w = nullptr;
+
+    // A click as a hand makes it: the next input only once the program has had this one.
+    // Clicks that follow each other faster are sometimes lost between the server and the
+    // window, with a window manager.
+    void ClickAt(QWidget* widget, QPoint local)
+    {
+        const int up = delivered->buttonsUp;
+        xsession::Click(widget->mapToGlobal(local));
+        (void)QTest::qWaitFor([&] { return delivered->buttonsUp > up; }, kPatience);
+    }
+    void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
 
     // Waits until the program has had `presses` key presses in all.
     bool Await(int presses)
@@ -118,6 +133,68 @@ private:
         ReleaseEnter();
         xsession::Key(XK_Return);
     }
+    // Everything sent so far has been handled: a key the window only passes on.
+    bool Handled() { return Type({XK_Shift_L}); }
+    // Where the mode keys are tried: from the stopwatch or countdown as the test names it,
+    // reached from a stopwatch at zero.
+    void Prepare(const QString& state)
+    {
+        // Through the countdown, which resets the stopwatch; a second click on a mode button
+        // just clicked would be a double click.
+        if (w->chrono->Mode != Tmode::MREboursStop)
+            Countdown();
+        Stopwatch();
+        w->MaskEdit1->SetEditText(QStringLiteral("00h 01' 00\""));
+        if (state.startsWith(QLatin1String("stopwatch "))) {
+            QVERIFY(Type({XK_Return}));
+            QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStart);
+            for (int lap = 1; lap <= 2; ++lap) {
+                env->clock.Advance(150);
+                QVERIFY(Type({XK_space}));
+                QTRY_COMPARE(int(w->NbLignes), lap);
+            }
+            if (state.endsWith(QLatin1String("kept"))) {
+                env->clock.Advance(150);
+                QVERIFY(Type({XK_Return}));
+                QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoCumul);
+                QVERIFY(FocusByClick(w->StringGrid1));
+            }
+        } else if (state.startsWith(QLatin1String("countdown "))) {
+            Countdown();
+            if (state.endsWith(QLatin1String("running"))) {
+                QVERIFY(Type({XK_Return}));
+                QTRY_COMPARE(w->chrono->Mode, Tmode::MReboursStart);
+                env->clock.Advance(150);
+            } else {
+                QVERIFY(FocusByClick(w->MaskEdit1));
+            }
+        }
+        QVERIFY(Handled());
+        env->beeps.Take();
+    }
+    // Everything a user sees of the window and hears, after a mode was chosen.
+    QString Seen()
+    {
+        const auto onOff = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+        QWidget* focus = QApplication::focusWidget();
+        return QStringList{
+            QStringLiteral("mode %1").arg(int(w->chrono->Mode)),
+            QStringLiteral("down ") + onOff(w->ChronoBtn->Down()) + onOff(w->MinutBtn->Down()),
+            QStringLiteral("enabled ") + onOff(w->StartStopBtn->isEnabled()) +
+                onOff(w->TInterBtn->isEnabled()) + onOff(w->AZeroBtn->isEnabled()),
+            QStringLiteral("start ") + (GlyphIs(w->StartStopBtn, "BITMAP_6") ? "stop " : "play ") +
+                w->StartStopBtn->Hint(),
+            QStringLiteral("edit ") + onOff(w->MaskEdit1->isVisible()) + w->MaskEdit1->EditText(),
+            QStringLiteral("runs ") + onOff(w->LabelRepet->isVisible()) +
+                QString::number(w->chrono->NbRepet),
+            QStringLiteral("rows %1 of %2").arg(w->NbLignes).arg(w->chrono->NbTempsInter),
+            QStringLiteral("table ") + onOff(w->StringGrid1->isVisible()),
+            QStringLiteral("focus ") + (focus ? focus->objectName() : QStringLiteral("none")),
+            QStringLiteral("beeps %1").arg(env->beeps.Take()),
+            QStringLiteral("boxes %1").arg(modals->boxes.size())}
+            .join(u'\n');
+    }
+
     // The pointer rests away from the window: the keyboard alone must reach it.
     void PointerAway()
     {
@@ -324,6 +401,88 @@ private slots:
         xsession::Key(XK_F1);
         QTRY_COMPARE(env->launches.size(), launches + 1);
         QVERIFY(env->launches.back().program.endsWith(QStringLiteral("WINHELP")));
+    }
+
+    // F2 and F3 act exactly as a click on "Chrono" and on "Minuterie", whatever has the
+    // focus: the same mode, buttons, group, edit, table, focus and beeps.
+    void modeKeysActAsClicks_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<unsigned long>("key");
+        QTest::addColumn<Tmode>("mode");
+        const unsigned long f2 = XK_F2, f3 = XK_F3;
+        QTest::addRow("F3 from a running stopwatch with laps")
+            << "stopwatch running"
+            << "MinutBtn" << f3 << Tmode::MREboursStop;
+        QTest::addRow("F3 from a stopped stopwatch, the grid focused")
+            << "stopwatch kept"
+            << "MinutBtn" << f3 << Tmode::MREboursStop;
+        QTest::addRow("F2 while the stopwatch runs") << "stopwatch running"
+                                                     << "ChronoBtn" << f2 << Tmode::MChronoStop;
+        QTest::addRow("F2 from a running countdown") << "countdown running"
+                                                     << "ChronoBtn" << f2 << Tmode::MChronoStop;
+        QTest::addRow("F2 from the countdown, the edit focused")
+            << "countdown edited"
+            << "ChronoBtn" << f2 << Tmode::MChronoStop;
+        QTest::addRow("F3 on the countdown already chosen, running")
+            << "countdown running"
+            << "MinutBtn" << f3 << Tmode::MREboursStop;
+        QTest::addRow("F3 on the countdown already chosen, the edit focused")
+            << "countdown edited"
+            << "MinutBtn" << f3 << Tmode::MREboursStop;
+    }
+    void modeKeysActAsClicks()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, button);
+        QFETCH(unsigned long, key);
+        QFETCH(Tmode, mode);
+        auto* target = w->findChild<platform::TSpeedButton*>(button);
+        QVERIFY(target);
+
+        Prepare(state);
+        if (QTest::currentTestFailed())
+            return;
+        ClickOn(target);
+        QTRY_COMPARE(w->chrono->Mode, mode);
+        QVERIFY(Handled());
+        const QString byClick = Seen();
+
+        Prepare(state);
+        if (QTest::currentTestFailed())
+            return;
+        const int shortcuts = delivered->shortcuts;
+        xsession::Key(key);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered->shortcuts > shortcuts, kPatience);
+        QVERIFY(Handled());
+        QCOMPARE(Seen(), byClick);
+        QCOMPARE(w->chrono->Mode, mode);
+        QVERIFY(target->Down());
+    }
+
+    // The mode buttons never take the keyboard focus, by click or by Tab.
+    void modeButtonsTakeNoFocus()
+    {
+        Prepare(QStringLiteral("stopwatch kept"));
+        if (QTest::currentTestFailed())
+            return;
+        ClickOn(w->MinutBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        QVERIFY(!w->MinutBtn->hasFocus());
+        QVERIFY(FocusByClick(w->MaskEdit1));
+        ClickOn(w->ChronoBtn);
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MChronoStop);
+        QVERIFY(!w->ChronoBtn->hasFocus());
+        // The stopwatch runs with a lap: the grid is there to go to.
+        QVERIFY(Type({XK_Return, XK_space}));
+        QTRY_COMPARE(int(w->NbLignes), 1);
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(Type({XK_Tab}));
+            QVERIFY(!w->ChronoBtn->hasFocus());
+            QVERIFY(!w->MinutBtn->hasFocus());
+        }
+        QCOMPARE(w->chrono->Mode, Tmode::MChronoStart);
     }
 };
 

@@ -371,6 +371,15 @@ bool IsUrgent(quintptr window)
     return urgent;
 }
 
+bool AsksAttention(quintptr window)
+{
+    if (IsUrgent(window))
+        return true;
+    const auto states = Property(Window(window), "_NET_WM_STATE", XA_ATOM);
+    const unsigned long demands = AtomOf("_NET_WM_STATE_DEMANDS_ATTENTION");
+    return std::find(states.begin(), states.end(), demands) != states.end();
+}
+
 bool IsMaximized(quintptr window)
 {
     const auto state = Property(Window(window), "_NET_WM_STATE", XA_ATOM);

@@ -62,6 +62,9 @@ quintptr FocusWindow();
 quintptr ActiveWindow();
 // True while the window's urgency hint is set (WM_HINTS).
 bool IsUrgent(quintptr window);
+// True while the window asks for the user's attention as the window manager shows it: the
+// urgency hint, or the demands-attention state in _NET_WM_STATE (what Qt sets on X11).
+bool AsksAttention(quintptr window);
 // True while the window manager has it maximised both ways (_NET_WM_STATE).
 bool IsMaximized(quintptr window);
 // A window manager takes a press soon after the last release for the second click of a

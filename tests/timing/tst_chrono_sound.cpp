@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using testing_support::CountingBeep;
 using testing_support::FakeClock;
@@ -23,6 +25,19 @@ QString FakeDir(const char* variant)
 }
 
 double Secs(double s) { return s / 86400.0; }
+
+// A command of the component by its name; null for none.
+void (Tchrono1::*Command(const QString& name))()
+{
+    const std::pair<const char*, void (Tchrono1::*)()> commands[] = {
+        {"StopSon", &Tchrono1::StopSon},           {"ReboursStop", &Tchrono1::ReboursStop},
+        {"ReboursStart", &Tchrono1::ReboursStart}, {"ModeChrono", &Tchrono1::ModeChrono},
+        {"ModeHeure", &Tchrono1::ModeHeure},       {"ModeRebours", &Tchrono1::ModeRebours}};
+    for (const auto& [n, command] : commands)
+        if (name == QLatin1String(n))
+            return command;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -265,6 +280,113 @@ private slots:
         c->Timer();
         QCOMPARE(int(c->NbRepet), 3);
         QCOMPARE(Log(*c), QStringLiteral("Minut.wav|9\nMinut.wav|9\n"));
+    }
+
+    // What the owner is told: each ring as it begins ("M" countdown, "R" alarm), and "S" once
+    // when the ringing is over. The steps run in order after a 1-second countdown has run out
+    // ("end", another "end" for the next run of a repeating one).
+    void ringNotices_data()
+    {
+        QTest::addColumn<QString>("sound");  // "off", "speaker", "card"
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("told");
+        const auto steps = [](const char* list) {
+            return QString::fromLatin1(list).split(u' ', Qt::SkipEmptyParts);
+        };
+        QTest::addRow("an end with no sound is still told")
+            << "off" << false << false << steps("end") << "M";
+        QTest::addRow("silenced, told once")
+            << "speaker" << true << false << steps("end StopSon StopSon") << "MS";
+        QTest::addRow("nothing rang: silencing tells nothing")
+            << "speaker" << true << false << steps("StopSon ReboursStop ModeChrono") << "";
+        QTest::addRow("each run of a repeating countdown rings")
+            << "speaker" << false << true << steps("end end ReboursStop") << "MMS";
+        QTest::addRow("the countdown stopped ends the speaker's ring")
+            << "speaker" << true << true << steps("end ReboursStop") << "MS";
+        QTest::addRow("the stopwatch mode ends it")
+            << "speaker" << true << false << steps("end ModeChrono ModeChrono") << "MS";
+        QTest::addRow("the clock mode ends it")
+            << "speaker" << true << false << steps("end ModeHeure") << "MS";
+        QTest::addRow("the countdown mode and a new start leave it")
+            << "speaker" << true << false << steps("end ModeRebours ReboursStart") << "M";
+        QTest::addRow("a looping WAV outlasts the commands, StopSon ends it")
+            << "card" << true << false << steps("end ReboursStop ModeChrono ModeHeure StopSon")
+            << "MS";
+        QTest::addRow("a WAV played once ends with the commands")
+            << "card" << false << false << steps("end ModeChrono") << "MS";
+        QTest::addRow("a new ring after silence is told again")
+            << "off" << false << false << steps("end StopSon end") << "MSM";
+    }
+    void ringNotices()
+    {
+        QFETCH(QString, sound);
+        QFETCH(bool, continuous);
+        QFETCH(bool, repeat);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, told);
+        WriteSound("Minut.wav");
+        auto c = Recording();
+        QVERIFY(c->SBDispo);
+        c->SonHP = sound == QLatin1String("speaker");
+        c->SonSB = sound == QLatin1String("card");
+        c->SonContinu = continuous;
+        c->RepetMinut = repeat;
+        QString events;
+        c->SetOnSonnerie([&](Sonnerie what, platform::TDateTime) {
+            events += what == Sonnerie::Minuterie ? u'M' : u'R';
+        });
+        c->SetOnSilence([&] { events += u'S'; });
+        c->ModeRebours();
+        c->TRebours = Secs(1);
+        for (const QString& step : steps) {
+            if (step == QLatin1String("end")) {
+                if (c->Mode != Tmode::MReboursStart)
+                    c->StartStop();
+                c->Timer();
+                clock->Advance(100);
+                c->Timer();
+            } else {
+                void (Tchrono1::*command)() = Command(step);
+                QVERIFY2(command, qPrintable(step));
+                (c.get()->*command)();
+            }
+        }
+        QCOMPARE(events, told);
+        QCOMPARE(c->Sonne(), told.endsWith(u'M'));
+    }
+
+    // The alarm is told once, on the first tick of its window, with the time it rang; a
+    // countdown's end with the time it ran out.
+    void ringTimes()
+    {
+        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        TestChrono c;
+        std::vector<std::pair<Sonnerie, long long>> told;
+        c.SetOnSonnerie([&](Sonnerie what, platform::TDateTime at) {
+            told.emplace_back(what, qRound64(at * 8640000));
+        });
+        c.ActiveAlarm = true;
+        c.TAlarm = Secs(7 * 3600 + 30 * 60);
+        clock->AdvanceTo(Hms(7, 29, 59));
+        c.Timer();
+        clock->AdvanceTo(Hms(7, 30, 0, 20));
+        for (int i = 0; i < 20; ++i) {
+            c.Timer();
+            clock->Advance(10);
+        }
+        c.ActiveAlarm = false;
+        c.ModeRebours();
+        c.TRebours = Secs(5);
+        c.StartStop();
+        clock->Advance(Hms(0, 0, 4));
+        c.Timer();
+        clock->Advance(Hms(0, 0, 1));
+        c.Timer();
+        const std::vector<std::pair<Sonnerie, long long>> expected = {
+            {Sonnerie::Reveil, Hms(7, 30, 0, 20)}, {Sonnerie::Minuterie, Hms(7, 30, 7, 20)}};
+        QCOMPARE(told, expected);
     }
 };
 

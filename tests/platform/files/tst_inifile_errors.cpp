@@ -76,7 +76,9 @@ private slots:
         QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), true);  // still readable
     }
 
-    void readOnlyTargetOfSymlinkRefused()
+    // The link is not followed, so its read-only target is neither refused nor touched: the
+    // write replaces the link with a file of its own.
+    void readOnlyTargetOfSymlinkUntouched()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath("target.ini");
@@ -84,8 +86,10 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
         QVERIFY(QFile::link("target.ini", dir.filePath("Tocalis.ini")));
         QCOMPARE(errorOf([&] { TIniFile(dir.filePath("Tocalis.ini")).WriteString("A", "k", "1"); }),
-                 refusal(dir.filePath("Tocalis.ini")));
+                 QString("<no error>"));
         QCOMPARE(testfiles::readBytes(target), kSettings);
+        QCOMPARE(int(testfiles::modeOf(target)), 0444);
+        QVERIFY(!QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
     }
 
     void directoryThatIsAFile()
@@ -127,7 +131,6 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addRow("directory") << "directory";
         QTest::addRow("FIFO") << "fifo";
-        QTest::addRow("symlink to a device") << "device";
     }
 
     void notARegularFile()
@@ -141,8 +144,6 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir("Tocalis.ini"));
         if (kind == "fifo")
             QCOMPARE(::mkfifo(native.constData(), 0644), 0);
-        if (kind == "device")
-            QVERIFY(QFile::link("/dev/null", path));
         const mode_t type = testfiles::typeOf(path);
         TIniFile ini(path);
         QCOMPARE(ini.ReadBool("Preferences", "Son_Haut-Parleur", true), true);

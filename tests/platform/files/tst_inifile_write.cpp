@@ -364,20 +364,57 @@ private slots:
         QCOMPARE(st.st_gid, gid_t(65534));
     }
 
-    void symlinkIsFollowed()
+    // A link in the file's place may have been planted: its target is never read, written
+    // or given a new mode; the write replaces the link itself.
+    void symlinkIsNeverFollowed_data()
     {
+        QTest::addColumn<QString>("linkName");
+        QTest::addRow("same case") << "Tocalis.ini";
+        QTest::addRow("other case") << "TOCALIS.INI";
+    }
+
+    void symlinkIsNeverFollowed()
+    {
+        QFETCH(QString, linkName);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("real"));
         const QString target = dir.filePath("real/TARGET.INI");
-        QVERIFY(testfiles::writeBytes(target, "[A]\r\nk=1\r\n"));
+        const QByteArray targetBytes = "[A]\r\nk=1\r\n[Secret]\r\nx=y\r\n";
+        QVERIFY(testfiles::writeBytes(target, targetBytes));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
-        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath("Tocalis.ini")));
-        TIniFile(dir.filePath("TOCALIS.ini")).WriteString("A", "k", "2");
-        QVERIFY(QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
-        QCOMPARE(testfiles::readBytes(target), QByteArray("[A]\r\nk=2\r\n"));
+        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath(linkName)));
+        TIniFile ini(dir.filePath("Tocalis.ini"));
+        QCOMPARE(ini.ReadString("A", "k", "absent"), QString("absent"));
+        ini.WriteString("A", "k", "2");
+        QCOMPARE(testfiles::readBytes(target), targetBytes);
         QCOMPARE(int(testfiles::modeOf(target)), 0600);
-        QCOMPARE(testfiles::entries(dir.filePath("real")), QStringList{"TARGET.INI"});
-        QCOMPARE(testfiles::entries(dir.path()), (QStringList{"Tocalis.ini", "real"}));
+        const QFileInfo written(dir.filePath(linkName));
+        QVERIFY(!written.isSymLink());
+        QVERIFY(written.isFile());
+        QCOMPARE(testfiles::readBytes(written.filePath()), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(testfiles::entries(dir.path()), (QStringList{linkName, "real"}));
+    }
+
+    void symlinkToADeviceIsReplaced()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::link("/dev/null", dir.filePath("Tocalis.ini")));
+        TIniFile ini(dir.filePath("Tocalis.ini"));
+        QCOMPARE(ini.ReadBool("Preferences", "Son_Haut-Parleur", true), true);
+        ini.WriteString("A", "k", "1");
+        QVERIFY(!QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
+        QCOMPARE(testfiles::readBytes(dir.filePath("Tocalis.ini")), QByteArray("[A]\r\nk=1\r\n"));
+        QCOMPARE(testfiles::typeOf("/dev/null"), mode_t(S_IFCHR));
+    }
+
+    void danglingSymlinkIsReplaced()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::link("nowhere/ELSE.INI", dir.filePath("Tocalis.ini")));
+        TIniFile(dir.filePath("Tocalis.ini")).WriteString("A", "k", "1");
+        QVERIFY(!QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
+        QCOMPARE(testfiles::readBytes(dir.filePath("Tocalis.ini")), QByteArray("[A]\r\nk=1\r\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
     }
 
     void newFileInDirectoryOfOtherCase()

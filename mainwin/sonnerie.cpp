@@ -1,0 +1,106 @@
+// The ring seen as well as heard: with the sound muted, the output unplugged or the window
+// behind others, a countdown's end or the alarm must not pass unseen. While a ring is on,
+// the desktop shows a notice (its "Arrêter" silences, a click brings the window up), the
+// window asks for attention, and its background blinks slowly around the controls. The
+// display itself never changes: the time stays readable, and the cue covers nothing.
+#include "mainwin/sdimain.h"
+
+#include "platform/errors.h"
+#include "platform/gui/application.h"
+#include "platform/gui/attention.h"
+#include "platform/gui/colours.h"
+#include "platform/gui/notification.h"
+#include "platform/time/timevalue.h"
+
+#include <QPalette>
+
+namespace {
+
+// Once a second on and off: seen from the corner of the eye, and far below the three
+// flashes a second that can harm people with photosensitive epilepsy.
+constexpr unsigned kPhaseCue = 500;
+
+const QString kArreter = QStringLiteral("stop");
+
+}  // namespace
+
+// Amber: black text on it reads as well as on the silver, and it is no colour the window
+// uses otherwise.
+QColor TSDIAppForm::CouleurSonnerie() { return QColor(0xFF, 0xB0, 0x00); }
+
+void TSDIAppForm::BuildSonnerie()
+{
+    const std::vector<platform::NoticeAction> actions = {
+        {platform::kNoticeClick, QStringLiteral("Tocalis")}, {kArreter, QStringLiteral("Arrêter")}};
+    avisMinut_ = platform::NewDesktopNotice(actions);
+    avisReveil_ = platform::NewDesktopNotice(actions);
+    for (platform::DesktopNotice* avis : {avisMinut_.get(), avisReveil_.get()})
+        avis->SetOnAction(
+            [this](const QString& key) { platform::Guarded([&] { NoticeAction(key); }); });
+
+    TimerSonnerie = new platform::TTimer(this);
+    TimerSonnerie->setObjectName(QStringLiteral("TimerSonnerie"));
+    TimerSonnerie->SetInterval(kPhaseCue);
+    TimerSonnerie->SetEnabled(false);
+    TimerSonnerie->SetOnTimer(
+        [this](QObject* sender) { platform::Guarded([&] { TimerSonnerieTimer(sender); }); });
+
+    chrono->SetOnSonnerie([this](Sonnerie what, TDateTime heure) {
+        platform::Guarded([&] { chronoSonnerie(what, heure); });
+    });
+    chrono->SetOnSilence([this] { platform::Guarded([this] { chronoSilence(); }); });
+}
+
+// A repeating countdown rings at every run: its notice is replaced, the cue goes on.
+void TSDIAppForm::chronoSonnerie(Sonnerie what, TDateTime heure)
+{
+    const bool minuterie = what == Sonnerie::Minuterie;
+    const QString body =
+        (minuterie ? QStringLiteral("Minuterie terminée ") : QStringLiteral("Réveil ")) +
+        platform::TimeToStr(heure);
+    (minuterie ? avisMinut_ : avisReveil_)->Show(QStringLiteral("Tocalis"), body);
+    platform::AskAttention(this);
+    if (!TimerSonnerie->Enabled()) {
+        ShowCue(true);
+        TimerSonnerie->SetEnabled(true);
+    }
+}
+
+void TSDIAppForm::chronoSilence()
+{
+    avisMinut_->Withdraw();
+    avisReveil_->Withdraw();
+    platform::EndAttention(this);
+    TimerSonnerie->SetEnabled(false);
+    ShowCue(false);
+}
+
+// A user who looked at the window and went elsewhere while it still rings is asked again.
+void TSDIAppForm::TimerSonnerieTimer(QObject* /*sender*/)
+{
+    ShowCue(!cueVisible_);
+    platform::AskAttention(this);
+}
+
+void TSDIAppForm::ShowCue(bool visible)
+{
+    QWidget* client = centralWidget();
+    if (!client || visible == cueVisible_)
+        return;
+    cueVisible_ = visible;
+    QPalette palette = client->palette();
+    platform::SetColour(palette, QPalette::Window,
+                        visible ? CouleurSonnerie() : QColor(0xC0, 0xC0, 0xC0));
+    client->setAutoFillBackground(true);
+    client->setPalette(palette);
+}
+
+void TSDIAppForm::NoticeAction(const QString& key)
+{
+    if (key == kArreter) {
+        if (chrono)
+            chrono->StopSon();
+    } else if (key == platform::kNoticeClick) {
+        platform::BringToFront(this);
+    }
+}
