@@ -13,6 +13,8 @@
 #include <QResizeEvent>
 #include <QWindow>
 
+#include <cstring>
+
 using namespace mainwin_tests;
 using namespace testing_support;
 
@@ -80,6 +82,35 @@ QRect ShownAt(const QSize& size)
         },
         kWaitMs);
     return shown;
+}
+
+// Where the compositor shows `picture` (a window's own content, as grab() paints it), once
+// it does; a null rectangle if it never does.
+QRect Find(const QImage& picture)
+{
+    const QImage wanted = picture.convertToFormat(QImage::Format_RGB32);
+    QRect found;
+    (void)QTest::qWaitFor(
+        [&] {
+            const QImage shot = wayland::Screenshot();
+            const qsizetype row = wanted.width() * qsizetype(sizeof(QRgb));
+            for (int y = 0; y + wanted.height() <= shot.height(); ++y) {
+                for (int x = 0; x + wanted.width() <= shot.width(); ++x) {
+                    int line = 0;
+                    while (line < wanted.height() &&
+                           std::memcmp(shot.constScanLine(y + line) + x * sizeof(QRgb),
+                                       wanted.constScanLine(line), size_t(row)) == 0)
+                        ++line;
+                    if (line == wanted.height()) {
+                        found = QRect(QPoint(x, y), wanted.size());
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        kWaitMs);
+    return found;
 }
 
 }  // namespace
@@ -230,6 +261,9 @@ private slots:
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             QCOMPARE(dialog->windowHandle()->transientParent(), w->windowHandle());
+            // Shown by the compositor, not only mapped; weston itself places each new
+            // window where it likes, so where is not asked here.
+            QVERIFY2(!Find(dialog->grab().toImage()).isNull(), qPrintable(dialog->objectName()));
             if (dialog == &minuterie)
                 QVERIFY(wayland::SaveScreenshot(kScreens, QStringLiteral("wayland_dialog")));
             dialog->hide();

@@ -142,7 +142,8 @@ bool Start(const WaylandOptions& options)
     if (!mkdtemp(templ.data()))
         return fail(QStringLiteral("no private runtime directory"));
     s.runtime = QFile::decodeName(templ);
-    s.socket = QStringLiteral("wayland-tocalis");
+    // Private to its directory already; a name of its own too, for whoever reads the logs.
+    s.socket = QStringLiteral("wayland-tocalis-%1").arg(getpid());
     QFile config(s.runtime + QStringLiteral("/weston.ini"));
     if (!config.open(QIODevice::WriteOnly) || config.write(Config()) < 0)
         return fail(QStringLiteral("cannot write weston.ini"));
