@@ -322,9 +322,10 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
         argv.prepend(viewer);
     }
     argv += words;
-    const QString icon = ItemIcon(program);
+    // A picture that cannot be put in the theme costs the entry its picture, not its place.
+    QString icon = ItemIcon(program);
     if (!InstallIcon(icon))
-        return false;
+        icon = ItemIcon(QString());
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
                           EscapeValue(name) + QStringLiteral("\nExec=") + ExecValue(argv) +
                           QStringLiteral("\nPath=") + EscapeValue(folder) +
@@ -354,8 +355,12 @@ bool MenuStore::RemoveUnusedIcons() const
     for (const QString& icon : kOurIcons) {
         if (used.contains(icon))
             continue;
-        for (const int size : kIconSizes)
-            gone &= data_.Remove(IconDir(size), icon + QStringLiteral(".png"));
+        // Behind a link or in another's directory there is no picture of ours: we never
+        // write there.
+        for (const int size : kIconSizes) {
+            if (data_.Seen(IconDir(size)))
+                gone &= data_.Remove(IconDir(size), icon + QStringLiteral(".png"));
+        }
     }
     return gone;
 }

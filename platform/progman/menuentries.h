@@ -56,7 +56,8 @@ using IconSource = std::function<QByteArray(const QString& icon, int size)>;
 inline constexpr int kIconSizes[] = {32, 64, 128};
 
 // The icon an item shows: the viewer's for a help file, the program's own for TOCALIS,
-// the theme's generic program picture for anything else.
+// the theme's generic program picture for anything else, and where ours cannot be put in
+// the user's theme.
 QString ItemIcon(const QString& program);
 
 // Titles lose their control characters and bidirectional marks. A command line, default

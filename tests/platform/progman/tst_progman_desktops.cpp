@@ -278,26 +278,36 @@ void TestProgmanDesktops::switchingDesktopsKeepsEveryMenuInStep()
 void TestProgmanDesktops::linkOnTheWayIsNeverFollowed_data()
 {
     QTest::addColumn<QString>("link");  // a directory PROGMAN writes into, made a link
-    QTest::addRow("entries") << QStringLiteral("data/applications");
-    QTest::addRow("directory entries") << QStringLiteral("data/desktop-directories");
-    QTest::addRow("icon theme") << QStringLiteral("data/icons/hicolor");
-    QTest::addRow("icon size") << QStringLiteral("data/icons/hicolor/64x64/apps");
-    QTest::addRow("menus") << QStringLiteral("config/menus");
-    QTest::addRow("merged menus") << QStringLiteral("config/menus/applications-merged");
+    // Without its picture an entry still has its place, with the theme's generic one.
+    QTest::addColumn<bool>("installs");
+    QTest::addRow("entries") << QStringLiteral("data/applications") << false;
+    QTest::addRow("directory entries") << QStringLiteral("data/desktop-directories") << false;
+    QTest::addRow("icon theme") << QStringLiteral("data/icons/hicolor") << true;
+    QTest::addRow("icon size") << QStringLiteral("data/icons/hicolor/64x64/apps") << true;
+    QTest::addRow("menus") << QStringLiteral("config/menus") << false;
+    QTest::addRow("merged menus") << QStringLiteral("config/menus/applications-merged") << false;
 }
 
 void TestProgmanDesktops::linkOnTheWayIsNeverFollowed()
 {
     QFETCH(QString, link);
+    QFETCH(bool, installs);
     QVERIFY(QDir().mkpath(QFileInfo(Path(link)).absolutePath()));
     QVERIFY(QFile::link(Path(QStringLiteral("outside")), Path(link)));
     QVERIFY(StartProgman());
-    QVERIFY(!Install());
+    QCOMPARE(Install(), installs);
     QCOMPARE(QDir(Path(QStringLiteral("outside")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
-    // Nor may the uninstall report a group gone that it cannot see into.
-    QVERIFY(!Send("[DeleteGroup(TOCALIS)]"));
+    if (installs) {
+        const QString entry = Apps() + QStringLiteral("/tocalis-tocalis_tocalis.desktop");
+        QCOMPARE(testing::ValidateDesktopFile(entry), QString());
+        QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("Icon")),
+                 QStringLiteral("application-x-executable"));
+    }
+    // Nor may the uninstall report a group gone that it cannot see into; behind a link to
+    // the pictures there is nothing of ours to take away.
+    QCOMPARE(Send("[DeleteGroup(TOCALIS)]"), installs);
     QVERIFY(QFileInfo(Path(link)).isSymLink());
 }
 
@@ -306,13 +316,15 @@ void TestProgmanDesktops::directoryOthersControlIsNotUsed_data()
     QTest::addColumn<QString>("dir");
     QTest::addColumn<uint>("owner");
     QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("installs");  // with the generic picture, where ours cannot go
     const uint other = 4242;
     QTest::addRow("entries of another user")
-        << QStringLiteral("data/applications") << other << 0755u;
+        << QStringLiteral("data/applications") << other << 0755u << false;
     QTest::addRow("icons of another user")
-        << QStringLiteral("data/icons/hicolor/32x32/apps") << other << 0755u;
+        << QStringLiteral("data/icons/hicolor/32x32/apps") << other << 0755u << true;
     QTest::addRow("menus anybody may write")
-        << QStringLiteral("config/menus/applications-merged") << uint(::geteuid()) << 0777u;
+        << QStringLiteral("config/menus/applications-merged") << uint(::geteuid()) << 0777u
+        << false;
 }
 
 void TestProgmanDesktops::directoryOthersControlIsNotUsed()
@@ -320,11 +332,12 @@ void TestProgmanDesktops::directoryOthersControlIsNotUsed()
     QFETCH(QString, dir);
     QFETCH(uint, owner);
     QFETCH(uint, mode);
+    QFETCH(bool, installs);
     QVERIFY(QDir().mkpath(Path(dir)));
     QCOMPARE(::chown(QFile::encodeName(Path(dir)).constData(), owner, ::getegid()), 0);
     QCOMPARE(::chmod(QFile::encodeName(Path(dir)).constData(), mode), 0);
     QVERIFY(StartProgman());
-    QVERIFY(!Install());
+    QCOMPARE(Install(), installs);
     QCOMPARE(QDir(Path(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
 }
