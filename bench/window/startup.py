@@ -98,23 +98,26 @@ PERF_HZ = 25000
 
 
 def perf_split(prog, probe_path):
-    """CPU ms by library from the exec to the first paint (perf stops at the paint)."""
+    """CPU ms by library from the exec to the first paint, on the monotonic clock."""
     tmp = tempfile.mkdtemp(prefix="tocalis-startup-")
     xvfb = win.Xvfb()
     env, bus = win.session_env(tmp, xvfb, prog)
     cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
     data = os.path.join(tmp, "perf.data")
-    argv = ["perf", "record", "-q", "-F", str(PERF_HZ), "-o", data, "--"] + argv
+    argv = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-F", str(PERF_HZ), "-o", data,
+            "--"] + argv
     probe = win.Probe(probe_path, argv, cwd, env)
     try:
         if not win.wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 60):
             return None
+        # Samples after the paint (what waits for it) are left out, on perf's clock.
+        paint = (float(probe.ask("origin")[1]) + float(probe.ask("firstpaint")[1])) / 1000
         os.kill(probe.pid, signal.SIGINT)  # perf stops the program and writes its samples
         for _ in range(100):
             if not os.path.exists(f"/proc/{probe.pid}"):
                 break
             time.sleep(0.05)
-        text = subprocess.run(["perf", "script", "-i", data, "-F", "ip,dso"],
+        text = subprocess.run(["perf", "script", "-i", data, "-F", "time,ip,dso"],
                               capture_output=True, text=True).stdout
     finally:
         probe.close()
@@ -124,6 +127,9 @@ def perf_split(prog, probe_path):
         shutil.rmtree(tmp, ignore_errors=True)
     split = {}
     for line in text.splitlines():
+        stamp = line.split(":", 1)[0].strip()
+        if not stamp.replace(".", "", 1).isdigit() or float(stamp) > paint:
+            continue
         dso = os.path.basename(line.rpartition("(")[2].rstrip(") \n")) or "?"
         dso = re.sub(r"\.so[.\d]*$", "", dso)
         split[dso] = split.get(dso, 0) + 1000 / PERF_HZ
