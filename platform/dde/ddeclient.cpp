@@ -28,6 +28,7 @@ TDdeClientConv::TDdeClientConv() = default;
 TDdeClientConv::~TDdeClientConv() { CloseLink(); }
 
 void TDdeClientConv::SetStartWait(int milliseconds) { startWaitMs = milliseconds; }
+int TDdeClientConv::StartWait() { return startWaitMs; }
 
 bool TDdeClientConv::IsOpen() const
 {
@@ -59,8 +60,7 @@ bool TDdeClientConv::Connect(int timeoutMs)
 
 bool TDdeClientConv::StartServiceProgram() const
 {
-    const QString program = FindPlatformProgram(service_);
-    return !program.isEmpty() && StartDetachedProgram(program, {topic_});
+    return StartPlatformProgram(service_, {topic_});
 }
 
 bool TDdeClientConv::OpenLink()

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "platform/seam.h"
+
 class QLocalSocket;
 
 namespace platform {
@@ -42,6 +44,7 @@ public:
 
     // How long OpenLink waits for a program it started to answer (default 5000 ms).
     static void SetStartWait(int milliseconds);
+    static int StartWait();
 
 private:
     bool Connect(int timeoutMs);
@@ -52,5 +55,8 @@ private:
     QString topic_;
     std::unique_ptr<QLocalSocket> socket_;
 };
+
+// Tests shorten the wait for a scope.
+using ScopedDdeStartWait = ScopedSeam<&TDdeClientConv::StartWait, &TDdeClientConv::SetStartWait>;
 
 }  // namespace platform

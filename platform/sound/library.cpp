@@ -205,6 +205,13 @@ void SetLibrarySearchDirs(const QStringList& dirs)
     l.dirs = dirs;
 }
 
+QStringList ReplacedLibrarySearchDirs()
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    return l.dirs;
+}
+
 int LoadedLibraryCount()
 {
     Loader& l = loader();

@@ -71,11 +71,12 @@ QStringList LookingEnabledWhenDisabled(QWidget* top)
 class TstDisabledLook : public QObject {
     Q_OBJECT
 
+    const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
+
 private slots:
     void initTestCase()
     {
         platform::InstallFontSubstitutes();
-        platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")});  // no sound card
     }
 
     void helperPalette_data()
