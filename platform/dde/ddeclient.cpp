@@ -3,10 +3,13 @@
 #include "platform/dde/ddewire.h"
 #include "platform/files/programs.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -77,14 +80,38 @@ bool TDdeClientConv::OpenLink()
         return true;
     if (!StartServiceProgram())
         return false;
-    // The program needs a moment before it listens: one retry, bounded in time.
-    const QDeadlineTimer deadline(startWaitMs.load());
-    do {
-        if (Connect(kConnectTimeoutMs))
-            return true;
-        QThread::msleep(kRetryPauseMs);
-    } while (!deadline.hasExpired());
-    return false;
+    return WaitForServer(QDeadlineTimer(startWaitMs.load()));
+}
+
+bool TDdeClientConv::WaitForServer(const QDeadlineTimer& deadline)
+{
+    // The program needs a moment before it listens: one retry, bounded in time. Without an
+    // application there is no event loop to wait in.
+    if (!QCoreApplication::instance()) {
+        do {
+            if (Connect(kConnectTimeoutMs))
+                return true;
+            QThread::msleep(kRetryPauseMs);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+    // The retries run in a local loop, so that the caller's windows go on painting and its
+    // timers firing; input waits until the link is decided, so no click re-enters the caller.
+    if (Connect(kConnectTimeoutMs))
+        return true;
+    QEventLoop loop;
+    QTimer retry;
+    retry.setInterval(kRetryPauseMs);
+    bool open = false;
+    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        open = Connect(kConnectTimeoutMs);
+        if (open || deadline.hasExpired())
+            loop.quit();
+    });
+    retry.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop may also end because the application is quitting: then the link stays shut.
+    return open;
 }
 
 bool TDdeClientConv::ExecuteMacro(const QByteArray& macro, bool wait)

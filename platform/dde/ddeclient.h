@@ -10,6 +10,7 @@
 
 #include "platform/seam.h"
 
+class QDeadlineTimer;
 class QLocalSocket;
 
 namespace platform {
@@ -30,7 +31,8 @@ public:
     // Closes any open link, then names the new one; in automatic mode opens it and answers
     // whether it is open, in manual mode answers true.
     bool SetLink(const QString& service, const QString& topic);
-    // Opens the named link, starting the service's program once when nobody answers.
+    // Opens the named link, starting the service's program once when nobody answers. While
+    // it waits for that program, the thread's events other than input are delivered.
     bool OpenLink();
     // Sends one macro (an 8-bit text, up to its first zero byte). Without `wait`, true once
     // the macro is handed over; with `wait`, true when the server carried it out.
@@ -49,6 +51,7 @@ public:
 private:
     bool Connect(int timeoutMs);
     bool StartServiceProgram() const;
+    bool WaitForServer(const QDeadlineTimer& deadline);
 
     TDataMode connectMode_ = TDataMode::ddeAutomatic;
     QString service_;

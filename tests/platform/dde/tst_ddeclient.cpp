@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <optional>
 #include <sys/stat.h>
@@ -97,6 +98,7 @@ private slots:
     void executeSendsTheTextUpToItsZero_data();
     void executeSendsTheTextUpToItsZero();
     void noServerAndNoProgramFailsAtOnce();
+    void waitingForTheProgramLetsTheThreadRun();
     void manualModeOpensOnlyWhenAsked();
     void detachedProgramHasItsOwnSessionAndNoOutput();
     void detachedStartAllocatesNothingAfterTheFork();
@@ -279,6 +281,40 @@ QString TestDdeClient::ProgramDir(const QString& name) const
     script.close();
     chmodPath(script.fileName(), 0755);
     return programs;
+}
+
+// While the program it started gets ready, the caller's thread goes on: its timers fire,
+// as its windows paint. Here the program's start is a timer of this thread that opens the
+// server a moment later: a client that blocked the thread would never see it.
+void TestDdeClient::waitingForTheProgramLetsTheThreadRun()
+{
+    const QString path =
+        platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+    QVERIFY(!path.isEmpty());
+    const platform::ScopedLibrarySearchDirs search({ProgramDir(QStringLiteral("PROGMAN"))});
+    const platform::ScopedDdeStartWait wait(10000);
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QList<QStringList> started;
+    const platform::ScopedProgramLauncher launcher(
+        [&](const QString& program, const QStringList& args) {
+            started << (QStringList{QFileInfo(program).fileName()} + args);
+            QTimer::singleShot(50, &server, [&] { server.listen(path); });
+            return true;
+        });
+    int ticks = 0;
+    QTimer ticking;
+    ticking.setInterval(5);
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start();
+
+    TDdeClientConv conv;
+    QVERIFY(conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
+    const int ticksWhileOpening = ticks;
+    QCOMPARE(started, (QList<QStringList>{{"PROGMAN", "PROGMAN"}}));
+    QVERIFY(server.isListening());
+    QVERIFY(ticksWhileOpening > 0);
+    QVERIFY(conv.IsOpen());
 }
 
 void TestDdeClient::framesRoundTrip()
