@@ -213,11 +213,7 @@ void TForm1::ButtonInstallerClick(QObject*)
 {
     ButtonAnnuler->setVisible(false);
     ButtonDesinstaller->setVisible(false);
-    try {
-        LancerInstallation();
-    } catch (const installe::Interrompue&) {
-        // Cancelled at a disk prompt: the window is closed already, nothing more runs.
-    }
+    LancerInstallation();
 }
 
 void TForm1::LancerInstallation()
@@ -229,7 +225,9 @@ void TForm1::LancerInstallation()
         return;
     }
     if (CreerRepertoire(chemin) == 0 || Reinstallation) {
-        InstallerFichiers();
+        // Cancelled at a disk prompt: the window is closed already, nothing more runs.
+        if (!InstallerFichiers())
+            return;
         ButtonAnnuler->setEnabled(false);
         if (FichiersEnEchec.isEmpty())
             installe::Informer(QStringLiteral("L'installation est maintenant terminée !"));

@@ -96,7 +96,7 @@ public:
     QString RepertoireCible() const { return DisqueCible + Repertoire; }
 
     // --- copy pass (copie.cpp)
-    void InstallerFichiers();
+    bool InstallerFichiers();  // false: cancelled at a disk prompt, the window closed
     // Percentage for the gauge: Nearest(100 × copied ÷ total), halves to even; false when it
     // cannot be computed (a total of 0).
     static bool Pourcentage(std::int64_t copie, std::int64_t total, int& resultat);
@@ -124,7 +124,7 @@ private:
     void Fermer();
     void SetTexte(QLineEdit* edit, const QString& text);
     bool CopierUnFichier(const QString& source, const QString& cible);
-    void DemanderDisquette(int disque);
+    bool DemanderDisquette(int disque);  // false: cancelled, the window closed
     void CreerLeGroupe();
     std::int16_t EnvoyerCommande(const QString& commande);
 
@@ -134,9 +134,6 @@ private:
 };
 
 namespace installe {
-// Thrown from a disk prompt's cancel to stop the pass at once; the install button's handler
-// takes it, the window being closed already.
-struct Interrompue {};
 // The warning box (one "&OK") and the information box.
 void Avertir(const QString& text);
 void Informer(const QString& text);
