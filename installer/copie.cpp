@@ -99,8 +99,10 @@ bool TForm1::InstallerFichiers()
                 installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom);
             }
             if (Extension(cible) == kExtensionOpt) {
-                (void)platform::dos::SetAttributes(
+                const auto st = platform::dos::SetAttributes(
                     cible, platform::dos::attr::ReadOnly | platform::dos::attr::Archive);
+                if (!st.Ok())
+                    qCWarning(lcInstaller) << "cannot mark" << cible << "read-only" << st.Code();
             }
             copie += TailleFichier(source);
             platform::Silently([&] {

@@ -202,7 +202,9 @@ void TForm1::VerifierInstallation()
         Reinstallation = true;
         return;
     }
-    (void)SupprimerRepertoire(chemin);
+    // Made only to see that it could be: an empty directory left behind harms nothing.
+    if (SupprimerRepertoire(chemin) != 0)
+        qCWarning(lcInstaller) << "cannot remove the trial directory" << chemin;
     ButtonInstaller->setText(QStringLiteral("Installer"));
     ButtonInstaller->setVisible(true);
     ButtonDesinstaller->setVisible(false);

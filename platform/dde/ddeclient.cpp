@@ -2,6 +2,7 @@
 
 #include "platform/dde/ddewire.h"
 #include "platform/files/programs.h"
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -74,13 +75,19 @@ bool TDdeClientConv::OpenLink()
         return false;
     // Without a private place for the socket no server could ever answer: starting one and
     // waiting for it would only make the failure slow.
-    if (dde::SocketPath(service_, topic_).isEmpty())
+    if (dde::SocketPath(service_, topic_).isEmpty()) {
+        qCWarning(lcDde) << "no private directory for the socket of" << service_ << topic_;
         return false;
+    }
     if (Connect(kConnectTimeoutMs))
         return true;
     if (!StartServiceProgram())
         return false;
-    return WaitForServer(QDeadlineTimer(startWaitMs.load()));
+    const int waitMs = startWaitMs.load();
+    if (WaitForServer(QDeadlineTimer(waitMs)))
+        return true;
+    qCWarning(lcDde) << service_ << "started, but did not answer within" << waitMs << "ms";
+    return false;
 }
 
 bool TDdeClientConv::WaitForServer(const QDeadlineTimer& deadline)

@@ -2,6 +2,7 @@
 
 #include "platform/files/filenames.h"
 #include "platform/files/trusted.h"
+#include "platform/logging.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
@@ -238,11 +239,15 @@ ProgramLauncher& Launcher()
 bool StartPlatformProgram(const QString& name, const QStringList& args)
 {
     const QString program = FindPlatformProgram(name);
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        qCWarning(lcPrograms) << "no platform program" << name << "in" << LibrarySearchDirs();
         return false;
-    if (const ProgramLauncher& launcher = Launcher())
-        return launcher(program, args);
-    return StartDetachedProgram(program, args);
+    }
+    const ProgramLauncher& launcher = Launcher();
+    if (launcher ? launcher(program, args) : StartDetachedProgram(program, args))
+        return true;
+    qCWarning(lcPrograms) << "cannot start" << program;
+    return false;
 }
 
 void SetProgramLauncher(ProgramLauncher launcher) { Launcher() = std::move(launcher); }
