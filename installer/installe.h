@@ -4,6 +4,13 @@
 // groupe.cpp; every file operation goes through the routines of installer/fichiers.h.
 #pragma once
 
+// Errors in INSTALL: the file routines (fichiers.h) and the group commands answer with
+// small codes that the flow tests; what the user must know is shown in a box (Avertir,
+// Informer), with the texts the flow gives. A cancelled disk prompt ends the pass by its
+// result. Nothing is thrown on purpose, but for the one I/O error of a file that cannot be
+// closed (EInOutError), which the click's guard shows in the error box. What a step drops
+// without a box leaves a trace in tocalis.installer.
+
 #include <QByteArray>
 #include <QLabel>
 #include <QLineEdit>
