@@ -29,8 +29,7 @@ bool InstallPlatform();
 
 // Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
 // stderr on /dev/null. True when it was executed; then `pid`, if given, is its process.
-bool StartDetachedProgram(const QString& program, const QStringList& args,
-                          qint64* pid = nullptr);
+bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid = nullptr);
 
 // Starts the platform program `name` (FindPlatformProgram) with `args`, through the
 // launcher in force: StartDetachedProgram, since the program outlives its caller and

@@ -75,11 +75,11 @@ private:
 
     platform::ScopedRegional regional_{Regional()};
     platform::ScopedLibrarySearchDirs searchDirs_{{dir.path()}};
-    platform::ScopedProgramLauncher launcher_{[this](const QString& program,
-                                                     const QStringList& args) {
-        launches.push_back({program, args});
-        return true;
-    }};
+    platform::ScopedProgramLauncher launcher_{
+        [this](const QString& program, const QStringList& args) {
+            launches.push_back({program, args});
+            return true;
+        }};
     platform::ScopedMessageBoxHook boxHook_{[this](const platform::MessageBoxRecord& box) {
         boxGuard.Seen(box.caption, box.text);
         boxes.push_back(box);

@@ -74,10 +74,7 @@ class TstDisabledLook : public QObject {
     const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
 
 private slots:
-    void initTestCase()
-    {
-        platform::InstallFontSubstitutes();
-    }
+    void initTestCase() { platform::InstallFontSubstitutes(); }
 
     void helperPalette_data()
     {

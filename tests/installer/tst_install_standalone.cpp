@@ -218,10 +218,7 @@ private slots:
                 "what they map shows that they do not use it");
     }
 
-    void cleanupTestCase()
-    {
-        StopProgman();
-    }
+    void cleanupTestCase() { StopProgman(); }
 
     void installOutlivesItsDiskAndTheBuild()
     {

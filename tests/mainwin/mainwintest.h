@@ -122,10 +122,11 @@ public:
     testing_support::RepeatGuard boxGuard;
     platform::ScopedRegional regional;
     platform::ScopedLibrarySearchDirs searchDirs{{platformDir.path()}};
-    platform::ScopedProgramLauncher launcher{[this](const QString& program, const QStringList& args) {
-        launches.push_back({program, args});
-        return true;
-    }};
+    platform::ScopedProgramLauncher launcher{
+        [this](const QString& program, const QStringList& args) {
+            launches.push_back({program, args});
+            return true;
+        }};
     platform::ScopedMessageBoxHook boxHook{[this](const platform::MessageBoxRecord& box) {
         boxGuard.Seen(box.caption, box.text);
         boxes.push_back(box);

@@ -54,16 +54,16 @@ private:
     mutable QMutex mutex_;
     QList<qint64> pids_;
     // Conversations on other threads may start programs too.
-    platform::ScopedProgramLauncher launcher_{[this](const QString& program,
-                                                     const QStringList& args) {
-        qint64 pid = 0;
-        const bool ok = platform::StartDetachedProgram(program, args, &pid);
-        if (ok && pid > 0) {
-            QMutexLocker lock(&mutex_);
-            pids_ << pid;
-        }
-        return ok;
-    }};
+    platform::ScopedProgramLauncher launcher_{
+        [this](const QString& program, const QStringList& args) {
+            qint64 pid = 0;
+            const bool ok = platform::StartDetachedProgram(program, args, &pid);
+            if (ok && pid > 0) {
+                QMutexLocker lock(&mutex_);
+                pids_ << pid;
+            }
+            return ok;
+        }};
 };
 
 }  // namespace testing_support

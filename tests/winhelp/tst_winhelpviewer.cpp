@@ -84,10 +84,7 @@ private:
     }};
 };
 
-void TestWinHelpViewer::init()
-{
-    boxes_.clear();
-}
+void TestWinHelpViewer::init() { boxes_.clear(); }
 
 void TestWinHelpViewer::missingFileIsReported()
 {

@@ -254,10 +254,12 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("why");
-        QTest::addRow("read-only file") << "read-only" << "read-only";
+        QTest::addRow("read-only file") << "read-only"
+                                        << "read-only";
         QTest::addRow("missing directory") << "missing" << QString(std::strerror(ENOENT));
         QTest::addRow("name that would break a line")
-            << "name" << "a name or value that would break its lines";
+            << "name"
+            << "a name or value that would break its lines";
     }
 
     void refusalIsTracedWhenAsked()
