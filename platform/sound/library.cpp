@@ -112,10 +112,10 @@ HINSTANCE LoadLibrary(const QString& name)
     // Always a full path: dlopen of a bare name would search the system library paths.
     void* dl = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
-        // The code says only that it could not be loaded; the loader's message says why.
+        // The code says only that it could not be loaded; the loader's message (which names
+        // the file) says why.
         const char* why = dlerror();
-        qCWarning(lcSound).nospace().noquote()
-            << "cannot load " << path << ": " << (why ? why : "?");
+        qCWarning(lcSound).noquote() << "cannot load" << (why ? QString::fromLocal8Bit(why) : path);
         return kErrorInvalidLibrary;
     }
     // The dynamic loader knows a library by its file, whatever path led to it: a library
