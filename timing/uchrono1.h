@@ -5,6 +5,11 @@
 // end of the previous tick), then recomputes `temps` for the mode, detects the end of a
 // countdown, builds the texts and tests the alarm window. Its published properties are plain
 // fields: writing one has no effect until the next tick or command uses it.
+//
+// Errors: the component throws nothing and shows nothing; what fails is a state the owner
+// reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
+// and is not used; a WAV file that is missing is not played. The owner's handlers that
+// drive it run guarded.
 #pragma once
 
 #include "platform/mmsystem/mmsystem.h"

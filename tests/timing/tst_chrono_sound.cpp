@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -48,13 +49,15 @@ class TstChronoSound : public QObject {
     std::unique_ptr<CountingBeep> beeps;
     std::unique_ptr<QTemporaryDir> cwd;
     QString oldCwd;
+    // Where this test looks for the multimedia library; put back after each test.
+    std::optional<platform::ScopedLibrarySearchDirs> search;
     using LogFn = const char* (*)();
     using ResetFn = void (*)();
 
     // A component probing the recording library, in a directory holding both sounds.
     std::unique_ptr<TestChrono> Recording()
     {
-        platform::SetLibrarySearchDirs({FakeDir("recording")});
+        search.emplace(QStringList{FakeDir("recording")});
         auto c = std::make_unique<TestChrono>();
         if (!c->SBDispo)
             return c;
@@ -100,7 +103,7 @@ private slots:
         cwd.reset();
         beeps.reset();
         clock.reset();
-        platform::SetLibrarySearchDirs({});
+        search.reset();
     }
 
     void probe_data()
@@ -124,7 +127,7 @@ private slots:
         QFETCH(bool, loadFails);
         QFETCH(bool, kept);
         QFETCH(bool, hasSndPlaySound);
-        platform::SetLibrarySearchDirs({FakeDir(variant.toLatin1().constData())});
+        search.emplace(QStringList{FakeDir(variant.toLatin1().constData())});
         const int heldBefore = platform::LoadedLibraryCount();
         TestChrono c;
         QCOMPARE(c.SBDispo, available);
@@ -196,7 +199,7 @@ private slots:
     void speakerOnlyWhenTheCardIsMissing()
     {
         WriteSound("Minut.wav");
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         c.SonSB = true;  // possible through the settings file
         RunOut(c);
@@ -209,7 +212,7 @@ private slots:
     void deviceWithoutSndPlaySound()
     {
         WriteSound("Minut.wav");
-        platform::SetLibrarySearchDirs({FakeDir("nosnd")});
+        search.emplace(QStringList{FakeDir("nosnd")});
         TestChrono c;
         QVERIFY(c.SBDispo);
         c.SonSB = true;
@@ -220,7 +223,7 @@ private slots:
 
     void continuousSpeakerRing()
     {
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         c.SonHP = true;
         c.SonContinu = true;
@@ -248,7 +251,7 @@ private slots:
 
     void continuousAlarmOutlastsItsWindow()
     {
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         c.SonHP = true;
         c.SonContinu = true;
@@ -361,7 +364,7 @@ private slots:
     // countdown's end with the time it ran out.
     void ringTimes()
     {
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         std::vector<std::pair<Sonnerie, long long>> told;
         c.SetOnSonnerie([&](Sonnerie what, platform::TDateTime at) {
