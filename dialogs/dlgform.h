@@ -1,5 +1,11 @@
 // What the option dialogs and the about box have in common: a fixed dialog border, a fixed
 // client area, the window centred on the screen, the standard buttons, the frames.
+//
+// Errors in the dialogs: an entry that does not convert is caught where it is read and
+// answered with the warning box and the reset entry, as the user expects; every other
+// handler runs through platform::Guarded, so an exception ends in the application's error
+// box and never leaves a Qt event handler. The dialogs throw nothing of their own, and a
+// step run Silently leaves only a trace.
 #pragma once
 
 #include "platform/gui/bitbtn.h"

@@ -49,7 +49,7 @@ bool TForm1::Pourcentage(std::int64_t copie, std::int64_t total, int& resultat)
     return true;
 }
 
-void TForm1::DemanderDisquette(int disque)
+bool TForm1::DemanderDisquette(int disque)
 {
     if (disque > 1)
         installe::Informer(TexteDisquette(disque));
@@ -59,9 +59,10 @@ void TForm1::DemanderDisquette(int disque)
                                  platform::mbOK | platform::mbCancel, 0);
         if (reponse == platform::mrCancel) {
             ButtonAnnulerClick(this);
-            throw installe::Interrompue{};
+            return false;
         }
     }
+    return true;
 }
 
 bool TForm1::CopierUnFichier(const QString& source, const QString& cible)
@@ -71,7 +72,7 @@ bool TForm1::CopierUnFichier(const QString& source, const QString& cible)
     return CopierFichier(source, cible, true) == 0;
 }
 
-void TForm1::InstallerFichiers()
+bool TForm1::InstallerFichiers()
 {
     FichiersEnEchec.clear();
     FichiersCopies.clear();
@@ -84,7 +85,8 @@ void TForm1::InstallerFichiers()
                                   QStringLiteral(" vers le répertoire ") + RepertoireCible() +
                                   QStringLiteral(", le fichier :"));
         Gauge1->SetProgress(1);
-        DemanderDisquette(disque);
+        if (!DemanderDisquette(disque))
+            return false;
         for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {
             const QString nom = NomsFichiers[disque][fichier];
             SetTexte(EditFichier, nom);
@@ -97,8 +99,10 @@ void TForm1::InstallerFichiers()
                 installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom);
             }
             if (Extension(cible) == kExtensionOpt) {
-                (void)platform::dos::SetAttributes(
+                const auto st = platform::dos::SetAttributes(
                     cible, platform::dos::attr::ReadOnly | platform::dos::attr::Archive);
+                if (!st.Ok())
+                    qCWarning(lcInstaller) << "cannot mark" << cible << "read-only" << st.Code();
             }
             copie += TailleFichier(source);
             platform::Silently([&] {
@@ -111,4 +115,5 @@ void TForm1::InstallerFichiers()
     SetTexte(EditFichier, QString());
     SetTexte(InstallFait, QStringLiteral("Install crée le groupe Tocalis"));
     CreerLeGroupe();
+    return true;
 }

@@ -8,6 +8,9 @@
 
 namespace dos = platform::dos;
 
+// Critical only by default, as the platform's categories.
+Q_LOGGING_CATEGORY(lcInstaller, "tocalis.installer", QtCriticalMsg)
+
 namespace {
 
 constexpr std::size_t kCopyBufferSize = 4096;
@@ -103,8 +106,11 @@ std::int16_t ChangerAttributs(const QString& directory, const QString& extension
                               std::uint16_t attributes)
 {
     const bool found = forEachEntry(directory, [&](const QString& name) {
-        if (extension == QLatin1String(".*") || upperExtension(name) == extension)
-            (void)dos::SetAttributes(name, attributes);
+        if (extension == QLatin1String(".*") || upperExtension(name) == extension) {
+            // The search goes on: one file's attributes are not worth the others'.
+            if (const dos::DosStatus st = dos::SetAttributes(name, attributes); !st.Ok())
+                qCWarning(lcInstaller) << "cannot set the attributes of" << name << st.Code();
+        }
     });
     return found ? 0 : 2;
 }

@@ -5,8 +5,13 @@
 // be closed raises platform::EInOutError.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <cstdint>
+
+// The installer's traces (tocalis.installer): what a step dropped without telling the user,
+// quiet unless the logging rules turn its warnings on.
+Q_DECLARE_LOGGING_CATEGORY(lcInstaller)
 
 // 0 directory made (writable by its owner alone); 1 not made (exists, parent missing,
 // medium refuses...).

@@ -38,10 +38,15 @@ std::unique_ptr<ProgmanSink> MakeDdeProgmanSink() { return std::make_unique<DdeP
 std::int16_t TForm1::EnvoyerCommande(const QString& commande)
 {
     const QByteArray texte = (commande + QStringLiteral("\r\n")).toUtf8();
-    if (!progman_->OpenLink())
+    // A delete's failure shows no box, and a creation's box does not say why: the trace does.
+    if (!progman_->OpenLink()) {
+        qCWarning(lcInstaller) << "no conversation with PROGMAN for" << commande;
         return 3;
+    }
     const bool accepte = progman_->ExecuteMacro(texte);
     progman_->CloseLink();
+    if (!accepte)
+        qCWarning(lcInstaller) << "PROGMAN did not carry out" << commande;
     return accepte ? 0 : 2;
 }
 
@@ -107,8 +112,12 @@ void TForm1::LancerDesinstallation()
     for (int disque = 1; disque <= NbDisquettes; ++disque) {
         for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {
             const QString cible = chemin + QLatin1Char('\\') + NomsFichiers[disque][fichier];
-            // Archive alone: read-only, hidden and system marks of our own files go first.
-            (void)platform::dos::SetAttributes(cible, platform::dos::attr::Archive);
+            // Archive alone: read-only, hidden and system marks of our own files go first. A
+            // file of the set that is not there is no failure.
+            const auto st = platform::dos::SetAttributes(cible, platform::dos::attr::Archive);
+            if (!st.Ok() && st.Error() != platform::dos::DosError::FileNotFound &&
+                st.Error() != platform::dos::DosError::PathNotFound)
+                qCWarning(lcInstaller) << "cannot clear the attributes of" << cible << st.Code();
             reste |= SupprimerFichier(cible) == 2;
         }
     }

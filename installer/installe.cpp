@@ -202,7 +202,9 @@ void TForm1::VerifierInstallation()
         Reinstallation = true;
         return;
     }
-    (void)SupprimerRepertoire(chemin);
+    // Made only to see that it could be: an empty directory left behind harms nothing.
+    if (SupprimerRepertoire(chemin) != 0)
+        qCWarning(lcInstaller) << "cannot remove the trial directory" << chemin;
     ButtonInstaller->setText(QStringLiteral("Installer"));
     ButtonInstaller->setVisible(true);
     ButtonDesinstaller->setVisible(false);
@@ -213,11 +215,7 @@ void TForm1::ButtonInstallerClick(QObject*)
 {
     ButtonAnnuler->setVisible(false);
     ButtonDesinstaller->setVisible(false);
-    try {
-        LancerInstallation();
-    } catch (const installe::Interrompue&) {
-        // Cancelled at a disk prompt: the window is closed already, nothing more runs.
-    }
+    LancerInstallation();
 }
 
 void TForm1::LancerInstallation()
@@ -229,7 +227,9 @@ void TForm1::LancerInstallation()
         return;
     }
     if (CreerRepertoire(chemin) == 0 || Reinstallation) {
-        InstallerFichiers();
+        // Cancelled at a disk prompt: the window is closed already, nothing more runs.
+        if (!InstallerFichiers())
+            return;
         ButtonAnnuler->setEnabled(false);
         if (FichiersEnEchec.isEmpty())
             installe::Informer(QStringLiteral("L'installation est maintenant terminée !"));

@@ -4,6 +4,13 @@
 // groupe.cpp; every file operation goes through the routines of installer/fichiers.h.
 #pragma once
 
+// Errors in INSTALL: the file routines (fichiers.h) and the group commands answer with
+// small codes that the flow tests; what the user must know is shown in a box (Avertir,
+// Informer), with the texts the flow gives. A cancelled disk prompt ends the pass by its
+// result. Nothing is thrown on purpose, but for the one I/O error of a file that cannot be
+// closed (EInOutError), which the click's guard shows in the error box. What a step drops
+// without a box leaves a trace in tocalis.installer.
+
 #include <QByteArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +103,7 @@ public:
     QString RepertoireCible() const { return DisqueCible + Repertoire; }
 
     // --- copy pass (copie.cpp)
-    void InstallerFichiers();
+    bool InstallerFichiers();  // false: cancelled at a disk prompt, the window closed
     // Percentage for the gauge: Nearest(100 × copied ÷ total), halves to even; false when it
     // cannot be computed (a total of 0).
     static bool Pourcentage(std::int64_t copie, std::int64_t total, int& resultat);
@@ -124,7 +131,7 @@ private:
     void Fermer();
     void SetTexte(QLineEdit* edit, const QString& text);
     bool CopierUnFichier(const QString& source, const QString& cible);
-    void DemanderDisquette(int disque);
+    bool DemanderDisquette(int disque);  // false: cancelled, the window closed
     void CreerLeGroupe();
     std::int16_t EnvoyerCommande(const QString& commande);
 
@@ -134,9 +141,6 @@ private:
 };
 
 namespace installe {
-// Thrown from a disk prompt's cancel to stop the pass at once; the install button's handler
-// takes it, the window being closed already.
-struct Interrompue {};
 // The warning box (one "&OK") and the information box.
 void Avertir(const QString& text);
 void Informer(const QString& text);

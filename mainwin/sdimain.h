@@ -6,6 +6,13 @@
 // chrono->Mode (MajBoutons), the table from chrono's recorded times (MajTableau). At a
 // confirmed close it writes the settings file and destroys the grid, chrono and Timer1;
 // every handler copes with them gone.
+//
+// Errors in the main window: every handler runs through platform::Guarded, so an exception
+// ends in the application's error box. A settings file that cannot be written at a close
+// or at the session's end is caught there: the box, and the close or the session is kept;
+// with nobody to answer, one line on the standard error. A countdown entry that does not
+// convert is answered with the warning box and the reset entry. The window throws only
+// from FormClose, to the close path that catches it.
 #pragma once
 
 #include "display/affiche.h"

@@ -1,5 +1,16 @@
 // The platform's exceptions. Guarded blocks above the platform catch these by kind,
 // and the application's error box shows Message().
+//
+// How the platform reports errors, one rule for all of it:
+// - It throws a platform::Exception (below, and EInOutError in dos/inouterror.h) only where
+//   the system it stands for raised one: a text that is no time or number, a value that
+//   fits no integer, a profile file that cannot be written, a file that cannot be closed.
+// - Everything else returns what the caller must look at: the DOS codes (DosStatus and
+//   DosResult, [[nodiscard]]), LoadLibrary's handle or code below 32, bool for a program
+//   started, a link opened, a help viewer shown; a modal result for a box.
+// - It shows a box only as a service of its own (MessageDlg, WinHelp's missing viewer,
+//   Guarded's error box), and leaves the reason of a soft failure in its trace category
+//   (logging.h). It never writes to the standard streams itself.
 #pragma once
 
 #include <QByteArray>

@@ -73,6 +73,8 @@ int Tchrono1::NbTempsEnregistres() const
 
 void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
 
+bool Tchrono1::SondeDifferee() { return g_sondeDifferee; }
+
 void Tchrono1::Sonde()
 {
     if (sondee_)

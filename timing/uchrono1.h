@@ -10,6 +10,11 @@
 // next instant anything shown or tested can change (the next second of the clock, which
 // its owner shows, or an edge of the alarm window), and every command puts the timer back
 // on its period.
+//
+// Errors: the component throws nothing and shows nothing; what fails is a state the owner
+// reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
+// and is not used; a WAV file that is missing is not played. The owner's handlers that
+// drive it run guarded.
 #pragma once
 
 #include "platform/mmsystem/mmsystem.h"
@@ -86,6 +91,7 @@ public:
     // program calls once its window is up, and which playing a sound or showing the
     // preferences calls first. SBDispo and the library's entries are set by it.
     static void DiffereLaSonde(bool differee);
+    static bool SondeDifferee();
     void Sonde();
 
     // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
@@ -149,3 +155,8 @@ private:
     bool sonne_ = false;        // a ring began and is not over
     bool wavEnBoucle_ = false;  // a WAV plays in a loop until StopSon
 };
+
+// Components made in the scope put their probe off (tests).
+using ScopedSondeDifferee =
+    platform::ScopedSeam<&Tchrono1::SondeDifferee, &Tchrono1::DiffereLaSonde>;
+

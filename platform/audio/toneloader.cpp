@@ -2,6 +2,7 @@
 // tone from the multimedia library at its first need.
 #include "platform/audio/tonebeep.h"
 
+#include "platform/logging.h"
 #include "platform/sound/beep.h"
 #include "platform/sound/library.h"
 
@@ -55,6 +56,7 @@ public:
             return nullptr;
         auto entry = reinterpret_cast<ToneBeepEntry>(GetProcAddress(library, kToneBeepEntry));
         if (!entry) {
+            qCWarning(lcSound) << "the multimedia library has no tone; beeps ring the bell";
             FreeLibrary(library);
             return nullptr;
         }

@@ -2,11 +2,15 @@
 
 #include "platform/dde/ddewire.h"
 #include "platform/files/programs.h"
+#include "platform/logging.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -28,6 +32,7 @@ TDdeClientConv::TDdeClientConv() = default;
 TDdeClientConv::~TDdeClientConv() { CloseLink(); }
 
 void TDdeClientConv::SetStartWait(int milliseconds) { startWaitMs = milliseconds; }
+int TDdeClientConv::StartWait() { return startWaitMs; }
 
 bool TDdeClientConv::IsOpen() const
 {
@@ -59,8 +64,7 @@ bool TDdeClientConv::Connect(int timeoutMs)
 
 bool TDdeClientConv::StartServiceProgram() const
 {
-    const QString program = FindPlatformProgram(service_);
-    return !program.isEmpty() && StartDetachedProgram(program, {topic_});
+    return StartPlatformProgram(service_, {topic_});
 }
 
 bool TDdeClientConv::OpenLink()
@@ -71,20 +75,50 @@ bool TDdeClientConv::OpenLink()
         return false;
     // Without a private place for the socket no server could ever answer: starting one and
     // waiting for it would only make the failure slow.
-    if (dde::SocketPath(service_, topic_).isEmpty())
+    if (dde::SocketPath(service_, topic_).isEmpty()) {
+        qCWarning(lcDde) << "no private directory for the socket of" << service_ << topic_;
         return false;
+    }
     if (Connect(kConnectTimeoutMs))
         return true;
     if (!StartServiceProgram())
         return false;
-    // The program needs a moment before it listens: one retry, bounded in time.
-    const QDeadlineTimer deadline(startWaitMs.load());
-    do {
-        if (Connect(kConnectTimeoutMs))
-            return true;
-        QThread::msleep(kRetryPauseMs);
-    } while (!deadline.hasExpired());
+    const int waitMs = startWaitMs.load();
+    if (WaitForServer(QDeadlineTimer(waitMs)))
+        return true;
+    qCWarning(lcDde) << service_ << "started, but did not answer within" << waitMs << "ms";
     return false;
+}
+
+bool TDdeClientConv::WaitForServer(const QDeadlineTimer& deadline)
+{
+    // The program needs a moment before it listens: one retry, bounded in time. Without an
+    // application there is no event loop to wait in.
+    if (!QCoreApplication::instance()) {
+        do {
+            if (Connect(kConnectTimeoutMs))
+                return true;
+            QThread::msleep(kRetryPauseMs);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+    // The retries run in a local loop, so that the caller's windows go on painting and its
+    // timers firing; input waits until the link is decided, so no click re-enters the caller.
+    if (Connect(kConnectTimeoutMs))
+        return true;
+    QEventLoop loop;
+    QTimer retry;
+    retry.setInterval(kRetryPauseMs);
+    bool open = false;
+    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        open = Connect(kConnectTimeoutMs);
+        if (open || deadline.hasExpired())
+            loop.quit();
+    });
+    retry.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop may also end because the application is quitting: then the link stays shut.
+    return open;
 }
 
 bool TDdeClientConv::ExecuteMacro(const QByteArray& macro, bool wait)

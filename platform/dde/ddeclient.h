@@ -8,6 +8,9 @@
 
 #include <memory>
 
+#include "platform/seam.h"
+
+class QDeadlineTimer;
 class QLocalSocket;
 
 namespace platform {
@@ -28,7 +31,8 @@ public:
     // Closes any open link, then names the new one; in automatic mode opens it and answers
     // whether it is open, in manual mode answers true.
     bool SetLink(const QString& service, const QString& topic);
-    // Opens the named link, starting the service's program once when nobody answers.
+    // Opens the named link, starting the service's program once when nobody answers. While
+    // it waits for that program, the thread's events other than input are delivered.
     bool OpenLink();
     // Sends one macro (an 8-bit text, up to its first zero byte). Without `wait`, true once
     // the macro is handed over; with `wait`, true when the server carried it out.
@@ -42,15 +46,20 @@ public:
 
     // How long OpenLink waits for a program it started to answer (default 5000 ms).
     static void SetStartWait(int milliseconds);
+    static int StartWait();
 
 private:
     bool Connect(int timeoutMs);
     bool StartServiceProgram() const;
+    bool WaitForServer(const QDeadlineTimer& deadline);
 
     TDataMode connectMode_ = TDataMode::ddeAutomatic;
     QString service_;
     QString topic_;
     std::unique_ptr<QLocalSocket> socket_;
 };
+
+// Tests shorten the wait for a scope.
+using ScopedDdeStartWait = ScopedSeam<&TDdeClientConv::StartWait, &TDdeClientConv::SetStartWait>;
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/seam.h"
+
 namespace platform::dos {
 
 // Upper-case drive letter -> absolute Linux directory.
@@ -37,6 +39,8 @@ DriveTable CurrentDriveTable();
 // Replaces the table (letters are upper-cased, directories made absolute) and forgets the
 // drives' own current directories. Meant for tests and for start-up.
 void SetDriveTable(const DriveTable& table);
+// Putting the table back forgets the drives' current directories too.
+using ScopedDriveTable = ScopedSeam<&CurrentDriveTable, &SetDriveTable>;
 
 // Mapped drives whose directory exists, in letter order (for the drive box).
 QList<QChar> AvailableDrives();

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
+#include "platform/logging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -145,10 +147,14 @@ Target locate(const QString& fileName)
     return t;
 }
 
-[[noreturn]] void cannotWrite(const Target& t)
+// The box tells the user which file; the trace keeps why.
+[[noreturn]] void cannotWrite(const Target& t, const char* why)
 {
+    qCWarning(lcIni).nospace().noquote() << "cannot write " << t.shown << ": " << why;
     throw EIniFileError(QStringLiteral("Ne peut écrire dans %1").arg(t.shown));
 }
+
+[[noreturn]] void cannotWrite(const Target& t, int error) { cannotWrite(t, std::strerror(error)); }
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -202,7 +208,7 @@ void replaceFile(const Target& t, const QByteArray& bytes)
     QByteArray tmp;
     const int fd = createTemporary(t.path, tmp);
     if (fd < 0)
-        cannotWrite(t);
+        cannotWrite(t, errno);
     bool ok = true;
     if (t.exists) {
         ok = ::fchmod(fd, t.st.st_mode & 07777) == 0;
@@ -214,8 +220,9 @@ void replaceFile(const Target& t, const QByteArray& bytes)
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp.constData(), t.path.constData()) == 0;
     if (!ok) {
+        const int error = errno;
         ::unlink(tmp.constData());
-        cannotWrite(t);
+        cannotWrite(t, error);
     }
     syncDirectory(t.path);
 }
@@ -224,8 +231,10 @@ void replaceFile(const Target& t, const QByteArray& bytes)
 // Nor is a FIFO or a device in the file's place replaced by a file.
 void checkReplaceable(const Target& t)
 {
-    if (t.exists && (!S_ISREG(t.st.st_mode) || (t.st.st_mode & S_IWUSR) == 0))
-        cannotWrite(t);
+    if (t.exists && !S_ISREG(t.st.st_mode))
+        cannotWrite(t, "not a regular file");
+    if (t.exists && (t.st.st_mode & S_IWUSR) == 0)
+        cannotWrite(t, "read-only");
 }
 
 // Names and values that would break the line structure (or be read back as something
@@ -260,7 +269,7 @@ void recordWrite(profile::Changes& changes, const QString& fileName, const QStri
 {
     const QString s = trimBlanks(section), k = trimBlanks(ident);
     if (!writable(s, k, value))
-        cannotWrite(locate(fileName));
+        cannotWrite(locate(fileName), "a name or value that would break its lines");
     changes.Write(s, k, k.toUtf8() + '=' + valueText(value), value);
 }
 
@@ -302,7 +311,7 @@ void updateFile(const QString& fileName, const profile::Changes& changes)
         const auto read = readBytes(QFile::decodeName(t.path));
         if (!read) {
             if (writes)
-                cannotWrite(t);
+                cannotWrite(t, "it cannot be read, and its other sections would be lost");
             return;  // it reads as empty, so it holds no section to erase
         }
         bytes = *read;
@@ -315,7 +324,7 @@ void updateFile(const QString& fileName, const profile::Changes& changes)
         return;
     checkReplaceable(t);
     if (!text)
-        cannotWrite(t);
+        cannotWrite(t, "its encoding cannot be kept");
     text->body = body;
     replaceFile(t, profile::Encode(*text));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files/filenames.h"
 #include "platform/files/trusted.h"
+#include "platform/logging.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
@@ -161,7 +162,7 @@ bool InstallPlatform()
     return true;
 }
 
-bool StartDetachedProgram(const QString& program, const QStringList& args)
+bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid)
 {
     // Everything the children need is made before fork: only async-signal-safe calls after.
     const QByteArray path = QFile::encodeName(program);
@@ -175,33 +176,81 @@ bool StartDetachedProgram(const QString& program, const QStringList& args)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
+    // The grandchild's process number comes back on a pipe of its own, so that it never
+    // mixes with the errno of a failed exec.
+    int pidFds[2];
+    if (::pipe2(pidFds, O_CLOEXEC) != 0) {
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
         return false;
     }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (const int fd : {pipeFds[0], pipeFds[1], pidFds[0], pidFds[1]})
+            ::close(fd);
+        return false;
+    }
     if (child == 0) {
         ::close(pipeFds[0]);
+        ::close(pidFds[0]);
         // A second fork, so that the program is nobody's child and leaves no zombie.
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::setsid();
             ExecDetached(path.constData(), argv.data(), pipeFds[1]);
         }
+        if (grandchild > 0) {
+            [[maybe_unused]] const ssize_t n = ::write(pidFds[1], &grandchild, sizeof grandchild);
+        }
         ::_exit(grandchild < 0 ? 1 : 0);
     }
     ::close(pipeFds[1]);
+    ::close(pidFds[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    pid_t started = 0;
+    ssize_t gotPid;
+    while ((gotPid = ::read(pidFds[0], &started, sizeof started)) < 0 && errno == EINTR) {
+    }
+    ::close(pidFds[0]);
     // The pipe closes on a successful exec; an errno arrives when it failed.
     int error = 0;
     ssize_t got;
     while ((got = ::read(pipeFds[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     ::close(pipeFds[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    if (ok && pid)
+        *pid = gotPid == sizeof started ? started : 0;
+    return ok;
 }
+
+namespace {
+
+ProgramLauncher& Launcher()
+{
+    static ProgramLauncher launcher;
+    return launcher;
+}
+
+}  // namespace
+
+bool StartPlatformProgram(const QString& name, const QStringList& args)
+{
+    const QString program = FindPlatformProgram(name);
+    if (program.isEmpty()) {
+        qCWarning(lcPrograms) << "no platform program" << name << "in" << LibrarySearchDirs();
+        return false;
+    }
+    const ProgramLauncher& launcher = Launcher();
+    if (launcher ? launcher(program, args) : StartDetachedProgram(program, args))
+        return true;
+    qCWarning(lcPrograms) << "cannot start" << program;
+    return false;
+}
+
+void SetProgramLauncher(ProgramLauncher launcher) { Launcher() = std::move(launcher); }
+ProgramLauncher CurrentProgramLauncher() { return Launcher(); }
 
 }  // namespace platform

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "platform/seam.h"
+
 namespace platform {
 
 // The program named `name` among the platform programs (LibrarySearchDirs(): beside the
@@ -24,7 +28,20 @@ QString FindInstalledPlatformProgram(const QString& name);
 bool InstallPlatform();
 
 // Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
-// stderr on /dev/null. True when it was executed.
-bool StartDetachedProgram(const QString& program, const QStringList& args);
+// stderr on /dev/null. True when it was executed; then `pid`, if given, is its process.
+bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid = nullptr);
+
+// Starts the platform program `name` (FindPlatformProgram) with `args`, through the
+// launcher in force: StartDetachedProgram, since the program outlives its caller and
+// inherits no terminal. False when it is not found or did not start. WinHelp starts
+// WINHELP so, and the DDE client the program of a service nobody answers.
+bool StartPlatformProgram(const QString& name, const QStringList& args);
+
+// How StartPlatformProgram starts the program it found. Tests replace it for a scope, to
+// see what would be started or to start it themselves.
+using ProgramLauncher = std::function<bool(const QString& program, const QStringList& args)>;
+void SetProgramLauncher(ProgramLauncher launcher);  // empty restores the real one
+ProgramLauncher CurrentProgramLauncher();
+using ScopedProgramLauncher = ScopedSeam<&CurrentProgramLauncher, &SetProgramLauncher>;
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/winhelp.h"
+#include "platform/logging.h"
 
 #include <QGuiApplication>
 
@@ -62,9 +63,12 @@ bool Silently(const std::function<void()>& work)
     try {
         work();
         return true;
+    } catch (const std::exception& error) {
+        qCWarning(lcGui) << "dropped:" << error.what();
     } catch (...) {
-        return false;
+        qCWarning(lcGui) << "dropped an exception of unknown kind";
     }
+    return false;
 }
 
 }  // namespace platform

@@ -38,8 +38,9 @@ TApplication& Application();
 // Returns false when that happened.
 bool Guarded(const std::function<void()>& work);
 
-// Runs `work`; any exception escaping it is dropped without a message. For the few steps
-// that guard themselves silently (a dialog's activation, the window arrangement).
+// Runs `work`; any exception escaping it is dropped without a box, leaving only a trace
+// (tocalis.platform.gui). For the few steps that guard themselves silently (a dialog's
+// activation, the window arrangement, the gauge's progress).
 bool Silently(const std::function<void()>& work);
 
 }  // namespace platform

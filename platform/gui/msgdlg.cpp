@@ -115,6 +115,7 @@ QString MsgDlgButtonCaption(TMsgDlgBtn button)
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+MessageBoxHook CurrentMessageBoxHook() { return Hook(); }
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
 {

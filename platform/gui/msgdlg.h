@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/seam.h"
+
 class QWidget;
 
 namespace platform {
@@ -54,8 +56,10 @@ struct MessageBoxRecord {
 // (mrNone or mrCancel stands for a box closed by its title bar).
 using MessageBoxHook = std::function<int(const MessageBoxRecord&)>;
 
-// Installs the hook; an empty one brings back real boxes. Tests install one.
+// Installs the hook; an empty one brings back real boxes. Tests install one for a scope.
 void SetMessageBoxHook(MessageBoxHook hook);
+MessageBoxHook CurrentMessageBoxHook();
+using ScopedMessageBoxHook = ScopedSeam<&CurrentMessageBoxHook, &SetMessageBoxHook>;
 
 // A modal box, centred on the screen, with the kind's caption and icon; returns the modal
 // result of the button pressed. A box closed by its title bar or Esc answers as its Cancel

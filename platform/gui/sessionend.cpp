@@ -76,6 +76,8 @@ void SetSessionEndHandlers(SessionEndHandlers handlers)
     InstallSignalHooks();
 }
 
+SessionEndHandlers CurrentSessionEndHandlers() { return Handlers(); }
+
 bool SessionEnding(bool canAsk)
 {
     const SessionEndHandlers& h = Handlers();

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "platform/seam.h"
+
 namespace platform {
 
 struct SessionEndHandlers {
@@ -17,6 +19,8 @@ struct SessionEndHandlers {
 
 // Installs the handlers, and on first use the session manager's and the signals' hooks.
 void SetSessionEndHandlers(SessionEndHandlers handlers);
+SessionEndHandlers CurrentSessionEndHandlers();
+using ScopedSessionEndHandlers = ScopedSeam<&CurrentSessionEndHandlers, &SetSessionEndHandlers>;
 
 // What the session manager's request to save comes to: `canAsk` when the user may be
 // asked. Returns false when the session end must be cancelled.

@@ -9,24 +9,6 @@
 
 namespace platform {
 
-namespace {
-
-ProgramLauncher& Launcher()
-{
-    static ProgramLauncher launcher;
-    return launcher;
-}
-
-bool Launch(const QString& program, const QStringList& args)
-{
-    if (Launcher())
-        return Launcher()(program, args);
-    // The viewer outlives a closed program and inherits no terminal.
-    return StartDetachedProgram(program, args);
-}
-
-}  // namespace
-
 QString ResolveHelpFile(const QString& name)
 {
     QString file = name;
@@ -56,8 +38,7 @@ bool WinHelp(QWidget* /*owner*/, const QString& file, unsigned command, std::uin
         args << QString::number(data);
     else if (command != HELP_CONTENTS)
         return false;
-    const QString viewer = FindPlatformProgram(QStringLiteral("WINHELP"));
-    if (viewer.isEmpty() || !Launch(viewer, args)) {
+    if (!StartPlatformProgram(QStringLiteral("WINHELP"), args)) {
         MessageDlg(QStringLiteral("Impossible de lancer l'aide : le programme WINHELP est "
                                   "introuvable ou ne démarre pas."),
                    TMsgDlgType::mtError, mbOK, 0);
@@ -65,7 +46,5 @@ bool WinHelp(QWidget* /*owner*/, const QString& file, unsigned command, std::uin
     }
     return true;
 }
-
-void SetProgramLauncher(ProgramLauncher launcher) { Launcher() = std::move(launcher); }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 
 class QWidget;
 
@@ -25,9 +24,5 @@ QString ResolveHelpFile(const QString& name);
 // topic. HELP_QUIT does nothing here (each viewer closes on its own). Returns false and
 // shows a box when the viewer cannot be started.
 bool WinHelp(QWidget* owner, const QString& file, unsigned command, std::uint32_t data);
-
-// Starts a program detached; tests replace it to see what would be started.
-using ProgramLauncher = std::function<bool(const QString& program, const QStringList& args)>;
-void SetProgramLauncher(ProgramLauncher launcher);  // empty restores the real one
 
 }  // namespace platform

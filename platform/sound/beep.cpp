@@ -32,6 +32,7 @@ void SetBeepSink(BeepSink* sink) { g_sink = sink; }
 BeepSink* CurrentBeepSink() { return g_sink; }
 
 void SetBellHook(std::function<void()> bell) { g_bell = std::move(bell); }
+std::function<void()> CurrentBellHook() { return g_bell; }
 
 void RingBell()
 {

@@ -4,6 +4,8 @@
 // system's bell hook is rung, if one was set.
 #pragma once
 
+#include "platform/seam.h"
+
 #include <functional>
 
 namespace platform {
@@ -45,9 +47,12 @@ void ClearBeeps();
 // Installs the sink (not owned); nullptr falls back to the bell hook.
 void SetBeepSink(BeepSink* sink);
 BeepSink* CurrentBeepSink();
+using ScopedBeepSink = ScopedSeam<&CurrentBeepSink, &SetBeepSink>;
 
 // The windowing system's bell, used when no sink is installed or the sink has no output.
 void SetBellHook(std::function<void()> bell);
+std::function<void()> CurrentBellHook();
+using ScopedBellHook = ScopedSeam<&CurrentBellHook, &SetBellHook>;
 void RingBell();
 
 }  // namespace platform

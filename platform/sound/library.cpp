@@ -2,6 +2,7 @@
 
 #include "platform/files/filenames.h"
 #include "platform/files/trusted.h"
+#include "platform/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -111,7 +112,10 @@ HINSTANCE LoadLibrary(const QString& name)
     // Always a full path: dlopen of a bare name would search the system library paths.
     void* dl = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
-        dlerror();  // clear the message, nobody reads it
+        // The code says only that it could not be loaded; the loader's message (which names
+        // the file) says why.
+        const char* why = dlerror();
+        qCWarning(lcSound).noquote() << "cannot load" << (why ? QString::fromLocal8Bit(why) : path);
         return kErrorInvalidLibrary;
     }
     // The dynamic loader knows a library by its file, whatever path led to it: a library
@@ -203,6 +207,13 @@ void SetLibrarySearchDirs(const QStringList& dirs)
     Loader& l = loader();
     std::lock_guard lock(l.mutex);
     l.dirs = dirs;
+}
+
+QStringList ReplacedLibrarySearchDirs()
+{
+    Loader& l = loader();
+    std::lock_guard lock(l.mutex);
+    return l.dirs;
 }
 
 int LoadedLibraryCount()

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "platform/seam.h"
+
 namespace platform {
 
 using HINSTANCE = std::uint16_t;
@@ -40,6 +42,9 @@ QStringList LibrarySearchDirs();
 // Replaces the directories searched (tests, and a program that moved to the installed
 // platform); an empty list restores the default.
 void SetLibrarySearchDirs(const QStringList& dirs);
+// The list in force in place of the default; empty when the default is in force.
+QStringList ReplacedLibrarySearchDirs();
+using ScopedLibrarySearchDirs = ScopedSeam<&ReplacedLibrarySearchDirs, &SetLibrarySearchDirs>;
 
 // Number of handles currently held (tests check that a probe released what it loaded).
 int LoadedLibraryCount();

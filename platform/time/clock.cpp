@@ -77,5 +77,6 @@ Clock& CurrentClock()
 }
 
 void SetClock(Clock* clock) { g_override = clock; }
+Clock* ClockOverride() { return g_override; }
 
 }  // namespace platform

@@ -6,9 +6,10 @@
 // the wall clock is stepped or changes offset (DST); it does go on across a suspend.
 // TimeOfDay() and Today() follow the real local clock, for the time shown and the alarm.
 //
-// Tests replace the clock here, and only here: SetClock(&fake).
+// Tests replace the clock here, and only here: ScopedClock seam(&fake).
 #pragma once
 
+#include "platform/seam.h"
 #include "platform/time/timevalue.h"
 
 namespace platform {
@@ -26,6 +27,9 @@ Clock& CurrentClock();
 
 // Installs a clock; nullptr goes back to the system clock. Not owned.
 void SetClock(Clock* clock);
+// The clock installed in place of the system clock, or nullptr.
+Clock* ClockOverride();
+using ScopedClock = ScopedSeam<&ClockOverride, &SetClock>;
 
 // Whole hundredths of a second as a time value.
 inline TDateTime CentisecondsToTime(long long cs) { return static_cast<double>(cs) / 8640000.0; }

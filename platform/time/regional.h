@@ -4,6 +4,8 @@
 #include <QChar>
 #include <QString>
 
+#include "platform/seam.h"
+
 namespace platform {
 
 struct RegionalSettings {
@@ -17,6 +19,7 @@ const RegionalSettings& Regional();
 
 // Replaces the settings in force (tests, or a program that wants to re-read them).
 void SetRegional(const RegionalSettings& settings);
+using ScopedRegional = ScopedSeam<&Regional, &SetRegional>;
 
 // What the system locale gives; ":", "." and "hh:mm:ss" where it gives none.
 RegionalSettings ReadRegionalSettings();

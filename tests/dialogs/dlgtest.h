@@ -4,6 +4,7 @@
 
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
+#include "platform/files/programs.h"
 #include "platform/gui/winhelp.h"
 #include "platform/sound/library.h"
 #include "platform/time/regional.h"
@@ -38,9 +39,6 @@ class DialogTestEnv {
 public:
     DialogTestEnv()
     {
-        platform::RegionalSettings regional;
-        regional.TimeSeparator = u':';
-        platform::SetRegional(regional);
         platform::InstallFontSubstitutes();
         // Only a stand-in viewer here, and no multimedia library: no sound card.
         QFile viewer(dir.filePath(QStringLiteral("WINHELP")));
@@ -49,24 +47,6 @@ public:
             viewer.close();
             viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        platform::SetLibrarySearchDirs({dir.path()});
-        platform::SetProgramLauncher([this](const QString& program, const QStringList& args) {
-            launches.push_back({program, args});
-            return true;
-        });
-        platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
-            boxGuard.Seen(box.caption, box.text);
-            boxes.push_back(box);
-            if (onBox)
-                onBox(box);
-            return static_cast<int>(platform::mrOk);
-        });
-    }
-    ~DialogTestEnv()
-    {
-        platform::SetMessageBoxHook({});
-        platform::SetProgramLauncher({});
-        platform::SetLibrarySearchDirs({});
     }
     DialogTestEnv(const DialogTestEnv&) = delete;
     DialogTestEnv& operator=(const DialogTestEnv&) = delete;
@@ -84,6 +64,29 @@ public:
     std::vector<Launch> launches;
     std::function<void(const platform::MessageBoxRecord&)> onBox;
     testing_support::RepeatGuard boxGuard;
+
+private:
+    static platform::RegionalSettings Regional()
+    {
+        platform::RegionalSettings regional;
+        regional.TimeSeparator = u':';
+        return regional;
+    }
+
+    platform::ScopedRegional regional_{Regional()};
+    platform::ScopedLibrarySearchDirs searchDirs_{{dir.path()}};
+    platform::ScopedProgramLauncher launcher_{
+        [this](const QString& program, const QStringList& args) {
+            launches.push_back({program, args});
+            return true;
+        }};
+    platform::ScopedMessageBoxHook boxHook_{[this](const platform::MessageBoxRecord& box) {
+        boxGuard.Seen(box.caption, box.text);
+        boxes.push_back(box);
+        if (onBox)
+            onBox(box);
+        return static_cast<int>(platform::mrOk);
+    }};
 };
 
 // Shows `dialog` modally through `showModal` and runs `action` inside its loop, once it is

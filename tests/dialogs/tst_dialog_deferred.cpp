@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -197,12 +196,9 @@ private slots:
     {
         QFETCH(QString, variant);
         QFETCH(bool, card);
-        platform::SetLibrarySearchDirs({QStringLiteral(TOCALIS_FAKES_DIR "/") + variant});
-        Tchrono1::DiffereLaSonde(true);
-        const auto restore = qScopeGuard([] {
-            Tchrono1::DiffereLaSonde(false);
-            platform::SetLibrarySearchDirs({});
-        });
+        const platform::ScopedLibrarySearchDirs search(
+            {QStringLiteral(TOCALIS_FAKES_DIR "/") + variant});
+        const ScopedSondeDifferee deferred(true);
         Tchrono1 chrono;
         QVERIFY(!chrono.SBDispo);
         TpreferencesDlg dialog(&chrono, nullptr, Construction::AtFirstShow);

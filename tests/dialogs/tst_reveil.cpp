@@ -75,8 +75,6 @@ private slots:
     void init()
     {
         env->Clear();
-        platform::RegionalSettings regional;
-        platform::SetRegional(regional);
         chrono->TAlarm = 0;
         chrono->ActiveAlarm = false;
         dlg = std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
@@ -153,7 +151,7 @@ private slots:
         QFETCH(double, alarm);
         platform::RegionalSettings regional;
         regional.TimeSeparator = separator.front();
-        platform::SetRegional(regional);
+        const platform::ScopedRegional inForce(regional);
         chrono->TAlarm = 0.75;
         labelAl->hide();
         QString typed;

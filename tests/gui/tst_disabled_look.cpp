@@ -71,12 +71,10 @@ QStringList LookingEnabledWhenDisabled(QWidget* top)
 class TstDisabledLook : public QObject {
     Q_OBJECT
 
+    const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
+
 private slots:
-    void initTestCase()
-    {
-        platform::InstallFontSubstitutes();
-        platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")});  // no sound card
-    }
+    void initTestCase() { platform::InstallFontSubstitutes(); }
 
     void helperPalette_data()
     {

@@ -29,27 +29,19 @@ namespace {
 struct Recorder {
     QList<MessageBoxRecord> boxes;
     int answer = mrOk;
-    Recorder()
-    {
-        SetMessageBoxHook([this](const MessageBoxRecord& r) {
-            boxes << r;
-            return answer;
-        });
-    }
-    ~Recorder() { SetMessageBoxHook({}); }
+    ScopedMessageBoxHook hook{[this](const MessageBoxRecord& r) {
+        boxes << r;
+        return answer;
+    }};
 };
 
 struct Launches {
     QList<QStringList> calls;  // program, then its arguments
     bool succeed = true;
-    Launches()
-    {
-        SetProgramLauncher([this](const QString& program, const QStringList& args) {
-            calls << (QStringList{program} + args);
-            return succeed;
-        });
-    }
-    ~Launches() { SetProgramLauncher({}); }
+    ScopedProgramLauncher launcher{[this](const QString& program, const QStringList& args) {
+        calls << (QStringList{program} + args);
+        return succeed;
+    }};
 };
 
 void WriteFile(const QString& path, const QByteArray& bytes = "x")
@@ -245,8 +237,7 @@ void TstServices::winHelpStartsTheViewer()
     const QString viewer = dir.filePath(QStringLiteral("WINHELP"));
     WriteFile(viewer, "#!/bin/sh\n");
     QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QStringList oldDirs = LibrarySearchDirs();
-    SetLibrarySearchDirs({dir.path()});
+    const ScopedLibrarySearchDirs search({dir.path()});
     Launches launches;
     Recorder rec;
     QCOMPARE(FindPlatformProgram(QStringLiteral("WINHELP")), viewer);
@@ -260,14 +251,12 @@ void TstServices::winHelpStartsTheViewer()
     // The help file's own name goes as one argument, never through a shell.
     QVERIFY(WinHelp(nullptr, QStringLiteral("a b;rm -rf x.hlp"), HELP_CONTENTS, 0));
     QCOMPARE(launches.calls[2], (QStringList{viewer, "a b;rm -rf x.hlp"}));
-    SetLibrarySearchDirs(oldDirs);
 }
 
 void TstServices::winHelpReportsAMissingViewer()
 {
     QTemporaryDir empty;
-    const QStringList oldDirs = LibrarySearchDirs();
-    SetLibrarySearchDirs({empty.path()});
+    const ScopedLibrarySearchDirs search({empty.path()});
     Launches launches;
     Recorder rec;
     QVERIFY(!WinHelp(nullptr, QStringLiteral("TOCALIHP.HLP"), HELP_CONTENTS, 0));
@@ -282,7 +271,6 @@ void TstServices::winHelpReportsAMissingViewer()
     launches.succeed = false;
     QVERIFY(!WinHelp(nullptr, QStringLiteral("TOCALIHP.HLP"), HELP_CONTEXT, 10));
     QCOMPARE(rec.boxes.size(), 2);
-    SetLibrarySearchDirs(oldDirs);
 }
 
 QTEST_MAIN(TstServices)

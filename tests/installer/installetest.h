@@ -62,6 +62,11 @@ public:
         return int(platform::mrOk);
     };
     Recorder* progman = nullptr;
+    platform::ScopedMessageBoxHook boxHook{[this](const MessageBoxRecord& box) {
+        boxes.push_back(box);
+        return answer(box);
+    }};
+    platform::dos::ScopedDriveTable drives{platform::dos::CurrentDriveTable()};
     std::unique_ptr<TForm1> form;
 
     Env()
@@ -74,17 +79,11 @@ public:
         for (const auto& [name, size] : Set())
             Write(a + "/" + name, QByteArray(size, char('a' + name.size() % 26)));
         Floppy(a);
-        platform::SetMessageBoxHook([this](const MessageBoxRecord& box) {
-            boxes.push_back(box);
-            return answer(box);
-        });
     }
     ~Env()
     {
         form.reset();
-        platform::SetMessageBoxHook({});
         QDir::setCurrent(savedCwd);
-        platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
         RemoveTree(QFile::encodeName(tmp.path()));
     }
 

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -91,6 +92,10 @@ class TstInstallStandalone : public QObject {
     QTemporaryDir tmp;
     QString disk, c, dataHome, configHome, runtime;
     QStringList boxes;
+    // Set up by initTestCase and WriteDrives, put back when the test object goes.
+    std::optional<platform::dos::ScopedDriveTable> table;
+    std::optional<platform::ScopedLibrarySearchDirs> searchDirs;
+    std::optional<platform::ScopedMessageBoxHook> boxHook;
     bool hidden = false;  // the trees could be hidden from the installed programs
 
     void WriteDrives(const QString& cRoot)
@@ -100,7 +105,7 @@ class TstInstallStandalone : public QObject {
         drives.write("[Drives]\nA=" + QFile::encodeName(disk) + "\nC=" + QFile::encodeName(cRoot) +
                      "\n");
         drives.close();
-        platform::dos::SetDriveTable(platform::dos::ReadDriveTable(drives.fileName()));
+        table.emplace(platform::dos::ReadDriveTable(drives.fileName()));
     }
 
     void Install()
@@ -197,9 +202,9 @@ private slots:
         QCOMPARE(search,
                  (QStringList{disk, platform::UserPlatformDir(), platform::SystemPlatformDir()}));
         QCOMPARE(platform::UserPlatformDir(), dataHome + "/tocalis/platform");
-        platform::SetLibrarySearchDirs(search);
+        searchDirs.emplace(search);
 
-        platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+        boxHook.emplace([this](const platform::MessageBoxRecord& box) {
             boxes << box.text;
             return int(platform::mrOk);
         });
@@ -214,13 +219,7 @@ private slots:
                 "what they map shows that they do not use it");
     }
 
-    void cleanupTestCase()
-    {
-        StopProgman();
-        platform::SetMessageBoxHook({});
-        platform::SetLibrarySearchDirs({});
-        platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
-    }
+    void cleanupTestCase() { StopProgman(); }
 
     void installOutlivesItsDiskAndTheBuild()
     {

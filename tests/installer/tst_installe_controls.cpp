@@ -65,9 +65,9 @@ private slots:
         QDir().mkpath(tmp.path() + "/c");
         QDir().mkpath(tmp.path() + "/d");
         QDir::setCurrent(tmp.path() + "/d");
-        platform::dos::SetDriveTable({{QChar('C'), tmp.path() + "/c"},
-                                      {QChar('D'), tmp.path() + "/d"},
-                                      {QChar('E'), tmp.path() + "/missing"}});
+        const platform::dos::ScopedDriveTable drives({{QChar('C'), tmp.path() + "/c"},
+                                                      {QChar('D'), tmp.path() + "/d"},
+                                                      {QChar('E'), tmp.path() + "/missing"}});
         {
             platform::TDriveComboBox box(nullptr);
             QCOMPARE(box.count(), 2);  // E: has no directory
@@ -92,7 +92,6 @@ private slots:
             QCOMPARE(platform::dos::CurrentDrive(), QChar('D'));  // the process stays
         }
         QDir::setCurrent(saved);
-        platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
     }
 
     // Started outside every drive: the box lists the drives and chooses none of them.
@@ -103,7 +102,7 @@ private slots:
         QDir().mkpath(tmp.path() + "/a");
         QDir().mkpath(tmp.path() + "/elsewhere");
         QDir::setCurrent(tmp.path() + "/elsewhere");
-        platform::dos::SetDriveTable({{QChar('A'), tmp.path() + "/a"}});
+        const platform::dos::ScopedDriveTable drives({{QChar('A'), tmp.path() + "/a"}});
         {
             platform::TDriveComboBox box(nullptr);
             QCOMPARE(box.count(), 1);
@@ -115,7 +114,6 @@ private slots:
             QCOMPARE(box.Drive(), QChar('A'));
         }
         QDir::setCurrent(saved);
-        platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
     }
 };
 

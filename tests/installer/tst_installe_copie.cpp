@@ -2,7 +2,12 @@
 // failed copies, the command texts and their result codes; and screenshots of the window.
 #include "installetest.h"
 
+#include "installer/fichiers.h"
 #include "platform/dos/dosfiles.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace installe_tests;
 
@@ -259,6 +264,35 @@ private slots:
                  (QStringList{"Création du groupe impossible.", "Création de l'icône impossible.",
                               "Création de l'icône impossible.", kFini}));
         QCOMPARE(env->progman->openLinks, 0);  // every link opened was closed
+    }
+
+    // The delete of the group fails without a box; asked for, the installer's trace says
+    // so, and why. Unasked, it prints nothing.
+    void groupFailureIsTracedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("trace");
+        QTest::addRow("no conversation")
+            << false << R"(no conversation with PROGMAN for "[DeleteGroup(TOCALIS)]")";
+        QTest::addRow("command not accepted")
+            << true << R"(PROGMAN did not carry out "[DeleteGroup(TOCALIS)]")";
+    }
+    void groupFailureIsTracedWhenAsked()
+    {
+        QFETCH(bool, open);
+        QFETCH(QString, trace);
+        env->progman->open = open;
+        env->progman->accept = false;
+        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+            QVERIFY(!lcInstaller().isWarningEnabled());
+            QTest::failOnWarning(QRegularExpression("PROGMAN"));
+            QVERIFY(w->SupprimerGroupe("TOCALIS") != 0);
+        }
+        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.installer.warning=true"));
+        const auto quietAgain = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(trace));
+        QCOMPARE(w->SupprimerGroupe("TOCALIS"), open ? 2 : 3);
+        QVERIFY(env->boxes.empty());
     }
 
     // Menu entries only for the files copied whole: an entry would open a missing or cut

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -49,6 +50,9 @@ class TstInstalleE2e : public QObject {
     QTemporaryDir tmp;
     QString c, dataHome, configHome, runtime, savedCwd;
     QStringList boxes;
+    // Set up by initTestCase, put back when the test object goes.
+    std::optional<platform::dos::ScopedDriveTable> drives;
+    std::optional<platform::ScopedMessageBoxHook> boxHook;
 
     std::unique_ptr<TForm1> Open()
     {
@@ -100,10 +104,10 @@ private slots:
                      "\n");
         drives.close();
         QCOMPARE(platform::dos::DriveSettingsPath(), drives.fileName());
-        platform::dos::SetDriveTable(platform::dos::ReadDriveTable(drives.fileName()));
+        this->drives.emplace(platform::dos::ReadDriveTable(drives.fileName()));
         QCOMPARE(platform::dos::DosToLinuxPath("C:\\TOCALIS"), c + "/TOCALIS");
         // A disk prompt is cancelled: a disk that is not recognised fails the test at once.
-        platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+        boxHook.emplace([this](const platform::MessageBoxRecord& box) {
             boxes << box.text;
             return int(box.buttons.size() > 1 ? platform::mrCancel : platform::mrOk);
         });
@@ -112,9 +116,7 @@ private slots:
     void cleanupTestCase()
     {
         StopProgman();
-        platform::SetMessageBoxHook({});
         QDir::setCurrent(savedCwd);
-        platform::dos::SetDriveTable(platform::dos::DefaultDriveTable());
     }
 
     // A user who has Tocalis open from the disk runs INSTALL beside it.

@@ -10,6 +10,7 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
+#include "platform/files/programs.h"
 #include "platform/gui/winhelp.h"
 #include "platform/sound/library.h"
 #include "platform/time/regional.h"
@@ -60,14 +61,10 @@ inline void DropSizeHintNotes(QtMsgType type, const QMessageLogContext& context,
 class Env {
 public:
     // The clock starts at `startCs` (hundredths of the day).
-    explicit Env(QChar decimal = u'.', long long startCs = Hms(12, 0, 0)) : clock(738000, startCs)
+    explicit Env(QChar decimal = u'.', long long startCs = Hms(12, 0, 0))
+        : clock(738000, startCs), regional(Regional(decimal))
     {
         PreviousHandler() = qInstallMessageHandler(DropSizeHintNotes);
-        platform::RegionalSettings regional;
-        regional.TimeSeparator = u':';
-        regional.DecimalSeparator = decimal;
-        regional.LongTimeFormat = QStringLiteral("hh:mm:ss");
-        platform::SetRegional(regional);
         platform::InstallFontSubstitutes();
         platform::Application().SetTitle(QStringLiteral("Tocalis"));
         platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
@@ -79,24 +76,10 @@ public:
             viewer.close();
             viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        platform::SetLibrarySearchDirs({platformDir.path()});
-        platform::SetProgramLauncher([this](const QString& program, const QStringList& args) {
-            launches.push_back({program, args});
-            return true;
-        });
-        platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
-            boxGuard.Seen(box.caption, box.text);
-            boxes.push_back(box);
-            return answer;
-        });
     }
     ~Env()
     {
         window.reset();
-        platform::SetMessageBoxHook({});
-        platform::SetProgramLauncher({});
-        platform::SetLibrarySearchDirs({});
-        platform::SetRegional(platform::RegionalSettings{});
         qInstallMessageHandler(PreviousHandler());
     }
     Env(const Env&) = delete;
@@ -137,7 +120,29 @@ public:
     std::vector<Launch> launches;
     int answer = platform::mrOk;  // the button every box "presses"
     testing_support::RepeatGuard boxGuard;
-    std::unique_ptr<TSDIAppForm> window;
+    platform::ScopedRegional regional;
+    platform::ScopedLibrarySearchDirs searchDirs{{platformDir.path()}};
+    platform::ScopedProgramLauncher launcher{
+        [this](const QString& program, const QStringList& args) {
+            launches.push_back({program, args});
+            return true;
+        }};
+    platform::ScopedMessageBoxHook boxHook{[this](const platform::MessageBoxRecord& box) {
+        boxGuard.Seen(box.caption, box.text);
+        boxes.push_back(box);
+        return answer;
+    }};
+    std::unique_ptr<TSDIAppForm> window;  // last: gone before the services it used
+
+private:
+    static platform::RegionalSettings Regional(QChar decimal)
+    {
+        platform::RegionalSettings regional;
+        regional.TimeSeparator = u':';
+        regional.DecimalSeparator = decimal;
+        regional.LongTimeFormat = QStringLiteral("hh:mm:ss");
+        return regional;
+    }
 };
 
 // --- driving the window -----------------------------------------------------------------

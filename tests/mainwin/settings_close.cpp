@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         return 64;
     const QString path = QString::fromLocal8Bit(argv[1]);
     // No sound library: its audio threads would make file calls of their own.
-    platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")});
+    const platform::ScopedLibrarySearchDirs noSoundCard({QStringLiteral("/nonexistent")});
     Tchrono1 chrono;
     LitReglages(path, chrono);
     for (const Reglage& r : kReglages)

@@ -245,7 +245,7 @@ private slots:
         QFETCH(bool, warned);
         platform::RegionalSettings regional = platform::Regional();
         regional.TimeSeparator = separator;
-        platform::SetRegional(regional);
+        const platform::ScopedRegional inForce(regional);
         Click(w->MinutBtn);
         w->MaskEdit1->SetEditText(entry);
         Click(w->StartStopBtn);

@@ -251,7 +251,7 @@ private slots:
         QFETCH(bool, goesOn);
         env->WriteSettings("[Autre]\nx=1\n[Preferences]\nVieux=1\n");
         TSDIAppForm* w = env->Open();
-        platform::SetSessionEndHandlers(
+        const platform::ScopedSessionEndHandlers handlers(
             {[w] { return w->QueryEndSession(); }, [w] { w->EndSession(); }});
         w->chrono->SonContinu = true;
         env->answer = answer;
@@ -267,7 +267,6 @@ private slots:
         env->answer = platform::mrNo;  // a question now would keep the window open
         QCOMPARE(CloseWindow(w), goesOn);
         QCOMPARE(int(env->boxes.size()), goesOn ? 0 : 1);
-        platform::SetSessionEndHandlers({});
     }
 
     // Nobody can answer (the session allows no interaction, or a terminate request): no
@@ -276,7 +275,7 @@ private slots:
     {
         env->WriteSettings("[Preferences]\nVieux=1\n");
         TSDIAppForm* w = env->Open();
-        platform::SetSessionEndHandlers(
+        const platform::ScopedSessionEndHandlers handlers(
             {[w] { return w->QueryEndSession(); }, [w] { w->EndSession(); }});
         w->chrono->RepetMinut = true;
         const int clears = env->beeps.clears;
@@ -288,7 +287,6 @@ private slots:
         QCOMPARE(Lines(env->ReadSettings()), expected);
         QVERIFY(CloseWindow(w));
         QVERIFY(env->boxes.empty());
-        platform::SetSessionEndHandlers({});
     }
 
     // A file that cannot be written at the session's end: the error box, and the session
@@ -298,7 +296,7 @@ private slots:
         env->WriteSettings("[Preferences]\nSon_Continu=1\n");
         QCOMPARE(::chmod(QFile::encodeName(env->SettingsFile()).constData(), 0444), 0);
         TSDIAppForm* w = env->Open();
-        platform::SetSessionEndHandlers(
+        const platform::ScopedSessionEndHandlers handlers(
             {[w] { return w->QueryEndSession(); }, [w] { w->EndSession(); }});
         QVERIFY(!platform::SessionEnding(true));
         QCOMPARE(int(env->boxes.size()), 2);
@@ -306,7 +304,6 @@ private slots:
         QVERIFY(platform::SessionEnding(false));
         QCOMPARE(int(env->boxes.size()), 2);
         QCOMPARE(env->ReadSettings(), QByteArray("[Preferences]\nSon_Continu=1\n"));
-        platform::SetSessionEndHandlers({});
     }
 
     // Once closed, nothing ticks and every handler and the layout cope with the objects

@@ -67,7 +67,7 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     QCoreApplication app(argc, argv);
     Timeline tl(recStartNs);
     int bells = 0;
-    platform::SetBellHook([&bells] { ++bells; });
+    const platform::ScopedBellHook bell([&bells] { ++bells; });
 
     const platform::HINSTANCE lib = platform::LoadLibrary(QStringLiteral("mmsystem"));
     if (lib < 32)

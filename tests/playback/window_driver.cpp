@@ -74,11 +74,11 @@ int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     QApplication app(argc, argv);
     Timeline tl(recStartNs);
     int bells = 0;
-    platform::SetBellHook([&bells] { ++bells; });
+    const platform::ScopedBellHook bell([&bells] { ++bells; });
     platform::InstallFontSubstitutes();
     platform::InstallToneBeep();
     int boxes = 0;
-    platform::SetMessageBoxHook([&boxes](const platform::MessageBoxRecord& r) {
+    const platform::ScopedMessageBoxHook boxHook([&boxes](const platform::MessageBoxRecord& r) {
         std::printf("box: %s\n", qPrintable(r.text));
         ++boxes;
         return int(platform::mrOk);

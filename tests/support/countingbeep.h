@@ -26,8 +26,7 @@ public:
         long long endMs;
     };
 
-    CountingBeep() { platform::SetBeepSink(this); }
-    ~CountingBeep() override { platform::SetBeepSink(nullptr); }
+    CountingBeep() = default;
     CountingBeep(const CountingBeep&) = delete;
     CountingBeep& operator=(const CountingBeep&) = delete;
 
@@ -135,6 +134,7 @@ private:
     std::deque<Asked> queued_;
     std::vector<Heard> heard_;
     long long endMs_ = -(1LL << 62);  // when the last beep begun ends
+    platform::ScopedBeepSink installed_{this};  // last: the queue is ready before a beep
 };
 
 }  // namespace testing_support

@@ -22,9 +22,7 @@ public:
     explicit FakeClock(long long day = 738000, long long cs = Hms(12, 0, 0))
         : steadyCs(cs), wallCs(day * kCsPerDay + cs)
     {
-        platform::SetClock(this);
     }
-    ~FakeClock() override { platform::SetClock(nullptr); }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 
@@ -54,6 +52,9 @@ public:
 
     long long steadyCs;
     long long wallCs;
+
+private:
+    platform::ScopedClock installed_{this};  // last: the readings are set before it is used
 };
 
 }  // namespace testing_support

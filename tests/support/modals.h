@@ -53,10 +53,10 @@ private:
     int count_ = 0;
 };
 
-// Real modal windows, answered from inside their loops. It removes the box hook, so that
-// boxes are shown for real; each modal window that comes up and becomes the active window is
-// handed once to `answer`, which sends it what a user would. The same window coming back
-// more than `rounds` times in a row stops the test program.
+// Real modal windows, answered from inside their loops. It removes the box hook for its
+// lifetime, so that boxes are shown for real; each modal window that comes up and becomes
+// the active window is handed once to `answer`, which sends it what a user would. The same
+// window coming back more than `rounds` times in a row stops the test program.
 class ModalAnswers : public QObject {
 public:
     using Answer = std::function<void(QWidget* modal)>;
@@ -64,7 +64,6 @@ public:
     explicit ModalAnswers(Answer answer = {}, int rounds = 5)
         : answer_(std::move(answer)), guard_(rounds)
     {
-        platform::SetMessageBoxHook({});
         poll_.setInterval(5);
         QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
         poll_.start();
@@ -116,6 +115,7 @@ private:
 
     Answer answer_;
     RepeatGuard guard_;
+    platform::ScopedMessageBoxHook realBoxes_{{}};
     QTimer poll_;
     QPointer<QWidget> current_;
 };

@@ -69,10 +69,11 @@ private slots:
         const QString child = qEnvironmentVariable(kChildVariable);
         if (child == QLatin1String("instant")) {
             RepeatGuard guard(3);
-            platform::SetMessageBoxHook([&guard](const platform::MessageBoxRecord& box) {
-                guard.Seen(box.caption, box.text);
-                return int(platform::mrNo);
-            });
+            const platform::ScopedMessageBoxHook hook(
+                [&guard](const platform::MessageBoxRecord& box) {
+                    guard.Seen(box.caption, box.text);
+                    return int(platform::mrNo);
+                });
             AskUntilOk();
             return;
         }

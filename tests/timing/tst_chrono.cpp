@@ -31,9 +31,9 @@ class TstChrono : public QObject {
     std::unique_ptr<FakeClock> clock;
     std::unique_ptr<CountingBeep> beeps;
     std::unique_ptr<TestChrono> chrono;
+    const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
 
 private slots:
-    void initTestCase() { platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")}); }
 
     void init()
     {

@@ -33,6 +33,7 @@ class TstChronoHeard : public QObject {
     std::unique_ptr<CountingBeep> beeps;
     std::unique_ptr<TestChrono> chrono;
     std::unique_ptr<TimerDriver> timers;
+    const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
 
     long long Now() const { return CountingBeep::NowMs(); }
 
@@ -72,7 +73,6 @@ class TstChronoHeard : public QObject {
     }
 
 private slots:
-    void initTestCase() { platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")}); }
     void init()
     {
         clock = std::make_unique<FakeClock>(738000, Hms(10, 0, 0));

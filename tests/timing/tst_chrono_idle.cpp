@@ -128,7 +128,6 @@ Action Do(long long cs, std::function<void(TestChrono&)> act) { return {cs, std:
 class TstChronoIdle : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")}); }
 
     void sameAsTickingEveryHundredth_data()
     {
@@ -253,6 +252,10 @@ private slots:
         command(chrono);
         QCOMPARE(chrono.WaitMs(), -1);
     }
+
+private:
+    // No sound card: the rings are heard as beeps only.
+    platform::ScopedLibrarySearchDirs search_{{QStringLiteral("/nonexistent")}};
 };
 
 QTEST_GUILESS_MAIN(TstChronoIdle)

@@ -517,9 +517,9 @@ void Simulation::Run()
 class TstChronoSim : public QObject {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")}); }
+    const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
 
+private slots:
     void twoDays()
     {
         Simulation sim;

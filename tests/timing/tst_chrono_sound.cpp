@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,13 +50,15 @@ class TstChronoSound : public QObject {
     std::unique_ptr<CountingBeep> beeps;
     std::unique_ptr<QTemporaryDir> cwd;
     QString oldCwd;
+    // Where this test looks for the multimedia library; put back after each test.
+    std::optional<platform::ScopedLibrarySearchDirs> search;
     using LogFn = const char* (*)();
     using ResetFn = void (*)();
 
     // A component probing the recording library, in a directory holding both sounds.
     std::unique_ptr<TestChrono> Recording()
     {
-        platform::SetLibrarySearchDirs({FakeDir("recording")});
+        search.emplace(QStringList{FakeDir("recording")});
         auto c = std::make_unique<TestChrono>();
         if (!c->SBDispo)
             return c;
@@ -101,7 +104,7 @@ private slots:
         cwd.reset();
         beeps.reset();
         clock.reset();
-        platform::SetLibrarySearchDirs({});
+        search.reset();
     }
 
     void probe_data()
@@ -125,7 +128,7 @@ private slots:
         QFETCH(bool, loadFails);
         QFETCH(bool, kept);
         QFETCH(bool, hasSndPlaySound);
-        platform::SetLibrarySearchDirs({FakeDir(variant.toLatin1().constData())});
+        search.emplace(QStringList{FakeDir(variant.toLatin1().constData())});
         const int heldBefore = platform::LoadedLibraryCount();
         TestChrono c;
         QCOMPARE(c.SBDispo, available);
@@ -154,23 +157,24 @@ private slots:
     {
         QFETCH(QString, variant);
         QFETCH(bool, available);
-        platform::SetLibrarySearchDirs({FakeDir(variant.toLatin1().constData())});
+        search.emplace(QStringList{FakeDir(variant.toLatin1().constData())});
         const int heldBefore = platform::LoadedLibraryCount();
-        Tchrono1::DiffereLaSonde(true);
-        auto atOnce = qScopeGuard([] { Tchrono1::DiffereLaSonde(false); });
-        TestChrono c;
-        QVERIFY(!c.SBDispo);
-        QVERIFY(c.HMMSystem < 32);
-        QCOMPARE(platform::LoadedLibraryCount(), heldBefore);
-        c.Sonde();
-        QCOMPARE(c.SBDispo, available);
-        QCOMPARE(c.PSndPlaySound != nullptr, available);
-        QCOMPARE(platform::GetProcAddress(c.HMMSystem, "waveOutGetNumDevs") != nullptr, available);
-        const int held = platform::LoadedLibraryCount();
-        c.Sonde();
-        QCOMPARE(platform::LoadedLibraryCount(), held);
+        {
+            const ScopedSondeDifferee deferred(true);
+            TestChrono c;
+            QVERIFY(!c.SBDispo);
+            QVERIFY(c.HMMSystem < 32);
+            QCOMPARE(platform::LoadedLibraryCount(), heldBefore);
+            c.Sonde();
+            QCOMPARE(c.SBDispo, available);
+            QCOMPARE(c.PSndPlaySound != nullptr, available);
+            QCOMPARE(platform::GetProcAddress(c.HMMSystem, "waveOutGetNumDevs") != nullptr,
+                     available);
+            const int held = platform::LoadedLibraryCount();
+            c.Sonde();
+            QCOMPARE(platform::LoadedLibraryCount(), held);
+        }
         // Components made once the program stops putting the probe off probe at once.
-        Tchrono1::DiffereLaSonde(false);
         TestChrono later;
         QCOMPARE(later.SBDispo, available);
     }
@@ -180,14 +184,13 @@ private slots:
     void deferredProbeRunsBeforeTheFirstSound()
     {
         WriteSound("Minut.wav");
-        platform::SetLibrarySearchDirs({FakeDir("recording")});
+        search.emplace(QStringList{FakeDir("recording")});
         const platform::HINSTANCE library = platform::LoadLibrary(QStringLiteral("mmsystem"));
         QVERIFY(library >= 32);
         auto release = qScopeGuard([library] { platform::FreeLibrary(library); });
         reinterpret_cast<ResetFn>(platform::GetProcAddress(library, "fakeResetLog"))();
         auto log = reinterpret_cast<LogFn>(platform::GetProcAddress(library, "fakeCallLog"));
-        Tchrono1::DiffereLaSonde(true);
-        auto atOnce = qScopeGuard([] { Tchrono1::DiffereLaSonde(false); });
+        const ScopedSondeDifferee deferred(true);
         TestChrono c;
         QVERIFY(!c.SBDispo);
         c.SonSB = true;
@@ -253,7 +256,7 @@ private slots:
     void speakerOnlyWhenTheCardIsMissing()
     {
         WriteSound("Minut.wav");
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         c.SonSB = true;  // possible through the settings file
         RunOut(c);
@@ -266,7 +269,7 @@ private slots:
     void deviceWithoutSndPlaySound()
     {
         WriteSound("Minut.wav");
-        platform::SetLibrarySearchDirs({FakeDir("nosnd")});
+        search.emplace(QStringList{FakeDir("nosnd")});
         TestChrono c;
         QVERIFY(c.SBDispo);
         c.SonSB = true;
@@ -277,7 +280,7 @@ private slots:
 
     void continuousSpeakerRing()
     {
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         c.SonHP = true;
         c.SonContinu = true;
@@ -305,7 +308,7 @@ private slots:
 
     void continuousAlarmOutlastsItsWindow()
     {
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         c.SonHP = true;
         c.SonContinu = true;
@@ -418,7 +421,7 @@ private slots:
     // countdown's end with the time it ran out.
     void ringTimes()
     {
-        platform::SetLibrarySearchDirs({FakeDir("nolib")});
+        search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
         std::vector<std::pair<Sonnerie, long long>> told;
         c.SetOnSonnerie([&](Sonnerie what, platform::TDateTime at) {

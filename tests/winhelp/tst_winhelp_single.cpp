@@ -5,6 +5,7 @@
 #include "platform/gui/winhelp.h"
 #include "platform/sound/library.h"
 #include "tests/support/privatedisplay.h"
+#include "tests/support/startedprograms.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,27 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The WINHELP processes showing a file of `dir`, by their command lines.
-QList<qint64> ViewersOf(const QString& dir)
-{
-    QList<qint64> pids;
-    const QByteArray needle = QFile::encodeName(dir);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = cmdline.readAll().split('\0');
-        if (!args.isEmpty() && args[0].endsWith("/WINHELP") && args.size() > 1 &&
-            args[1].startsWith(needle))
-            pids << pid;
-    }
-    return pids;
-}
 
 mode_t ModeOf(const QString& path)
 {
@@ -55,6 +35,13 @@ class TstWinHelpSingle : public QObject {
     QTemporaryDir runtime_;
     QTemporaryDir files_;
     QString help_, other_;
+    // Every WINHELP that WinHelp starts, started for real.
+    testing_support::StartedPrograms started_;
+    const platform::ScopedLibrarySearchDirs search_{{QStringLiteral(TOCALIS_WINHELP_DIR)}};
+    const platform::ScopedMessageBoxHook boxHook_{[](const platform::MessageBoxRecord& box) {
+        qWarning("box: %s", qPrintable(box.text));
+        return int(platform::mrOk);
+    }};
 
     QStringList Titles()
     {
@@ -88,11 +75,6 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
         qputenv("DISPLAY", display_.Name().toLatin1());
         qputenv("QT_QPA_PLATFORM", "xcb");
-        platform::SetLibrarySearchDirs({QStringLiteral(TOCALIS_WINHELP_DIR)});
-        platform::SetMessageBoxHook([](const platform::MessageBoxRecord& box) {
-            qWarning("box: %s", qPrintable(box.text));
-            return int(platform::mrOk);
-        });
         help_ = files_.filePath("TOCALIHP.HLP");
         other_ = files_.filePath("AUTRE.HLP");
         QVERIFY(QFile::copy(QStringLiteral(TOCALIS_HELP_SOURCE), help_));
@@ -101,7 +83,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        for (qint64 pid : ViewersOf(files_.path()))
+        for (const qint64 pid : started_.Running())
             ::kill(pid_t(pid), SIGKILL);
     }
 
@@ -114,12 +96,12 @@ private slots:
         // Every WINHELP but the viewer ends once it has handed its topic over.
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return ViewersOf(files_.path()).size() == 1 &&
+                return started_.Running().size() == 1 &&
                        Titles() == QStringList{"Aide - Le menu Edition — Aide"};
             },
             30000));
         QCOMPARE(Titles(), QStringList{"Aide - Le menu Edition — Aide"});
-        QCOMPARE(ViewersOf(files_.path()).size(), 1);
+        QCOMPARE(started_.Running().size(), 1);
 
         // They met in a directory that only this user may enter.
         const QString meeting = runtime_.filePath("tocalis-winhelp");
@@ -135,17 +117,17 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return Titles() == QStringList{"Aide - Le réveil — Aide"} &&
-                       ViewersOf(files_.path()).size() == 1;
+                       started_.Running().size() == 1;
             },
             30000));
         QCOMPARE(Titles(), QStringList{"Aide - Le réveil — Aide"});
-        QCOMPARE(ViewersOf(files_.path()).size(), 1);
+        QCOMPARE(started_.Running().size(), 1);
     }
 
     void anotherFileHasItsOwnViewer()
     {
         QVERIFY(Ask(other_, platform::HELP_CONTEXT, 10));
-        QVERIFY(QTest::qWaitFor([&] { return ViewersOf(files_.path()).size() == 2; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return started_.Running().size() == 2; }, 30000));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return Titles() ==
@@ -161,11 +143,11 @@ private slots:
         QVERIFY(display_.XdoTool({"windowfocus", "--sync", windows[0]}));
         // A real key press and release, through the X server to the focused window.
         QVERIFY(display_.XdoTool({"key", "Escape"}));
-        QVERIFY(QTest::qWaitFor([&] { return ViewersOf(files_.path()).size() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return started_.Running().size() == 1; }, 30000));
         QCOMPARE(Titles(), QStringList{"Aide - Le réveil — Aide"});
         // Closed, it takes no request: the next one opens a new viewer.
         QVERIFY(Ask(other_, platform::HELP_CONTENTS));
-        QVERIFY(QTest::qWaitFor([&] { return ViewersOf(files_.path()).size() == 2; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return started_.Running().size() == 2; }, 30000));
     }
 };
 

@@ -60,7 +60,6 @@ class TestWinHelpViewer : public QObject {
 
 private slots:
     void init();
-    void cleanup();
     void missingFileIsReported();
     void unusableFilesAreReported_data();
     void unusableFilesAreReported();
@@ -79,18 +78,13 @@ private slots:
 
 private:
     QList<platform::MessageBoxRecord> boxes_;
-};
-
-void TestWinHelpViewer::init()
-{
-    boxes_.clear();
-    platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
+    const platform::ScopedMessageBoxHook boxHook_{[this](const platform::MessageBoxRecord& box) {
         boxes_ << box;
         return int(platform::mrOk);
-    });
-}
+    }};
+};
 
-void TestWinHelpViewer::cleanup() { platform::SetMessageBoxHook({}); }
+void TestWinHelpViewer::init() { boxes_.clear(); }
 
 void TestWinHelpViewer::missingFileIsReported()
 {

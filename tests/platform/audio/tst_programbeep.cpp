@@ -15,8 +15,6 @@
 class TstProgramBeep : public QObject {
     Q_OBJECT
 private slots:
-    // No tone here: the wait must not depend on one being heard.
-    void initTestCase() { platform::SetLibrarySearchDirs({QStringLiteral("/nonexistent")}); }
 
     void endWaitsForTheOutput_data()
     {
@@ -50,6 +48,12 @@ private slots:
         QCOMPARE(platform::CurrentBeepSink(), nullptr);
         QCoreApplication::processEvents();  // the posted call of a row that did not wait
     }
+
+private:
+    // No tone here: the wait must not depend on one being heard. The program's bell goes
+    // with the test object.
+    platform::ScopedLibrarySearchDirs search_{{QStringLiteral("/nonexistent")}};
+    platform::ScopedBellHook bell_{platform::CurrentBellHook()};
 };
 
 QTEST_MAIN(TstProgramBeep)

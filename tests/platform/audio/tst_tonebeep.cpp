@@ -18,7 +18,6 @@ class TstToneBeep : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
     void installMakesNothing();
     void bellForEachBeep_data();
     void bellForEachBeep();
@@ -28,6 +27,9 @@ private slots:
 
 private:
     int bells_ = 0;
+    // The tone installed by these tests, and the counting bell, go with the test object.
+    platform::ScopedBeepSink sink_{platform::CurrentBeepSink()};
+    platform::ScopedBellHook bell_{[this] { ++bells_; }};
 };
 
 void TstToneBeep::initTestCase()
@@ -39,14 +41,7 @@ void TstToneBeep::initTestCase()
 void TstToneBeep::init()
 {
     bells_ = 0;
-    platform::SetBellHook([this] { ++bells_; });
     platform::ClearBeeps();
-}
-
-void TstToneBeep::cleanupTestCase()
-{
-    platform::SetBeepSink(nullptr);
-    platform::SetBellHook({});
 }
 
 void TstToneBeep::installMakesNothing()

@@ -11,17 +11,7 @@
 class TstToneBeepMissing : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        bells_ = 0;
-        platform::SetBellHook([this] { ++bells_; });
-    }
-    void cleanupTestCase()
-    {
-        platform::SetBeepSink(nullptr);
-        platform::SetBellHook({});
-        platform::SetLibrarySearchDirs({});
-    }
+    void init() { bells_ = 0; }
 
     void bellInstead_data()
     {
@@ -38,7 +28,8 @@ private slots:
     {
         QFETCH(QString, variant);
         QFETCH(bool, loadFirst);
-        platform::SetLibrarySearchDirs({QStringLiteral(TOCALIS_FAKES_DIR "/") + variant});
+        const platform::ScopedLibrarySearchDirs search(
+            {QStringLiteral(TOCALIS_FAKES_DIR "/") + variant});
         const int held = platform::LoadedLibraryCount();
         platform::InstallToneBeep();
         if (loadFirst)
@@ -56,6 +47,9 @@ private slots:
 
 private:
     int bells_ = 0;
+    // The sink the rows install, and the counting bell, go with the test object.
+    platform::ScopedBeepSink sink_{platform::CurrentBeepSink()};
+    platform::ScopedBellHook bell_{[this] { ++bells_; }};
 };
 
 QTEST_GUILESS_MAIN(TstToneBeepMissing)

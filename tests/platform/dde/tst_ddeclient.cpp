@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,7 @@ private slots:
     void executeSendsTheTextUpToItsZero_data();
     void executeSendsTheTextUpToItsZero();
     void noServerAndNoProgramFailsAtOnce();
+    void waitingForTheProgramLetsTheThreadRun();
     void manualModeOpensOnlyWhenAsked();
     void detachedProgramHasItsOwnSessionAndNoOutput();
     void detachedStartAllocatesNothingAfterTheFork();
@@ -105,8 +108,12 @@ private:
     // of the user when there is one, else a directory in the (temporary) home's cache.
     QString Fallback() const;
 
+    // A directory of `name` holding a program of that name that does nothing.
+    QString ProgramDir(const QString& name) const;
+
     std::unique_ptr<QTemporaryDir> run_;
     std::unique_ptr<QTemporaryDir> home_;
+    std::optional<platform::ScopedLibrarySearchDirs> search_;  // each test's own
 };
 
 void TestDdeClient::init()
@@ -118,7 +125,7 @@ void TestDdeClient::init()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run_->path()));
     qputenv("HOME", QFile::encodeName(home_->path()));
     qunsetenv("XDG_CACHE_HOME");
-    platform::SetLibrarySearchDirs({run_->filePath(QStringLiteral("none"))});
+    search_.emplace(QStringList{run_->filePath(QStringLiteral("none"))});
 }
 
 QString TestDdeClient::Fallback() const
@@ -255,20 +262,59 @@ void TestDdeClient::fallbackAnotherUserCouldMakeIsRefused()
 
     // No conversation can be had: the client says so at once, without starting a server
     // and waiting for it.
-    const QString programs = run_->filePath(QStringLiteral("programs"));
-    QVERIFY(QDir().mkpath(programs));
-    QFile script(programs + QStringLiteral("/PROGMAN"));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexit 0\n");
-    script.close();
-    QVERIFY(chmodPath(script.fileName(), 0755));
-    platform::SetLibrarySearchDirs({programs});
-    TDdeClientConv::SetStartWait(5000);
+    const platform::ScopedLibrarySearchDirs search({ProgramDir(QStringLiteral("PROGMAN"))});
+    const platform::ScopedDdeStartWait wait(5000);
     QElapsedTimer clock;
     clock.start();
     TDdeClientConv conv;
     QVERIFY(!conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+}
+
+QString TestDdeClient::ProgramDir(const QString& name) const
+{
+    const QString programs = run_->filePath(QStringLiteral("programs"));
+    QDir().mkpath(programs);
+    QFile script(programs + u'/' + name);
+    if (script.open(QIODevice::WriteOnly))
+        script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    chmodPath(script.fileName(), 0755);
+    return programs;
+}
+
+// While the program it started gets ready, the caller's thread goes on: its timers fire,
+// as its windows paint. Here the program's start is a timer of this thread that opens the
+// server a moment later: a client that blocked the thread would never see it.
+void TestDdeClient::waitingForTheProgramLetsTheThreadRun()
+{
+    const QString path =
+        platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+    QVERIFY(!path.isEmpty());
+    const platform::ScopedLibrarySearchDirs search({ProgramDir(QStringLiteral("PROGMAN"))});
+    const platform::ScopedDdeStartWait wait(10000);
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QList<QStringList> started;
+    const platform::ScopedProgramLauncher launcher(
+        [&](const QString& program, const QStringList& args) {
+            started << (QStringList{QFileInfo(program).fileName()} + args);
+            QTimer::singleShot(50, &server, [&] { server.listen(path); });
+            return true;
+        });
+    int ticks = 0;
+    QTimer ticking;
+    ticking.setInterval(5);
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start();
+
+    TDdeClientConv conv;
+    QVERIFY(conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
+    const int ticksWhileOpening = ticks;
+    QCOMPARE(started, (QList<QStringList>{{"PROGMAN", "PROGMAN"}}));
+    QVERIFY(server.isListening());
+    QVERIFY(ticksWhileOpening > 0);
+    QVERIFY(conv.IsOpen());
 }
 
 void TestDdeClient::framesRoundTrip()

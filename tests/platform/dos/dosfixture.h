@@ -36,13 +36,9 @@ inline void removeTree(const QByteArray& dir)
 
 class DriveFixture {
 public:
-    DriveFixture() : saved_(QDir::currentPath())
+    DriveFixture() : saved_(QDir::currentPath()), table_(Table())
     {
         QDir(tmp_.path()).mkpath(QStringLiteral("c"));
-        platform::dos::DriveTable t;
-        t.insert(QLatin1Char('C'), c());
-        t.insert(QLatin1Char('Z'), tmp_.path());
-        platform::dos::SetDriveTable(t);
         QDir::setCurrent(c());
     }
     ~DriveFixture()
@@ -56,8 +52,17 @@ public:
     QString c(const QString& rel) const { return c() + QLatin1Char('/') + rel; }
 
 private:
+    platform::dos::DriveTable Table() const
+    {
+        platform::dos::DriveTable t;
+        t.insert(QLatin1Char('C'), c());
+        t.insert(QLatin1Char('Z'), tmp_.path());
+        return t;
+    }
+
     QTemporaryDir tmp_;
     QString saved_;
+    platform::dos::ScopedDriveTable table_;  // the tree's table while the tree lasts
 };
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)

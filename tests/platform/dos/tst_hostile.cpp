@@ -253,10 +253,12 @@ void TestHostile::nonUtf8HomeIsDriveC()
     QCOMPARE(::mkdir(home.constData(), 0755), 0);
     const QByteArray saved = qgetenv("HOME");
     qputenv("HOME", home);
-    SetDriveTable(DefaultDriveTable());
-    const QList<QChar> drives = AvailableDrives();
+    QList<QChar> drives;
+    {
+        const ScopedDriveTable table(DefaultDriveTable());
+        drives = AvailableDrives();
+    }
     qputenv("HOME", saved);
-    SetDriveTable(DefaultDriveTable());
     dostest::removeTree(QFile::encodeName(tmp.path()));
     QVERIFY(drives.contains(QChar('C')));
 }

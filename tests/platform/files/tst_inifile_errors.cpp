@@ -4,13 +4,19 @@
 #include "platform/files/inifile.h"
 
 #include "platform/errors.h"
+#include "platform/logging.h"
 
 #include "fileutil.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -242,6 +248,47 @@ private slots:
                  refusal(path));
         QCOMPARE(testfiles::readBytes(path), bytes);
         QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
+    }
+
+    void refusalIsTracedWhenAsked_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("why");
+        QTest::addRow("read-only file") << "read-only"
+                                        << "read-only";
+        QTest::addRow("missing directory") << "missing" << QString(std::strerror(ENOENT));
+        QTest::addRow("name that would break a line")
+            << "name"
+            << "a name or value that would break its lines";
+    }
+
+    void refusalIsTracedWhenAsked()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QString path = dir.filePath("Tocalis.ini");
+        QVERIFY(testfiles::writeBytes(path, kSettings));
+        if (fault == "read-only")
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        if (fault == "missing")
+            path = dir.filePath("Absent/Tocalis.ini");
+        const QString ident = fault == "name" ? "a=b" : "k";
+        const auto write = [&] {
+            return errorOf([&] { TIniFile(path).WriteString("Autre", ident, "1"); });
+        };
+        // Quiet unless asked: the refusal raises its error and prints nothing.
+        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+            QVERIFY(!lcIni().isWarningEnabled());
+            QTest::failOnWarning(QRegularExpression("cannot write"));
+            QCOMPARE(write(), refusal(path));
+        }
+        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.platform.ini.warning=true"));
+        const auto quietAgain = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("cannot write %1: %2").arg(path, why)));
+        QCOMPARE(write(), refusal(path));
+        QCOMPARE(testfiles::readBytes(dir.filePath("Tocalis.ini")), kSettings);
     }
 
     void failureDoesNotStick()

@@ -3,6 +3,7 @@
 #include "platform/dde/ddeclient.h"
 #include "platform/dde/ddewire.h"
 #include "platform/sound/library.h"
+#include "tests/support/startedprograms.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,25 +42,6 @@ bool Send(const QByteArray& macro, bool wait = false)
     TDdeClientConv conv;
     return conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")) &&
            conv.ExecuteMacro(Command(macro), wait);
-}
-
-// The PROGMAN processes whose environment names `runtimeDir`: those this test started.
-QList<pid_t> ProgmanPids(const QString& runtimeDir)
-{
-    QList<pid_t> pids;
-    const QByteArray wanted = "XDG_RUNTIME_DIR=" + QFile::encodeName(runtimeDir);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool numeric = false;
-        const pid_t pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != kProgman)
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
-            pids << pid;
-    }
-    return pids;
 }
 
 }  // namespace
@@ -107,6 +90,10 @@ private:
 
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QProcess> progman_;
+    // Each test's own: what the conversations start, where they find it, how long they wait.
+    std::optional<testing_support::StartedPrograms> started_;
+    std::optional<platform::ScopedLibrarySearchDirs> search_;
+    std::optional<platform::ScopedDdeStartWait> startWait_;
 };
 
 void TestProgman::init()
@@ -129,8 +116,9 @@ void TestProgman::init()
     qputenv("XDG_DATA_HOME", QFile::encodeName(root_->filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_->filePath(QStringLiteral("config"))));
     qputenv("HOME", QFile::encodeName(Home()));
-    platform::SetLibrarySearchDirs({QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR)});
-    TDdeClientConv::SetStartWait(5000);
+    started_.emplace();
+    search_.emplace(QStringList{QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR)});
+    startWait_.emplace(5000);
 }
 
 void TestProgman::cleanup()
@@ -140,8 +128,10 @@ void TestProgman::cleanup()
         progman_->waitForFinished(5000);
         progman_.reset();
     }
-    for (const pid_t pid : ProgmanPids(root_->filePath(QStringLiteral("run"))))
-        ::kill(pid, SIGTERM);
+    started_->Terminate();
+    started_.reset();
+    startWait_.reset();
+    search_.reset();
     root_.reset();
 }
 
@@ -539,8 +529,9 @@ void TestProgman::clientStartsProgmanWhenNoneRuns()
         root_->filePath(QStringLiteral("data/desktop-directories/tocalis-tocalis.directory"))));
 
     // Started detached: a session of its own, nothing inherited on its standard files.
-    const QList<pid_t> pids = ProgmanPids(root_->filePath(QStringLiteral("run")));
+    const QList<qint64> pids = started_->All();
     QCOMPARE(pids.size(), 1);
+    QVERIFY(started_->IsRunning(pids.first()));
     QCOMPARE(::getsid(pids.first()), pids.first());
     for (int fd = 0; fd <= 2; ++fd) {
         QCOMPARE(
@@ -562,9 +553,9 @@ void TestProgman::retryIsBoundedWhenTheProgramNeverAnswers()
     script.write("#!/bin/sh\necho started >> \"$0.log\"\n");
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    TDdeClientConv::SetStartWait(500);
+    const platform::ScopedDdeStartWait shortWait(500);
 
-    platform::SetLibrarySearchDirs({fake});
+    search_.emplace(QStringList{fake});
     QElapsedTimer clock;
     clock.start();
     TDdeClientConv conv;
@@ -576,10 +567,10 @@ void TestProgman::retryIsBoundedWhenTheProgramNeverAnswers()
     QCOMPARE(log.readAll(), QByteArray("started\n"));  // started once, not again and again
     QVERIFY(!conv.ExecuteMacro(Command("[CreateGroup(TOCALIS,TOCALIS)]"), false));
 
-    platform::SetLibrarySearchDirs({root_->filePath(QStringLiteral("home"))});
+    search_.emplace(QStringList{root_->filePath(QStringLiteral("home"))});
     QVERIFY(QDir::setCurrent(QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR)));  // never searched
     QVERIFY(!conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
-    QVERIFY(ProgmanPids(root_->filePath(QStringLiteral("run"))).isEmpty());
+    QCOMPARE(started_->All().size(), 1);  // only the one that never answered
 }
 
 void TestProgman::standsDownWhenAnotherServerAnswers()
@@ -662,7 +653,7 @@ void TestProgman::noCommandIsLostAtTheIdleExit()
         " \"$@\"\n");
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    platform::SetLibrarySearchDirs({fast});
+    search_.emplace(QStringList{fast});
 
     QRandomGenerator random(20240613);
     QStringList lost;

@@ -113,13 +113,12 @@ private slots:
             platform::FreeLibrary(h);
         held_.clear();
         QCOMPARE(platform::LoadedLibraryCount(), 0);
-        platform::SetLibrarySearchDirs({});
         QDir::setCurrent(originalCwd_);
     }
 
     void bareNameIsFoundInSearchDir()
     {
-        platform::SetLibrarySearchDirs(fakeDirs({"zerodevs"}));
+        const platform::ScopedLibrarySearchDirs search(fakeDirs({"zerodevs"}));
         const HINSTANCE h = load("mmsystem");
         QVERIFY2(h >= 32, qPrintable(QString::number(h)));
         QCOMPARE(platform::LoadedLibraryCount(), 1);
@@ -128,7 +127,7 @@ private slots:
 
     void sameLibraryTwiceSharesHandleAndCount()
     {
-        platform::SetLibrarySearchDirs(fakeDirs({"recording"}));
+        const platform::ScopedLibrarySearchDirs search(fakeDirs({"recording"}));
         const HINSTANCE first = load("mmsystem");
         const HINSTANCE second = load(fakeLib("recording"));  // the same file by its path
         QVERIFY(first >= 32);
@@ -189,7 +188,7 @@ private slots:
         QFETCH(QStringList, dirs);
         QFETCH(QString, name);
         QFETCH(int, expected);
-        platform::SetLibrarySearchDirs(dirs);
+        const platform::ScopedLibrarySearchDirs search(dirs);
         QCOMPARE(int(load(name)), expected);
         QCOMPARE(platform::LoadedLibraryCount(), 0);
     }
@@ -211,7 +210,7 @@ private slots:
         QVERIFY(QFile::copy(fakeLib("recording"), cwd.filePath("mmsystem.so")));
         QVERIFY(QFile::copy(fakeLib("recording"), cwd.filePath("sub/mmsystem.so")));
         QVERIFY(QDir::setCurrent(cwd.path()));
-        platform::SetLibrarySearchDirs(dirs);
+        const platform::ScopedLibrarySearchDirs search(dirs);
         QCOMPARE(int(load("mmsystem")), 2);
         QCOMPARE(int(load("mmsystem.so")), 2);
     }
@@ -237,7 +236,7 @@ private slots:
         QFETCH(bool, askedAsPath);
         QTemporaryDir dir;
         QVERIFY(QFile::copy(fakeLib("recording"), dir.filePath(onDisk)));
-        platform::SetLibrarySearchDirs({dir.path()});
+        const platform::ScopedLibrarySearchDirs search({dir.path()});
         const HINSTANCE h = load(askedAsPath ? dir.filePath(asked) : asked);
         QVERIFY2(h >= 32, qPrintable(QString::number(h)));
         QCOMPARE(variantOf(h), QStringLiteral("recording"));
@@ -256,7 +255,7 @@ private slots:
     {
         QFETCH(QStringList, dirs);
         QFETCH(QString, found);
-        platform::SetLibrarySearchDirs(dirs);
+        const platform::ScopedLibrarySearchDirs search(dirs);
         const HINSTANCE h = load("mmsystem");
         QVERIFY(h >= 32);
         QCOMPARE(variantOf(h), found);
@@ -272,6 +271,13 @@ private slots:
         platform::SetLibrarySearchDirs({"/a", "/b"});
         QCOMPARE(platform::LibrarySearchDirs(), (QStringList{"/a", "/b"}));
         platform::SetLibrarySearchDirs({});
+        QCOMPARE(platform::LibrarySearchDirs(), defaults);
+        {
+            const platform::ScopedLibrarySearchDirs search({"/c"});
+            QCOMPARE(platform::LibrarySearchDirs(), QStringList{"/c"});
+        }
+        // The guard puts back the default itself, not a copy of the list it gave.
+        QCOMPARE(platform::ReplacedLibrarySearchDirs(), QStringList{});
         QCOMPARE(platform::LibrarySearchDirs(), defaults);
     }
 
@@ -374,7 +380,7 @@ private slots:
         }
 
         // Passed over as if it were not there: the next directory's library is taken.
-        platform::SetLibrarySearchDirs({searched, fakeDir("zerodevs")});
+        const platform::ScopedLibrarySearchDirs search({searched, fakeDir("zerodevs")});
         const HINSTANCE h = load("mmsystem");
         QVERIFY(h >= 32);
         QCOMPARE(variantOf(h), found ? QStringLiteral("recording") : QStringLiteral("zerodevs"));
@@ -426,7 +432,7 @@ private slots:
         struct stat was {};
         ::stat(QFile::encodeName(user + "/PROGMAN").constData(), &was);
 
-        platform::SetLibrarySearchDirs({source});
+        const platform::ScopedLibrarySearchDirs search({source});
         QCOMPARE(platform::InstallPlatform(), installs);
         if (!installs) {
             QCOMPARE(platform::LibrarySearchDirs(), QStringList{source});  // left as it was

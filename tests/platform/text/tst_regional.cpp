@@ -21,6 +21,7 @@ private slots:
     void firstUseReadsTheLocale();
     void defaults();
     void setRegionalReplaces();
+    void guardsPutBackWhatWasInForce();
     void readFromLocale_data();
     void readFromLocale();
 };
@@ -58,6 +59,27 @@ void TstRegional::setRegionalReplaces()
     QCOMPARE(Regional().TimeSeparator, QChar(u':'));
     QCOMPARE(Regional().DecimalSeparator, QChar(u'.'));
     QCOMPARE(Regional().LongTimeFormat, QStringLiteral("hh:mm:ss"));
+}
+
+void TstRegional::guardsPutBackWhatWasInForce()
+{
+    const auto separator = [](QChar c) {
+        RegionalSettings s;
+        s.TimeSeparator = c;
+        return s;
+    };
+    SetRegional(separator(u'a'));
+    {
+        const ScopedRegional outer(separator(u'b'));
+        QCOMPARE(Regional().TimeSeparator, QChar(u'b'));
+        {
+            const ScopedRegional inner(separator(u'c'));
+            QCOMPARE(Regional().TimeSeparator, QChar(u'c'));
+        }
+        QCOMPARE(Regional().TimeSeparator, QChar(u'b'));
+    }
+    QCOMPARE(Regional().TimeSeparator, QChar(u'a'));
+    SetRegional(RegionalSettings{});
 }
 
 void TstRegional::readFromLocale_data()

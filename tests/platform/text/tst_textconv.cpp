@@ -18,12 +18,12 @@ using namespace platform;
 
 namespace {
 
-void SetSeparators(QChar time, QChar decimal)
+RegionalSettings Separators(QChar time, QChar decimal)
 {
     RegionalSettings settings;
     settings.TimeSeparator = time;
     settings.DecimalSeparator = decimal;
-    SetRegional(settings);
+    return settings;
 }
 
 }  // namespace
@@ -32,8 +32,6 @@ class TstTextConv : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { SetSeparators(u':', u'.'); }
-
     void strToTime_data();
     void strToTime();
     void strToTimeRefuses_data();
@@ -43,6 +41,10 @@ private slots:
     void floatToStr();
     void floatToStrNotFinite();
     void floatToStrIgnoresTheCLocale();
+
+private:
+    // Rows that name no separator get these.
+    const ScopedRegional standard_{Separators(u':', u'.')};
 };
 
 void TstTextConv::strToTime_data()
@@ -69,7 +71,7 @@ void TstTextConv::strToTime()
     QFETCH(QChar, separator);
     QFETCH(QString, text);
     QFETCH(int, seconds);
-    SetSeparators(separator, u'.');
+    const ScopedRegional inForce(Separators(separator, u'.'));
     QCOMPARE(StrToTime(text), seconds / 86400.0);
 }
 
@@ -104,7 +106,7 @@ void TstTextConv::strToTimeRefuses()
 {
     QFETCH(QChar, separator);
     QFETCH(QString, text);
-    SetSeparators(separator, u'.');
+    const ScopedRegional inForce(Separators(separator, u'.'));
     try {
         StrToTime(text);
         QFAIL("no error");
@@ -168,7 +170,7 @@ void TstTextConv::floatToStr()
     QFETCH(QChar, separator);
     QFETCH(double, value);
     QFETCH(QString, expected);
-    SetSeparators(u':', separator);
+    const ScopedRegional inForce(Separators(u':', separator));
     QCOMPARE(FloatToStr(value), expected);
 }
 

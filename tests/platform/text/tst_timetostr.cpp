@@ -40,7 +40,7 @@ void TstTimeToStr::formats()
     QFETCH(QString, expected);
     RegionalSettings settings;
     settings.LongTimeFormat = format;
-    SetRegional(settings);
+    const ScopedRegional inForce(settings);
     QCOMPARE(TimeToStr(EncodeTime(h, m, s, 0)), expected);
 }
 

@@ -202,12 +202,11 @@ private slots:
     void beepWithoutSinkRingsTheBell()
     {
         int bells = 0;
-        platform::SetBellHook([&] { ++bells; });
+        const platform::ScopedBellHook bell([&] { ++bells; });
         platform::MessageBeep(0);
         platform::MessageBeep(0);
         QCOMPARE(bells, 2);
         platform::ClearBeeps();  // no sink: nothing to clear, no crash
-        platform::SetBellHook({});
     }
 };
 
