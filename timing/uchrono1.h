@@ -159,4 +159,3 @@ private:
 // Components made in the scope put their probe off (tests).
 using ScopedSondeDifferee =
     platform::ScopedSeam<&Tchrono1::SondeDifferee, &Tchrono1::DiffereLaSonde>;
-
