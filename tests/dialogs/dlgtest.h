@@ -8,6 +8,7 @@
 #include "platform/sound/library.h"
 #include "platform/time/regional.h"
 #include "tests/support/modals.h"
+#include "tests/support/platformenv.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,49 +29,11 @@ namespace dialog_tests {
 // The result ShowModal gives when the action inside the loop left the dialog open.
 inline constexpr int kLeftOpen = -77;
 
-struct Launch {
-    QString program;
-    QStringList args;
-};
+using testing_support::Launch;
 
 // Installed for the lifetime of the object.
-class DialogTestEnv {
+class DialogTestEnv : public testing_support::PlatformEnv {
 public:
-    DialogTestEnv()
-    {
-        platform::RegionalSettings regional;
-        regional.TimeSeparator = u':';
-        platform::SetRegional(regional);
-        platform::InstallFontSubstitutes();
-        // Only a stand-in viewer here, and no multimedia library: no sound card.
-        QFile viewer(dir.filePath(QStringLiteral("WINHELP")));
-        if (viewer.open(QIODevice::WriteOnly)) {
-            viewer.write("#!/bin/sh\nexit 0\n");
-            viewer.close();
-            viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        platform::SetLibrarySearchDirs({dir.path()});
-        platform::SetProgramLauncher([this](const QString& program, const QStringList& args) {
-            launches.push_back({program, args});
-            return true;
-        });
-        platform::SetMessageBoxHook([this](const platform::MessageBoxRecord& box) {
-            boxGuard.Seen(box.caption, box.text);
-            boxes.push_back(box);
-            if (onBox)
-                onBox(box);
-            return static_cast<int>(platform::mrOk);
-        });
-    }
-    ~DialogTestEnv()
-    {
-        platform::SetMessageBoxHook({});
-        platform::SetProgramLauncher({});
-        platform::SetLibrarySearchDirs({});
-    }
-    DialogTestEnv(const DialogTestEnv&) = delete;
-    DialogTestEnv& operator=(const DialogTestEnv&) = delete;
-
     void Clear()
     {
         boxes.clear();
@@ -78,12 +41,6 @@ public:
         onBox = nullptr;
         boxGuard.Reset();
     }
-
-    QTemporaryDir dir;
-    std::vector<platform::MessageBoxRecord> boxes;
-    std::vector<Launch> launches;
-    std::function<void(const platform::MessageBoxRecord&)> onBox;
-    testing_support::RepeatGuard boxGuard;
 };
 
 // Shows `dialog` modally through `showModal` and runs `action` inside its loop, once it is

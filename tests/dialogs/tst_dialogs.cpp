@@ -487,7 +487,7 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(platform::Application().HelpFile(), "TocaliHp.hlp");
         QCOMPARE(int(env->launches.size()), 1);
-        QCOMPARE(env->launches[0].program, env->dir.filePath(QStringLiteral("WINHELP")));
+        QCOMPARE(env->launches[0].program, env->platformDir.filePath(QStringLiteral("WINHELP")));
         QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", context}));
         QVERIFY(env->boxes.empty());
     }
