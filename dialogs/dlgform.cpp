@@ -91,7 +91,12 @@ void OnDialogShown(QWidget* form, QShowEvent* event, const std::function<void()>
 {
     if (event->spontaneous())
         return;
-    CenterOnScreen(form);
+    // A Wayland client cannot place itself on the screen: the compositor centres the dialog
+    // over its parent.
+    if (platform::CompositorPlacesWindows())
+        platform::CentreOnParent(form);
+    else
+        CenterOnScreen(form);
     platform::Silently(activate);
     if (active)
         active->setFocus(Qt::ActiveWindowFocusReason);

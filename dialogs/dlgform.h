@@ -46,7 +46,8 @@ void SetRadioChecked(QRadioButton* button, bool checked);
 // a single line, taller for a wrapped one. It never shrinks below its given size.
 void FitLabel(QLabel* label);
 
-// The showing of a dialog: centred, its activation step run silently (an error in it is
+// The showing of a dialog: centred (on the screen; on Wayland, by the compositor over its
+// parent), its activation step run silently (an error in it is
 // dropped), and `active` given the focus. Called from showEvent; a spontaneous show (the
 // window system restoring the window) is not a new showing.
 void OnDialogShown(QWidget* form, QShowEvent* event, const std::function<void()>& activate,

@@ -3,6 +3,7 @@
 #include "mainwin/sdimain.h"
 
 #include "platform/gui/application.h"
+#include "platform/gui/decoration.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/placement.h"
 #include "platform/time/timevalue.h"
@@ -27,6 +28,21 @@ void SetFontPoints(QWidget* widget, int points)
     platform::SetPointSize(font, points);
     if (font != widget->font())
         widget->setFont(font);
+}
+
+// A Wayland compositor gives a maximised or full-screen window a size that it must take
+// exactly, or the connection is closed; Qt bounds that size by the window's limits before
+// the window hears of its new state. So the height has no limits there: a maximised window
+// keeps the compositor's size (the controls are placed for the proportion), any other is
+// corrected after each resize.
+void ResizeOnWayland(QWidget* window, bool maximised, int w, int h)
+{
+    if (window->minimumHeight() != 0 || window->maximumHeight() != QWIDGETSIZE_MAX) {
+        window->setMinimumHeight(0);
+        window->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    if (!maximised)
+        window->resize(std::max(0, w), h);
 }
 
 }  // namespace
@@ -72,6 +88,9 @@ void TSDIAppForm::resizeEvent(QResizeEvent* event)
 void TSDIAppForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The caption tells the time: on Wayland the title bar shows it with the next frame only.
+    if (event->type() == QEvent::WindowTitleChange)
+        platform::ShowNewTitle(this);
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (Maximised())
@@ -147,6 +166,10 @@ void TSDIAppForm::ResizeOuter(int W, int H)
 {
     const QSize extra = frameGeometry().size() - geometry().size();
     const int h = std::max(0, H - extra.height());
+    if (platform::CompositorPlacesWindows()) {
+        ResizeOnWayland(this, Maximised(), W - extra.width(), h);
+        return;
+    }
     // A window resized in code is no longer maximised, and forgets the size it came from.
     // Maximised, it asks its height of the window manager through its limits alone.
     QWindow* handle = windowHandle();

@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils attr strace
   openbox libx11-dev libxtst-dev x11-utils xdotool
   libxdamage-dev libxcb1-dev
+  qt6-wayland weston
   dbus-daemon
 )
 

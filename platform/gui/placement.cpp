@@ -1,6 +1,7 @@
 #include "platform/gui/placement.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -70,6 +71,11 @@ private:
 
 }  // namespace
 
+bool CompositorPlacesWindows()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QPoint PlaceInside(const QRect& frame, const QRect& area)
 {
     const auto axis = [](int start, int length, int areaStart, int areaLength) {
@@ -83,7 +89,8 @@ QPoint PlaceInside(const QRect& frame, const QRect& area)
 
 void KeepOnScreen(QWidget* window)
 {
-    if (!window)
+    // A position asked of the compositor is ignored, and the screen a window is on unknown.
+    if (!window || CompositorPlacesWindows())
         return;
     QWindow* handle = window->windowHandle();
     if (!handle || handle->isExposed()) {
@@ -105,6 +112,19 @@ void CentreOnScreen(QWidget* window)
         window->move(frame.topLeft());
     }
     KeepOnScreen(window);
+}
+
+void CentreOnParent(QWidget* window)
+{
+    if (!window)
+        return;
+    QWidget* parent =
+        window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    QWindow* handle = window->windowHandle();
+    if (!handle || !parent || parent == window || !parent->windowHandle())
+        return;
+    if (handle->transientParent() != parent->windowHandle())
+        handle->setTransientParent(parent->windowHandle());
 }
 
 QPoint CascadeOffset(int instance)

@@ -64,6 +64,15 @@ Name TakeName(const QString& socketPath)
     }
 }
 
+// The pictures the build drew, carried in our resources.
+QByteArray MenuIcon(const QString& icon, int size)
+{
+    const QString base = icon == u"tocalis-winhelp" ? QStringLiteral("winhelp") : icon;
+    QFile file(QStringLiteral(":/menu/icons/%1%2.png")
+                   .arg(base, size == 32 ? QString() : QStringLiteral("-%1").arg(size)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -113,9 +122,9 @@ int main(int argc, char** argv)
     }
 
     // Menu entries outlive the medium and the build: they name the installed viewer only.
-    progman::MenuStore store(progman::DefaultMenuDirs(), progman::TranslateDosPath, [] {
-        return platform::FindInstalledPlatformProgram(QStringLiteral("WINHELP"));
-    });
+    progman::MenuStore store(
+        progman::DefaultMenuDirs(), progman::TranslateDosPath,
+        [] { return platform::FindInstalledPlatformProgram(QStringLiteral("WINHELP")); }, MenuIcon);
     progman::ProgmanServer server(store, static_cast<int>(idleSeconds * 1000));
     QObject::connect(&server, &progman::ProgmanServer::idle, &app, &QCoreApplication::quit);
     if (!server.Listen(path)) {

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -60,14 +60,33 @@ QString Title(const QString& text)
     return title.trimmed();
 }
 
-bool WriteFile(const QString& path, const QString& text)
+const QStringList kApplications{QStringLiteral("applications")};
+const QStringList kDirectories{QStringLiteral("desktop-directories")};
+const QStringList kMenus{QStringLiteral("menus")};
+const QString kMerged = QStringLiteral("applications-merged");
+// The icons we carry into the user's theme; any other is the theme's own.
+const QStringList kOurIcons{QStringLiteral("tocalis"), QStringLiteral("tocalis-winhelp")};
+
+QStringList IconDir(int size)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return {QStringLiteral("icons"), QStringLiteral("hicolor"), QStringLiteral("%1x%1").arg(size),
+            QStringLiteral("apps")};
+}
+
+bool PlainPrefix(const QString& prefix)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,63}$"));
+    return plain.match(prefix).hasMatch();
+}
+
+// The Icon value of one of our entries, as it was written.
+QString IconOf(const QByteArray& entry)
+{
+    for (const QByteArray& line : entry.split('\n')) {
+        if (line.startsWith("Icon="))
+            return QString::fromUtf8(line.mid(5));
+    }
+    return {};
 }
 
 }  // namespace
@@ -76,8 +95,8 @@ MenuDirs DefaultMenuDirs()
 {
     const QString data = XdgDir("XDG_DATA_HOME", QStringLiteral("/.local/share"));
     const QString config = XdgDir("XDG_CONFIG_HOME", QStringLiteral("/.config"));
-    return {data + QStringLiteral("/applications"), data + QStringLiteral("/desktop-directories"),
-            config + QStringLiteral("/menus/applications-merged")};
+    const QString prefix = qEnvironmentVariable("XDG_MENU_PREFIX");
+    return {data, config, PlainPrefix(prefix) ? prefix : QString()};
 }
 
 namespace {
@@ -165,19 +184,41 @@ QString ExecValue(const QStringList& argv)
     return EscapeValue(quoted.join(u' '));
 }
 
-MenuStore::MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer)
-    : dirs_(std::move(dirs)), translate_(std::move(translate)), helpViewer_(std::move(helpViewer))
+QString ItemIcon(const QString& program)
+{
+    const QFileInfo info(program);
+    if (info.suffix().compare(u"hlp", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("tocalis-winhelp");
+    if (info.fileName().compare(u"TOCALIS.EXE", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("tocalis");
+    return QStringLiteral("application-x-executable");
+}
+
+MenuStore::MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer,
+                     IconSource icons)
+    : dirs_(std::move(dirs)),
+      data_(dirs_.dataHome),
+      config_(dirs_.configHome),
+      translate_(std::move(translate)),
+      helpViewer_(std::move(helpViewer)),
+      icons_(std::move(icons))
 {
 }
 
-QString MenuStore::DirectoryFile(const QString& slug) const
+bool MenuStore::HasGroup(const QString& slug) const
 {
-    return dirs_.directories + u'/' + kPrefix + slug + QStringLiteral(".directory");
+    return data_.IsFile(kDirectories, kPrefix + slug + QStringLiteral(".directory"));
 }
 
-QString MenuStore::MenuFile(const QString& slug) const
+QStringList MenuStore::MenuDirsOf(const QString& slug) const
 {
-    return dirs_.menus + u'/' + kPrefix + slug + QStringLiteral(".menu");
+    QStringList found{dirs_.menuPrefix + kMerged};
+    const QString file = kPrefix + slug + QStringLiteral(".menu");
+    for (const QString& dir : config_.List(kMenus, QString(), kMerged, true)) {
+        if (!found.contains(dir) && config_.IsFile(kMenus + QStringList{dir}, file))
+            found << dir;
+    }
+    return found;
 }
 
 bool MenuStore::CreateGroup(const QString& name)
@@ -188,7 +229,8 @@ bool MenuStore::CreateGroup(const QString& name)
     const QString slug = Slug(title);
     const QString entry =
         QStringLiteral("[Desktop Entry]\nType=Directory\nName=") + EscapeValue(title) + u'\n';
-    if (!WriteFile(DirectoryFile(slug), entry) || !WriteMenu(slug))
+    if (!data_.Write(kDirectories, kPrefix + slug + QStringLiteral(".directory"), entry.toUtf8()) ||
+        !WriteMenu(slug))
         return false;
     current_ = slug;
     return true;
@@ -197,7 +239,7 @@ bool MenuStore::CreateGroup(const QString& name)
 bool MenuStore::ShowGroup(const QString& name)
 {
     const QString slug = Slug(Title(name));
-    if (!QFileInfo::exists(DirectoryFile(slug)))
+    if (!HasGroup(slug))
         return false;
     current_ = slug;
     return true;
@@ -211,21 +253,24 @@ bool MenuStore::DeleteGroup(const QString& name)
     if (title.isEmpty())
         return false;
     const QString slug = Slug(title);
-    const QDir apps(dirs_.applications);
+    bool gone = data_.Seen(kApplications) && config_.Seen(kMenus);
     for (const QString& item :
-         apps.entryList({kPrefix + slug + QStringLiteral("_*.desktop")}, QDir::Files)) {
-        QFile::remove(apps.filePath(item));
-    }
-    QFile::remove(MenuFile(slug));
-    QFile::remove(DirectoryFile(slug));
+         data_.List(kApplications, kPrefix + slug + u'_', QStringLiteral(".desktop")))
+        gone &= data_.Remove(kApplications, item);
+    // Every desktop's menu, also one the user no longer runs: nothing stays behind.
+    for (const QString& dir : config_.List(kMenus, QString(), kMerged, true))
+        gone &= config_.Remove(kMenus + QStringList{dir}, kPrefix + slug + QStringLiteral(".menu"));
+    gone &= config_.Remove(kMenus + QStringList{dirs_.menuPrefix + kMerged},
+                           kPrefix + slug + QStringLiteral(".menu"));
+    gone &= data_.Remove(kDirectories, kPrefix + slug + QStringLiteral(".directory"));
     if (current_ == slug)
         current_.clear();
-    return !QFileInfo::exists(DirectoryFile(slug)) && !QFileInfo::exists(MenuFile(slug));
+    return RemoveUnusedIcons() && gone;
 }
 
 bool MenuStore::AddItem(const QString& commandLine, const QString& title, const QString& defaultDir)
 {
-    if (current_.isEmpty() || !QFileInfo::exists(DirectoryFile(current_)))
+    if (current_.isEmpty() || !HasGroup(current_))
         return false;
     // A control character in a path or command line is refused, not turned into a blank:
     // the entry would run another file than the one named.
@@ -255,23 +300,54 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
         argv.prepend(viewer);
     }
     argv += words;
+    // A picture that cannot be put in the theme costs the entry its picture, not its place.
+    QString icon = ItemIcon(program);
+    if (!InstallIcon(icon))
+        icon = ItemIcon(QString());
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
                           EscapeValue(name) + QStringLiteral("\nExec=") + ExecValue(argv) +
                           QStringLiteral("\nPath=") + EscapeValue(folder) +
-                          QStringLiteral("\nTerminal=false\n");
-    const QString file = dirs_.applications + u'/' + kPrefix + current_ + u'_' + Slug(name) +
-                         QStringLiteral(".desktop");
-    return WriteFile(file, entry) && WriteMenu(current_);
+                          QStringLiteral("\nIcon=") + icon + QStringLiteral("\nTerminal=false\n");
+    const QString file = kPrefix + current_ + u'_' + Slug(name) + QStringLiteral(".desktop");
+    return data_.Write(kApplications, file, entry.toUtf8()) && WriteMenu(current_);
+}
+
+bool MenuStore::InstallIcon(const QString& icon) const
+{
+    if (!kOurIcons.contains(icon))
+        return true;
+    for (const int size : kIconSizes) {
+        const QByteArray png = icons_ ? icons_(icon, size) : QByteArray();
+        if (png.isEmpty() || !data_.Write(IconDir(size), icon + QStringLiteral(".png"), png))
+            return false;
+    }
+    return true;
+}
+
+bool MenuStore::RemoveUnusedIcons() const
+{
+    QStringList used;
+    for (const QString& entry : data_.List(kApplications, kPrefix, QStringLiteral(".desktop")))
+        used << IconOf(data_.Read(kApplications, entry));
+    bool gone = true;
+    for (const QString& icon : kOurIcons) {
+        if (used.contains(icon))
+            continue;
+        // Behind a link or in another's directory there is no picture of ours: we never
+        // write there.
+        for (const int size : kIconSizes) {
+            if (data_.Seen(IconDir(size)))
+                gone &= data_.Remove(IconDir(size), icon + QStringLiteral(".png"));
+        }
+    }
+    return gone;
 }
 
 bool MenuStore::WriteMenu(const QString& slug) const
 {
     const QString id = kPrefix + slug;
     QString items;
-    const QStringList files =
-        QDir(dirs_.applications)
-            .entryList({id + QStringLiteral("_*.desktop")}, QDir::Files, QDir::Name);
-    for (const QString& file : files)
+    for (const QString& file : data_.List(kApplications, id + u'_', QStringLiteral(".desktop")))
         items += QStringLiteral("      <Filename>%1</Filename>\n").arg(file.toHtmlEscaped());
     const QString menu = QStringLiteral(
                              "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
@@ -285,7 +361,11 @@ bool MenuStore::WriteMenu(const QString& slug) const
                              "  </Menu>\n"
                              "</Menu>\n")
                              .arg(id.toHtmlEscaped(), items);
-    return WriteFile(MenuFile(slug), menu);
+    bool written = true;
+    for (const QString& dir : MenuDirsOf(slug))
+        written &=
+            config_.Write(kMenus + QStringList{dir}, id + QStringLiteral(".menu"), menu.toUtf8());
+    return written;
 }
 
 }  // namespace progman

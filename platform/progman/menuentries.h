@@ -1,10 +1,16 @@
 // Program Manager's groups and items as freedesktop menu entries:
 //   $XDG_DATA_HOME/desktop-directories/tocalis-<group>.directory     the group's title
-//   $XDG_CONFIG_HOME/menus/applications-merged/tocalis-<group>.menu  the submenu
+//   $XDG_CONFIG_HOME/menus/<prefix>applications-merged/tocalis-<group>.menu  the submenu
 //   $XDG_DATA_HOME/applications/tocalis-<group>_<item>.desktop       one per item
+//   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/apps/<icon>.png             the items' pictures
 // <group> and <item> are slugs ([a-z0-9-] only), so no name can lead outside those
 // directories, and "_" cannot occur in a group slug, so a group's items are found by prefix.
+// <prefix> is $XDG_MENU_PREFIX, the running desktop's menu ("gnome-" reads
+// gnome-applications-merged). A submenu already kept for another desktop is kept in step,
+// and the uninstall takes it away from every desktop's directory.
 #pragma once
+
+#include "platform/progman/menufiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,12 +20,14 @@
 namespace progman {
 
 struct MenuDirs {
-    QString applications;  // desktop entries
-    QString directories;   // directory entries
-    QString menus;         // merged menu files
+    QString dataHome;    // entries, directory entries, icons
+    QString configHome;  // menu files
+    QString menuPrefix;  // "" or a plain name such as "gnome-"
 };
 
-// From XDG_DATA_HOME and XDG_CONFIG_HOME, with their defaults under the home directory.
+// From XDG_DATA_HOME, XDG_CONFIG_HOME (with their defaults under the home directory) and
+// XDG_MENU_PREFIX; a prefix that is not a plain name ([A-Za-z0-9_.-], no leading dot) is
+// ignored, so that it cannot lead outside the menus directory.
 MenuDirs DefaultMenuDirs();
 
 // A DOS path ("C:\TOCALIS\TOCALIS.EXE") as a Linux path, through the drive table as its
@@ -42,15 +50,27 @@ QString ExecValue(const QStringList& argv);
 // The help viewer that items for help files run, asked for each item; empty when none.
 using ViewerFinder = std::function<QString()>;
 
+// The PNG picture of a theme icon we carry ("tocalis", "tocalis-winhelp") at size x size;
+// empty when there is none.
+using IconSource = std::function<QByteArray(const QString& icon, int size)>;
+inline constexpr int kIconSizes[] = {32, 64, 128};
+
+// The icon an item shows: the viewer's for a help file, the program's own for TOCALIS,
+// the theme's generic program picture for anything else, and where ours cannot be put in
+// the user's theme.
+QString ItemIcon(const QString& program);
+
 // Titles lose their control characters and bidirectional marks. A command line, default
 // directory or path holding a control character is refused.
 class MenuStore {
 public:
-    MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer);
+    MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer,
+              IconSource icons = {});
 
     bool CreateGroup(const QString& name);
     bool ShowGroup(const QString& name);  // makes an existing group current
-    // True when the group is gone, also when it was never there.
+    // True when the group is gone, also when it was never there; the icons that no entry
+    // of ours shows any more go with it.
     bool DeleteGroup(const QString& name);
     // Adds to the current group (the last one created or shown). `defaultDir`, a DOS path,
     // overrides the working directory, the command's folder otherwise.
@@ -59,13 +79,19 @@ public:
     QString CurrentGroup() const { return current_; }
 
 private:
-    QString DirectoryFile(const QString& slug) const;
-    QString MenuFile(const QString& slug) const;
+    bool HasGroup(const QString& slug) const;
+    // The menus directories that hold the group's menu file, and the running desktop's.
+    QStringList MenuDirsOf(const QString& slug) const;
     bool WriteMenu(const QString& slug) const;
+    bool InstallIcon(const QString& icon) const;
+    bool RemoveUnusedIcons() const;
 
     MenuDirs dirs_;
+    MenuTree data_;
+    MenuTree config_;
     PathTranslator translate_;
     ViewerFinder helpViewer_;
+    IconSource icons_;
     QString current_;  // slug of the current group
 };
 

@@ -2,6 +2,7 @@
 //   <dir>/bitmaps/BITMAP_1.png .. BITMAP_7.png   speed-button glyphs, 32 x 16
 //   <dir>/icons/tocalis.png, tocalis-64.png, tocalis-128.png   the program icon
 //   <dir>/icons/install.png, install-64.png, install-128.png   INSTALL's icon
+//   <dir>/icons/winhelp.png, winhelp-64.png, winhelp-128.png   the help viewer's icon
 //   <dir>/art/about.png   the about box picture, 203 x 195, 256 colours
 // Usage: genart <dir> [--sheet <file>]
 // --sheet also writes an enlarged contact sheet of everything on button grey, for looking
@@ -89,6 +90,9 @@ int main(int argc, char** argv)
     ok &= save(icons[3], dir + "/icons/install.png");
     ok &= save(icons[4], dir + "/icons/install-64.png");
     ok &= save(icons[5], dir + "/icons/install-128.png");
+    ok &= save(art::helpIcon(32), dir + "/icons/winhelp.png");
+    ok &= save(art::helpIcon(64), dir + "/icons/winhelp-64.png");
+    ok &= save(art::helpIcon(128), dir + "/icons/winhelp-128.png");
     const QImage about = art::aboutPicture();
     ok &= save(about, dir + "/art/about.png");
     if (argc == 4)

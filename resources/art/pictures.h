@@ -16,6 +16,9 @@ QImage programIcon(int size);
 // INSTALL's program icon, the installation disk, size x size (drawn on a 32 grid).
 QImage installIcon(int size);
 
+// The help viewer's icon, an open book with a question mark, size x size (on a 32 grid).
+QImage helpIcon(int size);
+
 // The about box picture: 203 x 195, indexed to at most 256 colours.
 QImage aboutPicture();
 

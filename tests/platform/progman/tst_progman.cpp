@@ -325,7 +325,7 @@ void TestProgman::hostileCommandLineStaysInItsEntry()
     QStringList names;
     for (const auto& key : keys)
         names << key.first;
-    QCOMPARE(names, (QStringList{"Type", "Name", "Exec", "Path", "Terminal"}));
+    QCOMPARE(names, (QStringList{"Type", "Name", "Exec", "Path", "Icon", "Terminal"}));
     QCOMPARE(testing::Value(keys, QStringLiteral("Terminal")), QStringLiteral("false"));
     QVERIFY(!testing::Value(keys, QStringLiteral("Name")).contains(u'\n'));
 
@@ -452,8 +452,10 @@ void TestProgman::hostileGroupNameStaysInMenuDirectories()
     QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"../../../y\",,0)]", true));
     QVERIFY(Send("[CreateGroup(\"/etc/passwd\",\"/etc/passwd\")]", true));
 
-    const QStringList allowed{Apps(), root_->filePath(QStringLiteral("data/desktop-directories")),
-                              root_->filePath(QStringLiteral("config/menus/applications-merged"))};
+    QStringList allowed{Apps(), root_->filePath(QStringLiteral("data/desktop-directories")),
+                        root_->filePath(QStringLiteral("config/menus/applications-merged"))};
+    for (const int size : {32, 64, 128})
+        allowed << root_->filePath(QStringLiteral("data/icons/hicolor/%1x%1/apps").arg(size));
     int written = 0;
     QDirIterator it(root_->path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -465,14 +467,15 @@ void TestProgman::hostileGroupNameStaysInMenuDirectories()
             dir.startsWith(Home()))
             continue;
         QVERIFY2(allowed.contains(dir), qPrintable(info.filePath()));
-        QVERIFY2(info.fileName().startsWith(QStringLiteral("tocalis-")),
+        QVERIFY2(info.fileName().startsWith(QStringLiteral("tocalis-")) ||
+                     info.fileName() == u"tocalis.png",
                  qPrintable(info.filePath()));
-        QCOMPARE(
-            testing::ValidateDesktopFile(info.filePath()).isEmpty() || info.suffix() == u"menu",
-            true);
+        QCOMPARE(testing::ValidateDesktopFile(info.filePath()).isEmpty() ||
+                     info.suffix() == u"menu" || info.suffix() == u"png",
+                 true);
         ++written;
     }
-    QCOMPARE(written, 5);  // two directory entries, two menus, one item
+    QCOMPARE(written, 8);  // two directory entries, two menus, one item, its icon in 3 sizes
     QVERIFY(!QFileInfo::exists(root_->filePath(QStringLiteral("x"))));
 
     QVERIFY(Send("[DeleteGroup(../../x)]", true));

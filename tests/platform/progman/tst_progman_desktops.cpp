@@ -1,0 +1,370 @@
+// PROGMAN's menu group as real desktops read it: the menu of the running desktop (its
+// XDG_MENU_PREFIX), the programs' pictures in the user's icon theme, and a user's tree that
+// may hold links and other users' directories. PROGMAN runs for real in temporary XDG
+// directories, driven through the DDE client.
+#include "desktopentry.h"
+#include "platform/dde/ddeclient.h"
+#include "platform/dde/ddewire.h"
+#include "platform/sound/library.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::TDdeClientConv;
+
+namespace {
+
+const QString kProgman = QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR "/PROGMAN");
+const QString kWinhelp = QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR "/WINHELP");
+const QString kMerged = QStringLiteral("applications-merged");
+
+bool Send(const QByteArray& macro)
+{
+    TDdeClientConv conv;
+    return conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")) &&
+           conv.ExecuteMacro(macro + "\r\n" + QByteArray(1, '\0'), true);
+}
+
+bool Install()
+{
+    return Send("[CreateGroup(TOCALIS,TOCALIS)]") &&
+           Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]") &&
+           Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]");
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool Put(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace
+
+class TestProgmanDesktops : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void entriesShowTheProgramsPictures();
+    void iconStaysWhileAnotherGroupShowsIt();
+    void menuGoesWhereTheDesktopReadsIt_data();
+    void menuGoesWhereTheDesktopReadsIt();
+    void switchingDesktopsKeepsEveryMenuInStep();
+    void linkOnTheWayIsNeverFollowed_data();
+    void linkOnTheWayIsNeverFollowed();
+    void directoryOthersControlIsNotUsed_data();
+    void directoryOthersControlIsNotUsed();
+    void linkInAFilesPlaceIsReplacedNotWrittenThrough();
+
+private:
+    bool StartProgman(const QString& menuPrefix = QString());
+    void StopProgman();
+    QString Path(const QString& relative) const { return root_->filePath(relative); }
+    QString Apps() const { return Path(QStringLiteral("data/applications")); }
+    QString Icon(int size, const QString& name) const
+    {
+        return Path(QStringLiteral("data/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(name));
+    }
+    QString MenuFile(const QString& prefix) const
+    {
+        return Path(QStringLiteral("config/menus/") + prefix + kMerged +
+                    QStringLiteral("/tocalis-tocalis.menu"));
+    }
+    // Every file below the temporary root that PROGMAN may have written.
+    QStringList Written() const;
+
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<QProcess> progman_;
+};
+
+void TestProgmanDesktops::init()
+{
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    for (const char* dir : {"run", "data", "config/tocalis", "home/TOCALIS", "outside"})
+        QVERIFY(QDir().mkpath(Path(QString::fromLatin1(dir))));
+    QVERIFY(QFile::setPermissions(Path(QStringLiteral("run")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(Put(Path(QStringLiteral("config/tocalis/drives.ini")),
+                "[Drives]\nC=" + QFile::encodeName(Path(QStringLiteral("home"))) + "\n"));
+    const QString viewer = Path(QStringLiteral("data/tocalis/platform/WINHELP"));
+    QVERIFY(QDir().mkpath(QFileInfo(viewer).absolutePath()));
+    QVERIFY(QFile::copy(kWinhelp, viewer));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Path(QStringLiteral("run"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path(QStringLiteral("config"))));
+    qputenv("HOME", QFile::encodeName(Path(QStringLiteral("home"))));
+    platform::SetLibrarySearchDirs({QStringLiteral(TOCALIS_BUILD_PLATFORM_DIR)});
+    TDdeClientConv::SetStartWait(5000);
+}
+
+void TestProgmanDesktops::cleanup()
+{
+    StopProgman();
+    root_.reset();
+}
+
+bool TestProgmanDesktops::StartProgman(const QString& menuPrefix)
+{
+    StopProgman();
+    progman_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_MENU_PREFIX"), menuPrefix);
+    progman_->setProcessEnvironment(env);
+    progman_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    progman_->start(kProgman, {QStringLiteral("--idle-timeout"), QStringLiteral("0")});
+    if (!progman_->waitForStarted(5000))
+        return false;
+    // Listening once its socket is there.
+    const QString socket =
+        platform::dde::SocketPath(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(socket) && waited.elapsed() < 10000)
+        QTest::qWait(10);
+    return QFileInfo::exists(socket);
+}
+
+void TestProgmanDesktops::StopProgman()
+{
+    if (!progman_)
+        return;
+    progman_->kill();
+    progman_->waitForFinished(5000);
+    progman_.reset();
+}
+
+QStringList TestProgmanDesktops::Written() const
+{
+    QStringList files;
+    for (const char* dir : {"data/applications", "data/desktop-directories", "data/icons",
+                            "config/menus", "outside"}) {
+        QDirIterator it(Path(QString::fromLatin1(dir)), QDir::Files | QDir::System | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(root_->path().size() + 1);
+    }
+    files.sort();
+    return files;
+}
+
+void TestProgmanDesktops::entriesShowTheProgramsPictures()
+{
+    QVERIFY(StartProgman());
+    QVERIFY(Install());
+    const struct {
+        QString entry, icon;
+    } items[] = {
+        {QStringLiteral("tocalis-tocalis_tocalis.desktop"), QStringLiteral("tocalis")},
+        {QStringLiteral("tocalis-tocalis_tocalihp.desktop"), QStringLiteral("tocalis-winhelp")}};
+    for (const auto& item : items) {
+        const QString entry = Apps() + u'/' + item.entry;
+        QCOMPARE(testing::ValidateDesktopFile(entry), QString());
+        QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("Icon")), item.icon);
+        for (const int size : {32, 64, 128}) {
+            const QImage picture(Icon(size, item.icon));
+            QCOMPARE(picture.size(), QSize(size, size));
+            QVERIFY(picture.hasAlphaChannel());
+        }
+    }
+    // As a menu finds it: by name, in the hicolor theme below the user's data directory.
+    QIcon::setThemeSearchPaths(
+        {Path(QStringLiteral("data/icons")), QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    QImage shot(2 * 8 + 2 * 64, 64 + 16, QImage::Format_RGB32);
+    shot.fill(QColor(246, 245, 244));
+    QPainter painter(&shot);
+    int x = 8;
+    for (const auto& item : items) {
+        const QIcon icon = QIcon::fromTheme(item.icon);
+        QVERIFY2(!icon.isNull(), qPrintable(item.icon));
+        const QImage found = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(found, QImage(Icon(64, item.icon)).convertToFormat(QImage::Format_ARGB32));
+        painter.drawImage(x, 8, found);
+        x += 64 + 8;
+    }
+    painter.end();
+    QVERIFY(QDir().mkpath(QStringLiteral(TOCALIS_SCREENSHOT_DIR)));
+    QVERIFY(shot.save(QStringLiteral(TOCALIS_SCREENSHOT_DIR "/menu-icons.png")));
+
+    // The uninstall takes the pictures away with the entries.
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    QCOMPARE(Written(), QStringList());
+}
+
+void TestProgmanDesktops::iconStaysWhileAnotherGroupShowsIt()
+{
+    QVERIFY(StartProgman());
+    QVERIFY(Install());
+    QVERIFY(Send("[CreateGroup(AUTRE)]"));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]"));
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    for (const int size : {32, 64, 128}) {
+        QVERIFY(QFileInfo(Icon(size, QStringLiteral("tocalis"))).isFile());
+        QVERIFY(!QFileInfo::exists(Icon(size, QStringLiteral("tocalis-winhelp"))));
+    }
+    QVERIFY(Send("[DeleteGroup(AUTRE)]"));
+    QCOMPARE(Written(), QStringList());
+}
+
+void TestProgmanDesktops::menuGoesWhereTheDesktopReadsIt_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("readFrom");
+    QTest::addRow("no prefix") << QString() << QString();
+    QTest::addRow("prefixed root") << QStringLiteral("gnome-") << QStringLiteral("gnome-");
+    QTest::addRow("prefix climbing out") << QStringLiteral("../../x-") << QString();
+    QTest::addRow("prefix with a slash") << QStringLiteral("a/b-") << QString();
+    QTest::addRow("prefix of dots") << QStringLiteral("..") << QString();
+}
+
+void TestProgmanDesktops::menuGoesWhereTheDesktopReadsIt()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, readFrom);
+    QVERIFY(StartProgman(prefix));
+    QVERIFY(Install());
+    QCOMPARE(QDir(Path(QStringLiteral("config/menus")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{readFrom + kMerged});
+    const QByteArray menu = Contents(MenuFile(readFrom));
+    QVERIFY(menu.contains("<Filename>tocalis-tocalis_tocalis.desktop</Filename>"));
+    QVERIFY(menu.contains("<Filename>tocalis-tocalis_tocalihp.desktop</Filename>"));
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    QCOMPARE(Written(), QStringList());
+}
+
+// A user who changes desktop finds the same group in each one's menu, and the uninstall
+// leaves it in none, whichever desktop runs it.
+void TestProgmanDesktops::switchingDesktopsKeepsEveryMenuInStep()
+{
+    QVERIFY(StartProgman(QStringLiteral("gnome-")));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]"));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]"));
+    QVERIFY(StartProgman(QString()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]"));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]"));
+    for (const QString& prefix : {QStringLiteral("gnome-"), QString()}) {
+        const QByteArray menu = Contents(MenuFile(prefix));
+        QVERIFY2(menu.contains("<Filename>tocalis-tocalis_tocalis.desktop</Filename>") &&
+                     menu.contains("<Filename>tocalis-tocalis_tocalihp.desktop</Filename>"),
+                 menu.constData());
+    }
+    QVERIFY(StartProgman(QStringLiteral("xfce-")));
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    QCOMPARE(Written(), QStringList());
+}
+
+void TestProgmanDesktops::linkOnTheWayIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("link");  // a directory PROGMAN writes into, made a link
+    // Without its picture an entry still has its place, with the theme's generic one.
+    QTest::addColumn<bool>("installs");
+    QTest::addRow("entries") << QStringLiteral("data/applications") << false;
+    QTest::addRow("directory entries") << QStringLiteral("data/desktop-directories") << false;
+    QTest::addRow("icon theme") << QStringLiteral("data/icons/hicolor") << true;
+    QTest::addRow("icon size") << QStringLiteral("data/icons/hicolor/64x64/apps") << true;
+    QTest::addRow("menus") << QStringLiteral("config/menus") << false;
+    QTest::addRow("merged menus") << QStringLiteral("config/menus/applications-merged") << false;
+}
+
+void TestProgmanDesktops::linkOnTheWayIsNeverFollowed()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, installs);
+    QVERIFY(QDir().mkpath(QFileInfo(Path(link)).absolutePath()));
+    QVERIFY(QFile::link(Path(QStringLiteral("outside")), Path(link)));
+    QVERIFY(StartProgman());
+    QCOMPARE(Install(), installs);
+    QCOMPARE(QDir(Path(QStringLiteral("outside")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    if (installs) {
+        const QString entry = Apps() + QStringLiteral("/tocalis-tocalis_tocalis.desktop");
+        QCOMPARE(testing::ValidateDesktopFile(entry), QString());
+        QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("Icon")),
+                 QStringLiteral("application-x-executable"));
+    }
+    // Nor may the uninstall report a group gone that it cannot see into; behind a link to
+    // the pictures there is nothing of ours to take away.
+    QCOMPARE(Send("[DeleteGroup(TOCALIS)]"), installs);
+    QVERIFY(QFileInfo(Path(link)).isSymLink());
+}
+
+void TestProgmanDesktops::directoryOthersControlIsNotUsed_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("installs");  // with the generic picture, where ours cannot go
+    const uint other = 4242;
+    QTest::addRow("entries of another user")
+        << QStringLiteral("data/applications") << other << 0755u << false;
+    QTest::addRow("icons of another user")
+        << QStringLiteral("data/icons/hicolor/32x32/apps") << other << 0755u << true;
+    QTest::addRow("menus anybody may write")
+        << QStringLiteral("config/menus/applications-merged") << uint(::geteuid()) << 0777u
+        << false;
+}
+
+void TestProgmanDesktops::directoryOthersControlIsNotUsed()
+{
+    QFETCH(QString, dir);
+    QFETCH(uint, owner);
+    QFETCH(uint, mode);
+    QFETCH(bool, installs);
+    QVERIFY(QDir().mkpath(Path(dir)));
+    QCOMPARE(::chown(QFile::encodeName(Path(dir)).constData(), owner, ::getegid()), 0);
+    QCOMPARE(::chmod(QFile::encodeName(Path(dir)).constData(), mode), 0);
+    QVERIFY(StartProgman());
+    QCOMPARE(Install(), installs);
+    QCOMPARE(QDir(Path(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestProgmanDesktops::linkInAFilesPlaceIsReplacedNotWrittenThrough()
+{
+    const QString victim = Path(QStringLiteral("outside/victim"));
+    QVERIFY(Put(victim, "keep me\n"));
+    const QStringList places{Apps() + QStringLiteral("/tocalis-tocalis_tocalis.desktop"),
+                             Icon(32, QStringLiteral("tocalis")), MenuFile(QString())};
+    for (const QString& place : places) {
+        QVERIFY(QDir().mkpath(QFileInfo(place).absolutePath()));
+        QVERIFY(QFile::link(victim, place));
+    }
+    QVERIFY(StartProgman());
+    QVERIFY(Install());
+    QCOMPARE(Contents(victim), QByteArray("keep me\n"));
+    for (const QString& place : places)
+        QVERIFY2(QFileInfo(place).isFile() && !QFileInfo(place).isSymLink(), qPrintable(place));
+
+    // A link the user put where the menu file was is taken away itself at the uninstall.
+    QVERIFY(QFile::remove(MenuFile(QString())));
+    QVERIFY(QFile::link(victim, MenuFile(QString())));
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    QCOMPARE(Written(), QStringList{QStringLiteral("outside/victim")});
+    QCOMPARE(Contents(victim), QByteArray("keep me\n"));
+}
+
+QTEST_MAIN(TestProgmanDesktops)
+#include "tst_progman_desktops.moc"
