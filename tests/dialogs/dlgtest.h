@@ -2,6 +2,10 @@
 // and help viewer, a modal showing driven from inside its loop, the tab chain, screenshots.
 #pragma once
 
+#include "dialogs/about.h"
+#include "dialogs/minut.h"
+#include "dialogs/prefer.h"
+#include "dialogs/reveil.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/winhelp.h"
@@ -14,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -103,5 +108,65 @@ inline bool SaveScreenshot(QWidget* window, const QString& name)
     QDir().mkpath(QStringLiteral(TOCALIS_SCREENSHOT_DIR));
     return window->grab().save(QStringLiteral(TOCALIS_SCREENSHOT_DIR "/") + name);
 }
+
+// The four dialogs as the entry point makes them, in the program's order after the main
+// window (a plain widget here, holding the alarm mark), on one component; gone in the
+// reverse order.
+struct DialogSet {
+    DialogTestEnv env;
+    std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
+    QLabel* labelAl = new QLabel(QStringLiteral("Al"), mainWindow.get());
+    std::unique_ptr<Tchrono1> chrono = std::make_unique<Tchrono1>();
+    std::unique_ptr<TAboutBox> about = std::make_unique<TAboutBox>(mainWindow.get());
+    std::unique_ptr<TMinuterieDlg> minut =
+        std::make_unique<TMinuterieDlg>(chrono.get(), mainWindow.get());
+    std::unique_ptr<TReveilDlg> reveil =
+        std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
+    std::unique_ptr<TpreferencesDlg> prefs =
+        std::make_unique<TpreferencesDlg>(chrono.get(), mainWindow.get());
+
+    QDialog* Named(const QString& name) const
+    {
+        for (QDialog* d : {static_cast<QDialog*>(about.get()), static_cast<QDialog*>(minut.get()),
+                           static_cast<QDialog*>(reveil.get()), static_cast<QDialog*>(prefs.get())})
+            if (d->objectName() == name)
+                return d;
+        return nullptr;
+    }
+    // Shows `d` through its own ShowModal, running `action` inside its loop (RunModal).
+    int ShowModalOf(QDialog* d, const std::function<void()>& action) const
+    {
+        if (d == minut.get())
+            return RunModal(minut.get(), action);
+        if (d == reveil.get())
+            return RunModal(reveil.get(), action);
+        if (d == prefs.get())
+            return RunModal(prefs.get(), action);
+        return RunModal(about.get(), action);
+    }
+};
+
+// A set's parts under the names the dialog tests use, for a test class to inherit.
+struct DialogParts {
+    void Bind(DialogSet& set)
+    {
+        env = &set.env;
+        mainWindow = set.mainWindow.get();
+        labelAl = set.labelAl;
+        chrono = set.chrono.get();
+        about = set.about.get();
+        minut = set.minut.get();
+        reveil = set.reveil.get();
+        prefs = set.prefs.get();
+    }
+    DialogTestEnv* env = nullptr;
+    QWidget* mainWindow = nullptr;  // stands for the main window and its alarm mark
+    QLabel* labelAl = nullptr;
+    Tchrono1* chrono = nullptr;
+    TAboutBox* about = nullptr;
+    TMinuterieDlg* minut = nullptr;
+    TReveilDlg* reveil = nullptr;
+    TpreferencesDlg* prefs = nullptr;
+};
 
 }  // namespace dialog_tests

@@ -19,6 +19,7 @@
 
 using dialog_tests::Activate;
 using dialog_tests::ClickMark;
+using dialog_tests::DialogSet;
 using dialog_tests::DialogTestEnv;
 using dialog_tests::kLeftOpen;
 using dialog_tests::RunModal;
@@ -68,60 +69,24 @@ bool IsOfClass(const QWidget* w, const QString& vclClass)
 
 }  // namespace
 
-class TstDialogs : public QObject {
+class TstDialogs : public QObject, private dialog_tests::DialogParts {
     Q_OBJECT
 
-    std::unique_ptr<DialogTestEnv> env;
-    std::unique_ptr<QWidget> mainWindow;  // stands for the main window and its alarm mark
-    QWidget* labelAl = nullptr;
-    std::unique_ptr<Tchrono1> chrono;
-    std::unique_ptr<TAboutBox> about;
-    std::unique_ptr<TMinuterieDlg> minut;
-    std::unique_ptr<TReveilDlg> reveil;
-    std::unique_ptr<TpreferencesDlg> prefs;
+    std::unique_ptr<DialogSet> set;
 
-    QDialog* DialogNamed(const QString& name)
-    {
-        for (QDialog* d :
-             std::initializer_list<QDialog*>{about.get(), minut.get(), reveil.get(), prefs.get()})
-            if (d->objectName() == name)
-                return d;
-        return nullptr;
-    }
+    QDialog* DialogNamed(const QString& name) { return set->Named(name); }
     int ShowModalOf(QDialog* d, const std::function<void()>& action)
     {
-        if (d == about.get())
-            return RunModal(about.get(), action);
-        if (d == minut.get())
-            return RunModal(minut.get(), action);
-        if (d == reveil.get())
-            return RunModal(reveil.get(), action);
-        return RunModal(prefs.get(), action);
+        return set->ShowModalOf(d, action);
     }
 
 private slots:
     void initTestCase()
     {
-        env = std::make_unique<DialogTestEnv>();
-        mainWindow = std::make_unique<QWidget>();
-        labelAl = new QLabel(QStringLiteral("Al"), mainWindow.get());
-        chrono = std::make_unique<Tchrono1>();
-        // Created in the program's order, after the main window.
-        about = std::make_unique<TAboutBox>(mainWindow.get());
-        minut = std::make_unique<TMinuterieDlg>(chrono.get(), mainWindow.get());
-        reveil = std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
-        prefs = std::make_unique<TpreferencesDlg>(chrono.get(), mainWindow.get());
+        set = std::make_unique<DialogSet>();
+        Bind(*set);
     }
-    void cleanupTestCase()
-    {
-        prefs.reset();
-        reveil.reset();
-        minut.reset();
-        about.reset();
-        chrono.reset();
-        mainWindow.reset();
-        env.reset();
-    }
+    void cleanupTestCase() { set.reset(); }
     void init() { env->Clear(); }
 
     void window_data()
@@ -171,7 +136,7 @@ private slots:
         QCOMPARE(d->geometry().size(), client);
         QCOMPARE(shownAt.center(), d->screen()->availableGeometry().center());
         QVERIFY(focused);
-        QCOMPARE(focused->objectName(), d == about.get() ? "OKButton" : "OKBtn");
+        QCOMPARE(focused->objectName(), d == about ? "OKButton" : "OKBtn");
         QVERIFY(focusedIsDefault);
     }
 
@@ -385,7 +350,7 @@ private slots:
         chrono->RepetMinut = repeat;
         minut->RepMinutCB->setChecked(!repeat);
         bool shown = !repeat;
-        QCOMPARE(RunModal(minut.get(), [&] { shown = minut->RepMinutCB->isChecked(); }), kLeftOpen);
+        QCOMPARE(RunModal(minut, [&] { shown = minut->RepMinutCB->isChecked(); }), kLeftOpen);
         QCOMPARE(shown, repeat);
     }
 
@@ -415,7 +380,7 @@ private slots:
         QFETCH(bool, boxAfter);
         chrono->RepetMinut = false;
         bool storedWhileOpen = true;
-        const int got = RunModal(minut.get(), [&] {
+        const int got = RunModal(minut, [&] {
             ClickMark(minut->RepMinutCB);
             storedWhileOpen = chrono->RepetMinut;  // only OK stores
             if (how == "ok")
@@ -447,7 +412,7 @@ private slots:
     void countdownResyncAfterClose()
     {
         chrono->RepetMinut = true;
-        QCOMPARE(RunModal(minut.get(),
+        QCOMPARE(RunModal(minut,
                           [&] {
                               minut->RepMinutCB->setChecked(false);
                               minut->close();
@@ -456,7 +421,7 @@ private slots:
         QVERIFY(!minut->RepMinutCB->isChecked());
         QVERIFY(chrono->RepetMinut);
         bool shown = false;
-        RunModal(minut.get(), [&] { shown = minut->RepMinutCB->isChecked(); });
+        RunModal(minut, [&] { shown = minut->RepMinutCB->isChecked(); });
         QVERIFY(shown);
     }
 
@@ -531,7 +496,7 @@ private slots:
         prefs->SonSbRB->setEnabled(!sbDispo);
 
         bool hp = !hpChecked, sb = !sbChecked, enabled = !sbDispo, cont = !continu;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             hp = prefs->SonHpRB->isChecked();
             sb = prefs->SonSbRB->isChecked();
             enabled = prefs->SonSbRB->isEnabled();
@@ -556,7 +521,7 @@ private slots:
         chrono->SonSB = false;
         chrono->SonContinu = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonSbRB);
             ClickMark(prefs->SonContinuCb);
             QTest::keyClick(prefs->focusWidget(), Qt::Key_Return);
@@ -582,7 +547,7 @@ private slots:
         chrono->SonSB = false;
         chrono->SonContinu = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonSbRB);
             ClickMark(prefs->SonContinuCb);
             chrono->SBDispo = false;  // Cancel leaves the button's enabled state alone
@@ -604,7 +569,7 @@ private slots:
         chrono->SonHP = false;
         chrono->SonSB = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonHpRB);
             QTest::mouseClick(prefs->CancelBtn, Qt::LeftButton);
         });
@@ -619,7 +584,7 @@ private slots:
         chrono->SonHP = true;
         chrono->SonSB = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonSbRB);
             prefs->close();
         });
@@ -632,9 +597,9 @@ private slots:
 
     void activationOncePerShowing()
     {
-        Counting<TMinuterieDlg> dlg(chrono.get(), mainWindow.get());
+        Counting<TMinuterieDlg> dlg(chrono, mainWindow);
         dlg.setObjectName(QStringLiteral("counted"));
-        QDialog other(mainWindow.get());
+        QDialog other(mainWindow);
         int duringShow = -1, afterRefocus = -1;
         bool refocused = false;
         const int got = RunModal(&dlg, [&] {
@@ -659,7 +624,7 @@ private slots:
 
     void activationErrorIsDropped()
     {
-        Counting<TpreferencesDlg> dlg(chrono.get(), mainWindow.get());
+        Counting<TpreferencesDlg> dlg(chrono, mainWindow);
         dlg.failNext = true;
         chrono->SonContinu = true;
         dlg.SonContinuCb->setChecked(false);
@@ -679,10 +644,10 @@ private slots:
     void componentGone()
     {
         auto gone = std::make_unique<Tchrono1>();
-        QLabel mark(QStringLiteral("Al"), mainWindow.get());
-        TMinuterieDlg m(gone.get(), mainWindow.get());
-        TReveilDlg r(gone.get(), &mark, mainWindow.get());
-        TpreferencesDlg p(gone.get(), mainWindow.get());
+        QLabel mark(QStringLiteral("Al"), mainWindow);
+        TMinuterieDlg m(gone.get(), mainWindow);
+        TReveilDlg r(gone.get(), &mark, mainWindow);
+        TpreferencesDlg p(gone.get(), mainWindow);
         gone.reset();
         QCOMPARE(RunModal(&m, [&] { QTest::mouseClick(m.OKBtn, Qt::LeftButton); }), int(mrOk));
         QCOMPARE(RunModal(&m, [&] { QTest::mouseClick(m.CancelBtn, Qt::LeftButton); }),
@@ -777,7 +742,7 @@ private slots:
             QCOMPARE(about->ProgramIcon->size(), artwork.size());
         }
         // The button lies on the form, above the panel.
-        QCOMPARE(about->OKButton->parentWidget(), about.get());
+        QCOMPARE(about->OKButton->parentWidget(), about);
         QWidget* top = about->childAt(about->OKButton->geometry().center());
         QVERIFY(top == about->OKButton || about->OKButton->isAncestorOf(top));
     }
@@ -795,7 +760,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(int, result);
-        const int got = RunModal(about.get(), [&] {
+        const int got = RunModal(about, [&] {
             if (how == "ok")
                 QTest::mouseClick(about->OKButton, Qt::LeftButton);
             else if (how == "enter")
