@@ -31,8 +31,6 @@ public:
     platform::TBitBtn* CancelBtn;
     platform::TBitBtn* HelpBtn;
 
-    const QString& AncienTexteForTest() const { return AncienTexte; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -125,7 +125,6 @@ class TstInstallStandalone : public QObject {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PULSE_SERVER", "unix:/nonexistent/tocalis-no-sound-server");
-        env.insert("TOCALIS_MSGBOX_ECHO", "1");  // the viewer reports a missing file and ends
         process->setProcessEnvironment(env);
         if (hidden) {
             process->start("unshare",
@@ -260,7 +259,10 @@ private slots:
         tocalis->kill();
         tocalis->waitForFinished(5000);
 
-        // The help opens its file and stays (a viewer that cannot ends at once).
+        // The help opens its file and stays. The installed viewer is replaced by the tests'
+        // build of it, whose boxes are answered: one that cannot open its file ends at once.
+        QVERIFY(QFile::remove(installed + "/WINHELP"));
+        QVERIFY(QFile::copy(QStringLiteral(TOCALIS_ECHO_WINHELP), installed + "/WINHELP"));
         auto viewer = Start(help);
         QVERIFY(viewer);
         QVERIFY2(!viewer->waitForFinished(3000), "the help viewer ended");

@@ -385,4 +385,4 @@ void TestHostile::inspectEntry()
 }
 
 QTEST_GUILESS_MAIN(TestHostile)
-#include "tst_hostile.moc"
+#include "tst_dos_hostile.moc"

@@ -258,4 +258,4 @@ void TestDrives::diskFreeInvalidDrives()
 }
 
 QTEST_GUILESS_MAIN(TestDrives)
-#include "tst_drives.moc"
+#include "tst_dos_drives.moc"
