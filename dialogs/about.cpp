@@ -54,7 +54,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProductName = MakeLabel(QStringLiteral("ProductName"), QStringLiteral("Tocalis"), Panel1, 231,
                             56, 75, 25);
     ProductName->setFont(platform::MakeFont(QStringLiteral("System"), 16, true));
-    dialogs::SetTextColor(ProductName, Qt::black);
+    platform::SetColours(ProductName, Qt::black);
 
     Version = MakeLabel(QStringLiteral("Version"), QStringLiteral("Version 1.0"), Panel1, 320, 56,
                         73, 16);
@@ -67,7 +67,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
                   Panel1, 196, 20, 205, 16);
     Comments->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
     Comments->setWordWrap(true);
-    dialogs::SetTextColor(Comments, Qt::yellow);
+    platform::SetColours(Comments, Qt::yellow);
 
     // Labels size themselves to their text, whatever face stands in for the one asked for.
     for (QLabel* label : {ProductName, Version, Copyright, Comments})

@@ -25,12 +25,6 @@ const QString kTimes = QStringLiteral("Times New Roman");
 // The window's designed place and size, frame included.
 const QRect kCadre(199, 149, 435, 300);
 
-void SetColors(QWidget* w, const QColor& text, const QColor& background)
-{
-    platform::SetColours(w, text, background);  // a disabled control still looks disabled
-    w->setAutoFillBackground(true);
-}
-
 // A line of text: no border, teal, flat; the program writes it and never reads it.
 QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, const QRect& r,
                     const QFont& font, const QColor& color)
@@ -41,7 +35,7 @@ QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, c
     edit->setFrame(false);
     edit->setFont(font);
     edit->setCursorPosition(0);
-    SetColors(edit, color, kTeal);
+    platform::SetFilledColours(edit, color, kTeal);
     return edit;
 }
 
@@ -79,7 +73,7 @@ void TForm1::BuildWindow()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Installation"));
     setFont(platform::MakeFont(QStringLiteral("System"), 13));
-    SetColors(this, Qt::black, kTeal);
+    platform::SetFilledColours(this, Qt::black, kTeal);
     setWindowIcon(IconeInstall());
     // A window's position is its frame's; its size is the inside until the frame is known.
     move(kCadre.topLeft());
@@ -89,7 +83,7 @@ void TForm1::BuildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(76, 16, 309, 21);
     Label1->setFont(platform::MakeFont(kTimes, 19));
-    SetColors(Label1, kLime, kTeal);
+    platform::SetFilledColours(Label1, kLime, kTeal);
 
     InstallDisque =
         MakeLine(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
@@ -100,7 +94,7 @@ void TForm1::BuildWindow()
     DriveComboBox1->setGeometry(256, 44, 141, 21);
     DriveComboBox1->SetTextCase(platform::TTextCase::tcUpperCase);
     DriveComboBox1->setFont(platform::MakeFont(kTimes, 13));
-    SetColors(DriveComboBox1, kYellow, kTeal);
+    platform::SetFilledColours(DriveComboBox1, kYellow, kTeal);
 
     const QFont bold = platform::MakeFont(kTimes, 13, true);
     InstallFait =
@@ -128,7 +122,7 @@ void TForm1::BuildWindow()
     ButtonAnnuler =
         MakeButton(this, QStringLiteral("ButtonAnnuler"), QStringLiteral("Annuler"), 328, true);
     for (QPushButton* b : {ButtonInstaller, ButtonContinuer, ButtonDesinstaller, ButtonAnnuler})
-        SetColors(b, Qt::black, kBtnFace);
+        platform::SetFilledColours(b, Qt::black, kBtnFace);
 
     // The mark is the copyright sign itself: the face that stands for "Symbol" here keeps
     // the Symbol encoding, where the code of "©" is a heart.

@@ -12,20 +12,13 @@ namespace {
 
 constexpr int kDesignRows = 1000;
 
-void SetTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette p = widget->palette();
-    platform::SetColour(p, QPalette::WindowText, colour);
-    widget->setPalette(p);
-}
-
 QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(platform::MakeFont(QStringLiteral("Times New Roman"), 24, true));
-    SetTextColour(label, Qt::black);
+    platform::SetColours(label, Qt::black);
     label->hide();
     return label;
 }

@@ -17,8 +17,12 @@ namespace platform {
 void SetColour(QPalette& palette, QPalette::ColorRole role, const QColor& colour);
 
 // The three text roles to `text` and, when it is valid, the three backgrounds (Window,
-// Base, Button) to `background`.
+// Base, Button) to `background`. Without a background: a control's font colour.
 void SetColours(QWidget* widget, const QColor& text, const QColor& background = QColor());
+
+// SetColours, and the widget fills its background itself: a label or a plain widget
+// otherwise shows its parent's colour through.
+void SetFilledColours(QWidget* widget, const QColor& text, const QColor& background);
 
 // The disabled text colour for `text` on `background`.
 QColor GreyedText(const QColor& text, const QColor& background);
