@@ -14,8 +14,6 @@ using platform::TBitBtnKind;
 
 namespace {
 
-const QColor kTeal(0x00, 0x80, 0x80);
-
 QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int left, int top,
                   int width, int height)
 {
@@ -33,7 +31,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
     setFont(platform::MakeFont(QStringLiteral("System"), 13));
     QPalette palette = this->palette();
-    platform::SetColour(palette, QPalette::Window, kTeal);
+    platform::SetColour(palette, QPalette::Window, platform::clTeal);
     setPalette(palette);
     setAutoFillBackground(true);
 

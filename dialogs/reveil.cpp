@@ -32,7 +32,7 @@ TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
     MaskEdit2->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
     MaskEdit2->NarrowFontToFit(platform::kTimeEntryZero);
     QPalette editPalette = MaskEdit2->palette();
-    platform::SetColour(editPalette, QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
+    platform::SetColour(editPalette, QPalette::Base, platform::clActiveBorder);
     platform::SetColour(editPalette, QPalette::Text, Qt::red);
     MaskEdit2->setPalette(editPalette);
     MaskEdit2->SetEditText(platform::kTimeEntryBlank);

@@ -82,7 +82,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     LabelAl->setObjectName(QStringLiteral("LabelAl"));
     LabelAl->setAutoFillBackground(false);
     LabelAl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    platform::SetColours(LabelAl, QColor(0x00, 0xFF, 0x00), QColor());
+    platform::SetColours(LabelAl, platform::clLime, QColor());
 
     MaskEdit1 = new platform::TMaskEdit(client);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
@@ -90,7 +90,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     MaskEdit1->setMaxLength(11);
     MaskEdit1->SetEditText(platform::kTimeEntryBlank);
     MaskEdit1->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
-    platform::SetColours(MaskEdit1, Qt::red, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
+    platform::SetColours(MaskEdit1, Qt::red, platform::clActiveBorder);
     MaskEdit1->hide();
 
     LabelRepet = new QLabel(QStringLiteral("LabelRepet"), client);

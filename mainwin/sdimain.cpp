@@ -70,7 +70,7 @@ void TSDIAppForm::BuildWindow()
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
-        platform::SetColour(silver, role, QColor(0xC0, 0xC0, 0xC0));
+        platform::SetColour(silver, role, platform::clSilver);
     platform::SetColour(silver, QPalette::WindowText, Qt::black);
     platform::SetColour(silver, QPalette::ButtonText, Qt::black);
     setPalette(silver);

@@ -31,13 +31,11 @@ void TSDIAppForm::BuildTable(QWidget* client)
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     // The palette first: the heading cells take their colour when they are styled.
     QPalette p = StringGrid1->palette();
-    const QColor silver(0xC0, 0xC0, 0xC0);
-    const QColor maroon(0x80, 0x00, 0x00);
     for (QPalette::ColorRole role :
          {QPalette::Base, QPalette::Window, QPalette::Button, QPalette::AlternateBase})
-        platform::SetColour(p, role, silver);
+        platform::SetColour(p, role, platform::clSilver);
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        platform::SetColour(p, role, maroon);
+        platform::SetColour(p, role, platform::clMaroon);
     StringGrid1->setPalette(p);
     StringGrid1->setFont(platform::MakeFont(QStringLiteral("Arial"), 15, true));
     StringGrid1->SetColCount(3);

@@ -11,6 +11,17 @@ class QWidget;
 
 namespace platform {
 
+// The form designer's colours by name.
+inline const QColor clMaroon{0x80, 0x00, 0x00};
+inline const QColor clTeal{0x00, 0x80, 0x80};
+inline const QColor clSilver{0xC0, 0xC0, 0xC0};
+inline const QColor clLime{0x00, 0xFF, 0x00};
+inline const QColor clYellow{0xFF, 0xFF, 0x00};
+// System colours as the standard scheme gives them, fixed so that a form looks as designed
+// whatever the desktop's theme.
+inline const QColor clActiveBorder = clSilver;
+inline const QColor clBtnFace = clSilver;
+
 // Sets `role` in the active and inactive groups (and the disabled one for a background),
 // then the disabled text of the pair the role belongs to: WindowText on Window, Text on
 // Base, ButtonText on Button.
