@@ -101,26 +101,24 @@ private slots:
         QTest::addColumn<QByteArrayList>("entries");
         QTest::addColumn<QByteArray>("asked");
         QTest::addColumn<QByteArray>("expected");  // empty: none
-        QTest::addRow("exact name") << QByteArrayList{"FOO", "Foo"} << QByteArray("Foo")
-                                    << QByteArray("Foo");
-        QTest::addRow("exact link before a file") << QByteArrayList{"FOO", "Foo>nowhere"}
-                                                  << QByteArray("Foo") << QByteArray("Foo");
-        QTest::addRow("first in byte order") << QByteArrayList{"foo", "Foo", "FOO"}
-                                             << QByteArray("fOO") << QByteArray("FOO");
+        QTest::addRow("exact name")
+            << QByteArrayList{"FOO", "Foo"} << QByteArray("Foo") << QByteArray("Foo");
+        QTest::addRow("exact link before a file")
+            << QByteArrayList{"FOO", "Foo>nowhere"} << QByteArray("Foo") << QByteArray("Foo");
+        QTest::addRow("first in byte order")
+            << QByteArrayList{"foo", "Foo", "FOO"} << QByteArray("fOO") << QByteArray("FOO");
         QTest::addRow("dangling link does not hide a file")
             << QByteArrayList{"FOO>nowhere", "Foo"} << QByteArray("foo") << QByteArray("Foo");
         QTest::addRow("live link does not hide a directory")
             << QByteArrayList{"DATA>elsewhere", "elsewhere/", "Data/"} << QByteArray("data")
             << QByteArray("Data");
-        QTest::addRow("links alone: first link") << QByteArrayList{"foo>b", "FOO>a"}
-                                                 << QByteArray("Foo") << QByteArray("FOO");
-        QTest::addRow("none") << QByteArrayList{"FOOD", "FO"} << QByteArray("foo")
-                              << QByteArray();
+        QTest::addRow("links alone: first link")
+            << QByteArrayList{"foo>b", "FOO>a"} << QByteArray("Foo") << QByteArray("FOO");
+        QTest::addRow("none") << QByteArrayList{"FOOD", "FO"} << QByteArray("foo") << QByteArray();
         QTest::addRow("bytes that are not UTF-8") << QByteArrayList{"CAF\xE9", "caf\xE8"}
-                                                  << QByteArray("caf\xE9")
-                                                  << QByteArray("CAF\xE9");
-        QTest::addRow("accents fold too") << QByteArrayList{"ÉTÉ.WAV"} << QByteArray("été.wav")
-                                          << QByteArray("ÉTÉ.WAV");
+                                                  << QByteArray("caf\xE9") << QByteArray("CAF\xE9");
+        QTest::addRow("accents fold too")
+            << QByteArrayList{"ÉTÉ.WAV"} << QByteArray("été.wav") << QByteArray("ÉTÉ.WAV");
     }
 
     void matchNoCase()
