@@ -100,9 +100,6 @@ public:
     // Percentage for the gauge: Nearest(100 × copied ÷ total), halves to even; false when it
     // cannot be computed (a total of 0).
     static bool Pourcentage(std::int64_t copie, std::int64_t total, int& resultat);
-    // The extension of a path as compared: from the last "." after the last "\" or ":",
-    // letters a to z in upper case; empty when there is none.
-    static QString Extension(const QString& chemin);
 
     // --- Program Manager and uninstall (groupe.cpp)
     std::int16_t CreerGroupe(const QString& fichierGroupe, const QString& nomGroupe);

@@ -32,6 +32,8 @@ private slots:
     void copierOnFullDisk_data();
     void copierOnFullDisk();
     void closeFailureRaises();
+    void extensionMajuscule_data();
+    void extensionMajuscule();
     void controlerRepertoire_data();
     void controlerRepertoire();
 };
@@ -352,6 +354,31 @@ void TestFichiers::closeFailureRaises()
     QCOMPARE(openFiles(), before);  // both files closed although the first close failed
     // The fault was used up by the first close.
     QCOMPARE(FichierExiste("C:\\SRC.BIN"), std::int16_t(1));
+}
+
+void TestFichiers::extensionMajuscule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ext");
+    QTest::addRow("upper") << "C:\\TOCALIS\\A.OPT"
+                           << ".OPT";
+    QTest::addRow("lower") << "C:\\TOCALIS\\a.opt"
+                           << ".OPT";
+    QTest::addRow("none") << "C:\\TOCALIS\\README"
+                          << "";
+    QTest::addRow("dot in a directory") << "C:\\TOC.D\\README"
+                                        << "";
+    QTest::addRow("after the drive") << "A:.opt"
+                                     << ".OPT";
+    QTest::addRow("accents stay") << "C:\\X.é"
+                                  << ".é";
+}
+
+void TestFichiers::extensionMajuscule()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, ext);
+    QCOMPARE(ExtensionMajuscule(path), ext);
 }
 
 void TestFichiers::controlerRepertoire_data()
