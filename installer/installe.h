@@ -41,6 +41,9 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kMaxDisquettes = 10;
     static constexpr int kMaxFichiers = 21;
+    // The installation set: the files of the one disk, in the order they are copied.
+    static constexpr std::array<const char*, 6> kJeuInstallation{
+        "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC", "MINUT.WAV", "REVEIL.WAV"};
 
     // `progman` null: the DDE conversation.
     explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr, QWidget* parent = nullptr);
