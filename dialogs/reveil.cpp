@@ -1,5 +1,6 @@
 #include "dialogs/reveil.h"
 
+#include "dialogs/aide.h"
 #include "dialogs/dlgform.h"
 #include "platform/gui/application.h"
 #include "platform/gui/colours.h"
@@ -99,7 +100,7 @@ void TReveilDlg::CancelBtnClick()
 void TReveilDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
-    platform::Application().HelpContext(20);
+    platform::Application().HelpContext(kAideReveil);
 }
 
 void TReveilDlg::showEvent(QShowEvent* event)

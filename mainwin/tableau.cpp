@@ -53,7 +53,7 @@ void TSDIAppForm::BuildTable(QWidget* client)
 
 void TSDIAppForm::InitTableau()
 {
-    Rapport = 0.5L;
+    Rapport = kRapportSansTemps;
     if (StringGrid1) {
         StringGrid1->SetCells(0, 0, QStringLiteral("n°"));
         StringGrid1->SetCells(1, 0, QStringLiteral("Temps intermédiaire"));
@@ -86,7 +86,7 @@ void TSDIAppForm::MajTableau()
     const auto& t = chrono->TabTempsInter;
     LabelMoy->setText(DureeStr(Moyenne()));
     if (n > 0) {
-        Rapport = 0.8L;
+        Rapport = kRapportAvecTemps;
         Loaded();
         // Rows no longer backed by a recorded time are emptied; rows not yet shown are
         // filled, so the view never misses a time recorded between two refreshes.
@@ -106,7 +106,7 @@ void TSDIAppForm::MajTableau()
         }
         StringGrid1->SetRow(StringGrid1->RowCount() - 1);
     } else {
-        Rapport = 0.5L;
+        Rapport = kRapportSansTemps;
         Loaded();
         LabelMoyenne->hide();
         LabelMoy->hide();

@@ -17,6 +17,8 @@ namespace platform {
 
 using HINSTANCE = std::uint16_t;
 
+// LoadLibrary's results below it are error codes; from it on, handles.
+inline constexpr HINSTANCE kFirstHandle = 32;
 inline constexpr HINSTANCE kErrorFileNotFound = 2;     // no such library
 inline constexpr HINSTANCE kErrorInvalidLibrary = 11;  // found, but could not be loaded
 inline constexpr HINSTANCE kErrorOutOfHandles = 8;

@@ -140,7 +140,7 @@ void TestFichiers::supprimerAfterClearingAttributes()
     dostest::DriveFixture f;
     make(f, "TOCALIS/F.OPT", Kind::ReadOnly);
     QCOMPARE(SupprimerFichier("C:\\TOCALIS\\F.OPT"), std::int16_t(1));
-    QCOMPARE(ChangerAttributs("C:\\TOCALIS", ".*", 0x20), std::int16_t(0));
+    QCOMPARE(ChangerAttributs("C:\\TOCALIS", ".*", platform::dos::attr::Archive), std::int16_t(0));
     QCOMPARE(SupprimerFichier("C:\\TOCALIS\\F.OPT"), std::int16_t(0));
     QVERIFY(!QFileInfo::exists(f.c("TOCALIS/F.OPT")));
 }
@@ -206,12 +206,13 @@ void TestFichiers::changerAttributs()
         make(f, "D/" + n, Kind::File);
     make(f, "D/SUB.OPT", Kind::Directory);
     const mode_t dirMode = dostest::modeOf(f.c("D"));
-    QCOMPARE(ChangerAttributs("C:\\D", extension, 0x01), std::int16_t(0));
+    QCOMPARE(ChangerAttributs("C:\\D", extension, platform::dos::attr::ReadOnly), std::int16_t(0));
     for (const QString& n : all)
         QCOMPARE(bool(dostest::modeOf(f.c("D/" + n)) & 0200), !readOnly.contains(n));
     QCOMPARE(dostest::modeOf(f.c("D")), dirMode);
     QVERIFY(dostest::modeOf(f.c("D/SUB.OPT")) & 0200);
-    QCOMPARE(ChangerAttributs("C:\\MISSING", extension, 0x01), std::int16_t(2));
+    QCOMPARE(ChangerAttributs("C:\\MISSING", extension, platform::dos::attr::ReadOnly),
+             std::int16_t(2));
 }
 
 void TestFichiers::creerSupprimerRepertoire()
