@@ -1,7 +1,9 @@
 // INSTALL's one window and its dialogue: choose the drive, continue, then install,
 // reinstall or uninstall Tocalis. Every path ends by closing the window, which ends the
 // program. The copy pass is in copie.cpp, the Program Manager group and the uninstall in
-// groupe.cpp; every file operation goes through the routines of installer/fichiers.h.
+// groupe.cpp. Files and directories are made, copied, measured and removed through the
+// routines of installer/fichiers.h; the attributes of single files, the drives and the free
+// space come from the DOS layer (platform/dos) directly.
 #pragma once
 
 #include <QByteArray>
