@@ -117,6 +117,8 @@ private slots:
         QTest::addRow("none") << QByteArrayList{"FOOD", "FO"} << QByteArray("foo") << QByteArray();
         QTest::addRow("bytes that are not UTF-8") << QByteArrayList{"CAF\xE9", "caf\xE8"}
                                                   << QByteArray("caf\xE9") << QByteArray("CAF\xE9");
+        QTest::addRow("another byte is another name")
+            << QByteArrayList{"caf\xE8"} << QByteArray("caf\xE9") << QByteArray();
         QTest::addRow("accents fold too")
             << QByteArrayList{"ÉTÉ.WAV"} << QByteArray("été.wav") << QByteArray("ÉTÉ.WAV");
     }
