@@ -1,5 +1,6 @@
 #include "dialogs/minut.h"
 
+#include "dialogs/aide.h"
 #include "dialogs/dlgform.h"
 #include "platform/gui/modal.h"
 #include "platform/gui/application.h"
@@ -60,7 +61,7 @@ void TMinuterieDlg::CancelBtnClick()
 void TMinuterieDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
-    platform::Application().HelpContext(10);
+    platform::Application().HelpContext(kAideMinuterie);
 }
 
 void TMinuterieDlg::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #include "platform/progman/menufiles.h"
 
 #include "platform/dos/walk.h"
+#include "platform/files/filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +157,7 @@ QStringList MenuTree::List(const QStringList& dirs, const QString& prefix, const
     QStringList found;
     const UniqueFd dir = OpenDirs(base_, dirs, false);
     QList<QByteArray> names;
-    if (!dir.valid() || !platform::dos::walk::ListEntries(dir.get(), names))
+    if (!dir.valid() || !platform::ListEntries(dir.get(), names))
         return found;
     for (const QByteArray& name : names) {
         const QString decoded = QFile::decodeName(name);

@@ -185,10 +185,10 @@ private slots:
 
         // A copy of the whole disk, as a user would copy it off the build.
         const QStringList onDisk = QDir(kDisk).entryList(QDir::Files);
-        for (const char* name :
-             {"INSTALL.EXE", "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC",
-              "MINUT.WAV", "REVEIL.WAV", "PROGMAN", "WINHELP", "mmsystem.so"})
-            QVERIFY2(onDisk.contains(name), qPrintable(name));
+        for (const char* name : TForm1::kJeuInstallation)
+            QVERIFY2(onDisk.contains(name), name);
+        for (const char* name : {"INSTALL.EXE", "PROGMAN", "WINHELP", "mmsystem.so"})
+            QVERIFY2(onDisk.contains(name), name);
         for (const QString& name : onDisk)
             QVERIFY(QFile::copy(kDisk + u'/' + name, disk + u'/' + name));
         WriteDrives(c);
