@@ -2,6 +2,7 @@
 
 #include "platform/dos/walk.h"
 #include "platform/files/filenames.h"
+#include "platform/files/writeall.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,22 +71,6 @@ UniqueFd OpenDirs(const QString& base, const QStringList& dirs, bool make, bool*
     return fd;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteArray& bytes) const
@@ -109,7 +94,7 @@ bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteAr
     }
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = platform::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed ||
         ::renameat(real.get(), tmp.constData(), real.get(), name.constData()) != 0) {
