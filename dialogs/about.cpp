@@ -11,8 +11,6 @@ using platform::TBitBtnKind;
 
 namespace {
 
-const QColor kTeal(0x00, 0x80, 0x80);
-
 QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int left, int top,
                   int width, int height)
 {
@@ -30,7 +28,7 @@ TAboutBox::TAboutBox(QWidget* parent, dialogs::Construction when) : TModalDialog
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
     setFont(platform::MakeFont(QStringLiteral("System"), 13));
     QPalette palette = this->palette();
-    platform::SetColour(palette, QPalette::Window, kTeal);
+    platform::SetColour(palette, QPalette::Window, platform::clTeal);
     setPalette(palette);
     setAutoFillBackground(true);
     Construct(when);
@@ -55,7 +53,7 @@ void TAboutBox::BuildControls()
     ProductName = MakeLabel(QStringLiteral("ProductName"), QStringLiteral("Tocalis"), Panel1, 231,
                             56, 75, 25);
     ProductName->setFont(platform::MakeFont(QStringLiteral("System"), 16, true));
-    dialogs::SetTextColor(ProductName, Qt::black);
+    platform::SetColours(ProductName, Qt::black);
 
     Version = MakeLabel(QStringLiteral("Version"), QStringLiteral("Version 1.0"), Panel1, 320, 56,
                         73, 16);
@@ -68,7 +66,7 @@ void TAboutBox::BuildControls()
                   Panel1, 196, 20, 205, 16);
     Comments->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
     Comments->setWordWrap(true);
-    dialogs::SetTextColor(Comments, Qt::yellow);
+    platform::SetColours(Comments, Qt::yellow);
 
     // Labels size themselves to their text, whatever face stands in for the one asked for.
     for (QLabel* label : {ProductName, Version, Copyright, Comments})

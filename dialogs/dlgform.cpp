@@ -26,18 +26,10 @@ void SetUpDialogForm(QDialog* form, const QString& caption, int width, int heigh
     form->setFixedSize(width, height);
 }
 
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        platform::SetColour(palette, role, color);
-    widget->setPalette(palette);
-}
-
 void SetOptionDialogFont(QWidget* form)
 {
     form->setFont(platform::MakeFont(QStringLiteral("MS Sans Serif"), 11, true));
-    SetTextColor(form, Qt::black);
+    platform::SetColours(form, Qt::black);
 }
 
 platform::TBitBtn* MakeBitBtn(platform::TBitBtnKind kind, QWidget* parent, int left, int top,

@@ -31,9 +31,6 @@ void SetUpDialogForm(QDialog* form, const QString& caption, int width, int heigh
 // "MS Sans Serif", 11 pixels, bold, black: the font of the three option dialogs.
 void SetOptionDialogFont(QWidget* form);
 
-// Text colour of a widget (window text and button text).
-void SetTextColor(QWidget* widget, const QColor& color);
-
 // A standard button at a client position.
 platform::TBitBtn* MakeBitBtn(platform::TBitBtnKind kind, QWidget* parent, int left, int top,
                               int width, int height);

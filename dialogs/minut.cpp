@@ -1,5 +1,6 @@
 #include "dialogs/minut.h"
 
+#include "dialogs/aide.h"
 #include "dialogs/dlgform.h"
 #include "platform/gui/application.h"
 
@@ -59,5 +60,5 @@ void TMinuterieDlg::CancelBtnClick()
 void TMinuterieDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
-    platform::Application().HelpContext(10);
+    platform::Application().HelpContext(kAideMinuterie);
 }

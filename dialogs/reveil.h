@@ -31,8 +31,6 @@ public:
     platform::TBitBtn* CancelBtn = nullptr;
     platform::TBitBtn* HelpBtn = nullptr;
 
-    const QString& AncienTexteForTest() const { return AncienTexte; }
-
 protected:
     void BuildControls() override;
 

@@ -21,21 +21,6 @@ QString TexteDisquette(int disque)
 
 }  // namespace
 
-QString TForm1::Extension(const QString& chemin)
-{
-    const qsizetype debut =
-        std::max(chemin.lastIndexOf(QLatin1Char('\\')), chemin.lastIndexOf(QLatin1Char(':')));
-    const qsizetype point = chemin.lastIndexOf(QLatin1Char('.'));
-    if (point < 0 || point < debut)
-        return QString();
-    QString ext = chemin.mid(point);
-    for (QChar& c : ext) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - u'a' + u'A');
-    }
-    return ext;
-}
-
 bool TForm1::Pourcentage(std::int64_t copie, std::int64_t total, int& resultat)
 {
     if (total == 0)
@@ -98,7 +83,7 @@ bool TForm1::InstallerFichiers()
                 FichiersEnEchec << nom;
                 installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom);
             }
-            if (Extension(cible) == kExtensionOpt) {
+            if (ExtensionMajuscule(cible) == kExtensionOpt) {
                 const auto st = platform::dos::SetAttributes(
                     cible, platform::dos::attr::ReadOnly | platform::dos::attr::Archive);
                 if (!st.Ok())

@@ -16,20 +16,9 @@
 
 namespace {
 
-const QColor kTeal(0x00, 0x80, 0x80);
-const QColor kLime(0x00, 0xFF, 0x00);
-const QColor kYellow(0xFF, 0xFF, 0x00);
-const QColor kMaroon(0x80, 0x00, 0x00);
-const QColor kBtnFace(0xC0, 0xC0, 0xC0);
 const QString kTimes = QStringLiteral("Times New Roman");
 // The window's designed place and size, frame included.
 const QRect kCadre(199, 149, 435, 300);
-
-void SetColors(QWidget* w, const QColor& text, const QColor& background)
-{
-    platform::SetColours(w, text, background);  // a disabled control still looks disabled
-    w->setAutoFillBackground(true);
-}
 
 // A line of text: no border, teal, flat; the program writes it and never reads it.
 QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, const QRect& r,
@@ -41,7 +30,7 @@ QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, c
     edit->setFrame(false);
     edit->setFont(font);
     edit->setCursorPosition(0);
-    SetColors(edit, color, kTeal);
+    platform::SetFilledColours(edit, color, platform::clTeal);
     return edit;
 }
 
@@ -79,7 +68,7 @@ void TForm1::BuildWindow()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Installation"));
     setFont(platform::MakeFont(QStringLiteral("System"), 13));
-    SetColors(this, Qt::black, kTeal);
+    platform::SetFilledColours(this, Qt::black, platform::clTeal);
     setWindowIcon(IconeInstall());
     // A window's position is its frame's; its size is the inside until the frame is known.
     move(kCadre.topLeft());
@@ -89,34 +78,34 @@ void TForm1::BuildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(76, 16, 309, 21);
     Label1->setFont(platform::MakeFont(kTimes, 19));
-    SetColors(Label1, kLime, kTeal);
+    platform::SetFilledColours(Label1, platform::clLime, platform::clTeal);
 
     InstallDisque =
         MakeLine(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
-                 QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), kLime);
+                 QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), platform::clLime);
 
     DriveComboBox1 = new platform::TDriveComboBox(this);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
     DriveComboBox1->setGeometry(256, 44, 141, 21);
     DriveComboBox1->SetTextCase(platform::TTextCase::tcUpperCase);
     DriveComboBox1->setFont(platform::MakeFont(kTimes, 13));
-    SetColors(DriveComboBox1, kYellow, kTeal);
+    platform::SetFilledColours(DriveComboBox1, platform::clYellow, platform::clTeal);
 
     const QFont bold = platform::MakeFont(kTimes, 13, true);
     InstallFait =
         MakeLine(this, QStringLiteral("InstallFait"),
                  QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
-                 QRect(12, 84, 405, 24), bold, kYellow);
+                 QRect(12, 84, 405, 24), bold, platform::clYellow);
     EditFichier = MakeLine(this, QStringLiteral("EditFichier"), QString(), QRect(156, 116, 241, 24),
-                           bold, kYellow);
+                           bold, platform::clYellow);
 
     Gauge1 = new platform::TGauge(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
     Gauge1->setGeometry(72, 148, 293, 25);
-    Gauge1->SetColor(kMaroon);
-    Gauge1->SetForeColor(kLime);
-    Gauge1->SetBackColor(kTeal);
-    Gauge1->SetTextColor(kYellow);
+    Gauge1->SetColor(platform::clMaroon);
+    Gauge1->SetForeColor(platform::clLime);
+    Gauge1->SetBackColor(platform::clTeal);
+    Gauge1->SetTextColor(platform::clYellow);
     Gauge1->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
 
     ButtonInstaller =
@@ -128,7 +117,7 @@ void TForm1::BuildWindow()
     ButtonAnnuler =
         MakeButton(this, QStringLiteral("ButtonAnnuler"), QStringLiteral("Annuler"), 328, true);
     for (QPushButton* b : {ButtonInstaller, ButtonContinuer, ButtonDesinstaller, ButtonAnnuler})
-        SetColors(b, Qt::black, kBtnFace);
+        platform::SetFilledColours(b, Qt::black, platform::clBtnFace);
 
     // The mark is the copyright sign itself: the face that stands for "Symbol" here keeps
     // the Symbol encoding, where the code of "©" is a heart.

@@ -22,23 +22,6 @@ void raiseIfFailed(dos::DosStatus status)
         throw platform::EInOutError(status.Code());
 }
 
-// The part from the last "." after the last "\" or ":", dot included; letters a to z
-// upper-cased.
-QString upperExtension(const QString& path)
-{
-    const qsizetype start =
-        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= start)
-        return QString();
-    QString ext = path.mid(dot);
-    for (QChar& c : ext) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return ext;
-}
-
 // Visits every entry of directory + "\*.*"; false when the search finds nothing.
 template <typename Visit>
 bool forEachEntry(const QString& directory, Visit visit)
@@ -54,6 +37,21 @@ bool forEachEntry(const QString& directory, Visit visit)
 }
 
 }  // namespace
+
+QString ExtensionMajuscule(const QString& path)
+{
+    const qsizetype start =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= start)
+        return QString();
+    QString ext = path.mid(dot);
+    for (QChar& c : ext) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return ext;
+}
 
 std::int16_t CreerRepertoire(const QString& path) { return dos::MakeDirectory(path).Ok() ? 0 : 1; }
 
@@ -106,7 +104,7 @@ std::int16_t ChangerAttributs(const QString& directory, const QString& extension
                               std::uint16_t attributes)
 {
     const bool found = forEachEntry(directory, [&](const QString& name) {
-        if (extension == QLatin1String(".*") || upperExtension(name) == extension) {
+        if (extension == QLatin1String(".*") || ExtensionMajuscule(name) == extension) {
             // The search goes on: one file's attributes are not worth the others'.
             if (const dos::DosStatus st = dos::SetAttributes(name, attributes); !st.Ok())
                 qCWarning(lcInstaller) << "cannot set the attributes of" << name << st.Code();

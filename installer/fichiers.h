@@ -33,6 +33,10 @@ std::int16_t SupprimerFichier(const QString& fileName);
 // result of the last entry visited, or 2 when the search finds nothing or fails.
 std::int16_t ViderRepertoire(const QString& directory);
 
+// The extension of a path as it is compared: from the last "." after the last "\" or ":",
+// dot included, letters a to z in upper case; empty when there is none.
+QString ExtensionMajuscule(const QString& path);
+
 // Sets `attributes` on every entry of `directory` whose upper-case extension equals
 // `extension` (written upper case with its dot, such as ".OPT"), or on every entry for
 // ".*". 2 when the search finds nothing or fails; 0 otherwise.

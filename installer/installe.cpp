@@ -137,11 +137,9 @@ void TForm1::InitListeFichiers()
     DisqueCible = QStringLiteral("C:\\");
     Repertoire = QStringLiteral("TOCALIS");
     NbDisquettes = 1;
-    NbFichiers[1] = 6;
-    const char* noms[] = {"TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI",
-                          "TOCALIS.DOC", "MINUT.WAV",    "REVEIL.WAV"};
-    for (int i = 0; i < 6; ++i)
-        NomsFichiers[1][i + 1] = QString::fromLatin1(noms[i]);
+    NbFichiers[1] = kJeuInstallation.size();
+    for (std::size_t i = 0; i < kJeuInstallation.size(); ++i)
+        NomsFichiers[1][i + 1] = QString::fromLatin1(kJeuInstallation[i]);
 }
 
 std::int64_t TForm1::TailleTotale() const

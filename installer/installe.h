@@ -1,7 +1,9 @@
 // INSTALL's one window and its dialogue: choose the drive, continue, then install,
 // reinstall or uninstall Tocalis. Every path ends by closing the window, which ends the
 // program. The copy pass is in copie.cpp, the Program Manager group and the uninstall in
-// groupe.cpp; every file operation goes through the routines of installer/fichiers.h.
+// groupe.cpp. Files and directories are made, copied, measured and removed through the
+// routines of installer/fichiers.h; the attributes of single files, the drives and the free
+// space come from the DOS layer (platform/dos) directly.
 #pragma once
 
 // Errors in INSTALL: the file routines (fichiers.h) and the group commands answer with
@@ -48,6 +50,9 @@ class TForm1 : public QWidget {
 public:
     static constexpr int kMaxDisquettes = 10;
     static constexpr int kMaxFichiers = 21;
+    // The installation set: the files of the one disk, in the order they are copied.
+    static constexpr std::array<const char*, 6> kJeuInstallation{
+        "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC", "MINUT.WAV", "REVEIL.WAV"};
 
     // `progman` null: the DDE conversation.
     explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr, QWidget* parent = nullptr);
@@ -107,9 +112,6 @@ public:
     // Percentage for the gauge: Nearest(100 × copied ÷ total), halves to even; false when it
     // cannot be computed (a total of 0).
     static bool Pourcentage(std::int64_t copie, std::int64_t total, int& resultat);
-    // The extension of a path as compared: from the last "." after the last "\" or ":",
-    // letters a to z in upper case; empty when there is none.
-    static QString Extension(const QString& chemin);
 
     // --- Program Manager and uninstall (groupe.cpp)
     std::int16_t CreerGroupe(const QString& fichierGroupe, const QString& nomGroupe);

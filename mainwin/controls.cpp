@@ -2,14 +2,12 @@
 // timers that keep the display, the caption and the buttons in step with chrono.
 #include "mainwin/sdimain.h"
 
-#include "platform/errors.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
-#include "platform/gui/msgdlg.h"
+#include "platform/gui/timeentry.h"
 #include "platform/time/clock.h"
-#include "platform/time/regional.h"
 #include "platform/time/timevalue.h"
 
 #include <QApplication>
@@ -18,9 +16,6 @@
 #include <QShortcut>
 
 namespace {
-
-const QString kBlankEntry = QStringLiteral("  h   '   \"");
-const QString kZeroEntry = QStringLiteral("00h 00' 00\"");
 
 platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
                                         const char* bitmap, const QString& hint)
@@ -87,15 +82,15 @@ void TSDIAppForm::BuildControls(QWidget* client)
     LabelAl->setObjectName(QStringLiteral("LabelAl"));
     LabelAl->setAutoFillBackground(false);
     LabelAl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    platform::SetColours(LabelAl, QColor(0x00, 0xFF, 0x00), QColor());
+    platform::SetColours(LabelAl, platform::clLime, QColor());
 
     MaskEdit1 = new platform::TMaskEdit(client);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    MaskEdit1->SetEditMask(QStringLiteral("99h 99' 99\";1;0"));
+    MaskEdit1->SetEditMask(platform::kTimeEntryMask);
     MaskEdit1->setMaxLength(11);
-    MaskEdit1->SetEditText(kBlankEntry);
+    MaskEdit1->SetEditText(platform::kTimeEntryBlank);
     MaskEdit1->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
-    platform::SetColours(MaskEdit1, Qt::red, QColor(0xC0, 0xC0, 0xC0));  // clActiveBorder
+    platform::SetColours(MaskEdit1, Qt::red, platform::clActiveBorder);
     MaskEdit1->hide();
 
     LabelRepet = new QLabel(QStringLiteral("LabelRepet"), client);
@@ -249,20 +244,7 @@ void TSDIAppForm::LitMinuterie()
 {
     if (!chrono)
         return;
-    QString s = MaskEdit1->EditText().left(255);
-    for (QChar& c : s)
-        if (c < u'1' || c > u'9')
-            c = u'0';
-    const QChar sep = platform::Regional().TimeSeparator;
-    try {
-        chrono->TRebours = platform::StrToTime(s.mid(0, 2) + sep + s.mid(4, 2) + sep + s.mid(8, 2));
-    } catch (const platform::EConvertError&) {
-        platform::MessageDlg(QStringLiteral("le temps saisi doit être du type 23h 59' 59\""),
-                             platform::TMsgDlgType::mtWarning, platform::mbOK, 0);
-        MaskEdit1->SetEditText(kZeroEntry);
-        const QString zero = QStringLiteral("00");
-        chrono->TRebours = platform::StrToTime(zero + sep + zero + sep + zero);
-    }
+    chrono->TRebours = platform::ReadTimeEntry(*MaskEdit1);
 }
 
 // --- the timers -----------------------------------------------------------------------

@@ -19,7 +19,7 @@ const QString kLineEnd = QStringLiteral("\r\n");
 // of the 15 written. The number written is the whole hundredths the reading stood for.
 QString Jours(platform::TDateTime t)
 {
-    constexpr double kCsPerDay = 8640000.0;
+    constexpr auto kCsPerDay = static_cast<double>(platform::kCSecsPerDay);
     const double cs = t * kCsPerDay;
     if (!std::isfinite(cs) || std::abs(cs) > 1e15)
         return platform::FloatToStr(t);

@@ -6,6 +6,7 @@
 #include "platform/gui/decoration.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/placement.h"
+#include "platform/gui/timeentry.h"
 #include "platform/time/timevalue.h"
 
 #include <QMoveEvent>
@@ -264,7 +265,7 @@ void TSDIAppForm::PlaceBounds(int uH, int mX, int uW, int uR)
     place(AZeroBtn, right, uH + StartStopBtn->height() + TInterBtn->height(), uW, uR);
     const int below = 3 * uR + uH + 2;
     place(MaskEdit1, mX, below, Nearest(uW * 4.8), 2 * uR);
-    MaskEdit1->NarrowFontToFit(QStringLiteral("00h 00' 00\""));
+    MaskEdit1->NarrowFontToFit(platform::kTimeEntryZero);
     place(LabelRepet, mX + MaskEdit1->width(), below, Nearest(uW * 1.2), 2 * uR);
     if (StringGrid1)
         place(StringGrid1, mX, below, 7 * uW, 5 * uR);

@@ -2,6 +2,7 @@
 #include "mainwin/sdimain.h"
 
 #include "dialogs/about.h"
+#include "dialogs/aide.h"
 #include "dialogs/minut.h"
 #include "dialogs/prefer.h"
 #include "dialogs/reveil.h"
@@ -70,7 +71,7 @@ void TSDIAppForm::BuildWindow()
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
-        platform::SetColour(silver, role, QColor(0xC0, 0xC0, 0xC0));
+        platform::SetColour(silver, role, platform::clSilver);
     platform::SetColour(silver, QPalette::WindowText, Qt::black);
     platform::SetColour(silver, QPalette::ButtonText, Qt::black);
     setPalette(silver);
@@ -105,31 +106,33 @@ void TSDIAppForm::BuildMenu()
     bar->setFont(menuFont);
 
     FileMenu = bar->addAction(QStringLiteral("&Quitter"));
-    FileMenu->setProperty(kHelpContextProperty, 0);
+    FileMenu->setProperty(kHelpContextProperty, kAideAucune);
     connect(FileMenu, &QAction::triggered, this,
             [this] { platform::Guarded([this] { FileMenuClick(FileMenu); }); });
 
     QMenu* edition = bar->addMenu(QStringLiteral("&Edition"));
     Edition1 = edition->menuAction();
-    Edition1->setProperty(kHelpContextProperty, 50);
-    Copier1 =
-        AddItem(edition, QStringLiteral("&Copier (texte)"), 50, &TSDIAppForm::Copiertexte1Click);
-    CopierNombre1 =
-        AddItem(edition, QStringLiteral("Copier (jours)"), 50, &TSDIAppForm::CopierNombre1Click);
+    Edition1->setProperty(kHelpContextProperty, kAideEdition);
+    Copier1 = AddItem(edition, QStringLiteral("&Copier (texte)"), kAideEdition,
+                      &TSDIAppForm::Copiertexte1Click);
+    CopierNombre1 = AddItem(edition, QStringLiteral("Copier (jours)"), kAideEdition,
+                            &TSDIAppForm::CopierNombre1Click);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     Options1 = options->menuAction();
-    Options1->setProperty(kHelpContextProperty, 10);
-    Minuterie1 = AddItem(options, QStringLiteral("&Minuterie"), 10, &TSDIAppForm::Minuterie1Click);
-    Reveil = AddItem(options, QStringLiteral("&Reveil"), 20, &TSDIAppForm::ReveilClick);
-    Prfrences1 = AddItem(options, QStringLiteral("&Préférences"), 0, &TSDIAppForm::Prfrences1Click);
+    Options1->setProperty(kHelpContextProperty, kAideMinuterie);
+    Minuterie1 = AddItem(options, QStringLiteral("&Minuterie"), kAideMinuterie,
+                         &TSDIAppForm::Minuterie1Click);
+    Reveil = AddItem(options, QStringLiteral("&Reveil"), kAideReveil, &TSDIAppForm::ReveilClick);
+    Prfrences1 = AddItem(options, QStringLiteral("&Préférences"), kAideAucune,
+                         &TSDIAppForm::Prfrences1Click);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Aide"));
     Help1 = help->menuAction();
-    Help1->setProperty(kHelpContextProperty, 0);
-    Aide1 = AddItem(help, QStringLiteral("Ai&de"), 0, &TSDIAppForm::Aide1Click);
+    Help1->setProperty(kHelpContextProperty, kAideAucune);
+    Aide1 = AddItem(help, QStringLiteral("Ai&de"), kAideAucune, &TSDIAppForm::Aide1Click);
     Aide1->setShortcut(QKeySequence(Qt::Key_F1));
-    About1 = AddItem(help, QStringLiteral("&A propos..."), 0, &TSDIAppForm::About1Click);
+    About1 = AddItem(help, QStringLiteral("&A propos..."), kAideAucune, &TSDIAppForm::About1Click);
 
     for (QMenu* menu : {edition, options, help})
         menu->setFont(menuFont);

@@ -99,8 +99,10 @@ public:
 
     // Data rows of the table currently filled.
     std::uint16_t NbLignes = 0;
-    // Height-to-width proportion: 0.5 without recorded times, 0.8 with them.
-    long double Rapport = 0.5L;
+    // Height-to-width proportion: taller when the table of recorded times shows.
+    static constexpr long double kRapportSansTemps = 0.5L;
+    static constexpr long double kRapportAvecTemps = 0.8L;
+    long double Rapport = kRapportSansTemps;
 
     // The help context of a menu item (0: none).
     static int HelpContextOf(const QAction* action);

@@ -90,7 +90,7 @@ void TSDIAppForm::ShowCue(bool visible)
     cueVisible_ = visible;
     QPalette palette = client->palette();
     platform::SetColour(palette, QPalette::Window,
-                        visible ? CouleurSonnerie() : QColor(0xC0, 0xC0, 0xC0));
+                        visible ? CouleurSonnerie() : platform::clSilver);
     client->setAutoFillBackground(true);
     client->setPalette(palette);
 }

@@ -12,20 +12,13 @@ namespace {
 
 constexpr int kDesignRows = 1000;
 
-void SetTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette p = widget->palette();
-    platform::SetColour(p, QPalette::WindowText, colour);
-    widget->setPalette(p);
-}
-
 QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(platform::MakeFont(QStringLiteral("Times New Roman"), 24, true));
-    SetTextColour(label, Qt::black);
+    platform::SetColours(label, Qt::black);
     label->hide();
     return label;
 }
@@ -38,13 +31,11 @@ void TSDIAppForm::BuildTable(QWidget* client)
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     // The palette first: the heading cells take their colour when they are styled.
     QPalette p = StringGrid1->palette();
-    const QColor silver(0xC0, 0xC0, 0xC0);
-    const QColor maroon(0x80, 0x00, 0x00);
     for (QPalette::ColorRole role :
          {QPalette::Base, QPalette::Window, QPalette::Button, QPalette::AlternateBase})
-        platform::SetColour(p, role, silver);
+        platform::SetColour(p, role, platform::clSilver);
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        platform::SetColour(p, role, maroon);
+        platform::SetColour(p, role, platform::clMaroon);
     StringGrid1->setPalette(p);
     StringGrid1->setFont(platform::MakeFont(QStringLiteral("Arial"), 15, true));
     StringGrid1->SetColCount(3);
@@ -62,7 +53,7 @@ void TSDIAppForm::BuildTable(QWidget* client)
 
 void TSDIAppForm::InitTableau()
 {
-    Rapport = 0.5L;
+    Rapport = kRapportSansTemps;
     if (StringGrid1) {
         StringGrid1->SetCells(0, 0, QStringLiteral("n°"));
         StringGrid1->SetCells(1, 0, QStringLiteral("Temps intermédiaire"));
@@ -95,7 +86,7 @@ void TSDIAppForm::MajTableau()
     const auto& t = chrono->TabTempsInter;
     LabelMoy->setText(DureeStr(Moyenne()));
     if (n > 0) {
-        Rapport = 0.8L;
+        Rapport = kRapportAvecTemps;
         Loaded();
         // Rows no longer backed by a recorded time are emptied; rows not yet shown are
         // filled, so the view never misses a time recorded between two refreshes.
@@ -115,7 +106,7 @@ void TSDIAppForm::MajTableau()
         }
         StringGrid1->SetRow(StringGrid1->RowCount() - 1);
     } else {
-        Rapport = 0.5L;
+        Rapport = kRapportSansTemps;
         Loaded();
         LabelMoyenne->hide();
         LabelMoy->hide();

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr long long kMsPerDay = 86400000;
-constexpr long long kCsPerDay = 8640000;
+using platform::kCSecsPerDay;
+using platform::kMSecsPerDay;
 
 QString TwoDigits(unsigned n)
 {
@@ -18,13 +18,13 @@ QString TwoDigits(unsigned n)
 // a value that is not finite reads as midnight.
 long long MillisecondsOfDay(TDateTime t)
 {
-    const double shifted = t + 1.0 / 172800000.0;
+    const double shifted = t + 0.5 / static_cast<double>(kMSecsPerDay);
     if (!std::isfinite(shifted))
         return 0;
     const double fraction = shifted - std::floor(shifted);
-    auto ms = static_cast<long long>(fraction * static_cast<double>(kMsPerDay));
+    auto ms = static_cast<long long>(fraction * static_cast<double>(kMSecsPerDay));
     // fraction can round to 1.0 for tiny negative values.
-    return ms >= kMsPerDay || ms < 0 ? 0 : ms;
+    return ms >= kMSecsPerDay || ms < 0 ? 0 : ms;
 }
 
 // Hundredths of a day from hours, minutes, seconds and milliseconds: the milliseconds are
@@ -37,7 +37,7 @@ long long CentisecondsOfDay(unsigned h, unsigned m, unsigned s, unsigned ms)
     if (rest > 5 || (rest == 5 && (c % 2) == 1))
         ++c;
     const long long total = ((static_cast<long long>(h) * 60 + m) * 60 + s) * 100 + c;
-    return total % kCsPerDay;
+    return total % kCSecsPerDay;
 }
 
 HmsFields FieldsOf(long long cs)
@@ -83,7 +83,7 @@ QString DureeStr(TDateTime t) { return HmsText(FieldsOfTime(t)); }
 
 QString NomJour(TDateTime date)
 {
-    const double days = std::floor(date + 1.0 / 172800000.0);
+    const double days = std::floor(date + 0.5 / static_cast<double>(kMSecsPerDay));
     if (!std::isfinite(days))
         return {};
     const double weekday = days - 7.0 * std::floor(days / 7.0);  // 0..6, 0 = Sunday

@@ -60,7 +60,7 @@ Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
     SetInterval(1);
     AZero = true;
     Mode = Tmode::MChronoStop;
-    TRebours = 12.0;
+    TRebours = kReboursInitial;
 }
 
 // The kept multimedia library is not released: a WAV may still be playing from it.
@@ -87,7 +87,7 @@ void Tchrono1::Probe()
 {
     SBDispo = true;
     HMMSystem = platform::LoadLibrary(QStringLiteral("mmsystem"));
-    if (HMMSystem < 32) {
+    if (HMMSystem < platform::kFirstHandle) {
         SBDispo = false;
         return;
     }
@@ -365,7 +365,7 @@ void Tchrono1::JoueWav(const QString& fileName)
         return;
     if (!platform::FileExists(fileName))
         return;
-    if (HMMSystem < 32 || !PSndPlaySound)
+    if (HMMSystem < platform::kFirstHandle || !PSndPlaySound)
         return;
     const QByteArray name = fileName.toLocal8Bit();
     PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC);
@@ -431,7 +431,7 @@ void Tchrono1::SonneReveil()
 
 void Tchrono1::StopSon()
 {
-    if (SBDispo && HMMSystem >= 32 && PSndPlaySound)
+    if (SBDispo && HMMSystem >= platform::kFirstHandle && PSndPlaySound)
         PSndPlaySound(nullptr, SND_ASYNC);
     ArreteBips();
     wavEnBoucle_ = false;

@@ -56,6 +56,9 @@ public:
     TDateTime temps = 0;
     QString TempsInterStr;
     TDateTime TempsInter = 0, TRebours = 0, TAlarm = 0;
+    // Twelve days: far past any countdown the edit can give (23h 59' 59"), so a countdown
+    // started before the window has read its edit (LitMinuterie) does not end at once.
+    static constexpr TDateTime kReboursInitial = 12.0;
     Tmode Mode = Tmode::MChronoStop;
     bool RepetMinut = false;
     bool SonHP = false;

@@ -21,29 +21,6 @@ QString SocketName(const QString& service, const QString& topic)
     return QStringLiteral("tocalis-dde-") + QString::fromLatin1(hash.left(16));
 }
 
-QString XdgRuntimeDir()
-{
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QDir::isAbsolutePath(xdg) ? PrivateDirectory(xdg) : QString();
-}
-
-QString SystemRuntimeDir()
-{
-    return PrivateDirectory(QStringLiteral("/run/user/%1").arg(::geteuid()));
-}
-
-// In the user's own cache, under a home that nobody else may write: nobody else can make it
-// first, as anyone could a fixed name in /tmp.
-QString HomeRuntimeDir()
-{
-    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString base = QDir::isAbsolutePath(cache) ? QDir::cleanPath(cache)
-                                                     : QDir::homePath() + QStringLiteral("/.cache");
-    if (!QFileInfo::exists(base) && MakePrivateDirectory(base).isEmpty())
-        return {};
-    return MakePrivateDirectory(base + QStringLiteral("/tocalis-run"));
-}
-
 bool Fits(const QString& dir, const QString& name)
 {
     return !dir.isEmpty() && QFile::encodeName(dir + u'/' + name).size() <= kMaxSocketPath;
@@ -51,23 +28,13 @@ bool Fits(const QString& dir, const QString& name)
 
 }  // namespace
 
-QString RuntimeDir()
-{
-    for (const auto candidate : {XdgRuntimeDir, SystemRuntimeDir, HomeRuntimeDir}) {
-        if (const QString dir = candidate(); !dir.isEmpty())
-            return dir;
-    }
-    return {};
-}
+QString RuntimeDir() { return RuntimeDirectory(); }
 
 QString SocketPath(const QString& service, const QString& topic)
 {
     const QString name = SocketName(service, topic);
-    for (const auto candidate : {XdgRuntimeDir, SystemRuntimeDir, HomeRuntimeDir}) {
-        if (const QString dir = candidate(); Fits(dir, name))
-            return dir + u'/' + name;
-    }
-    return {};
+    const QString dir = RuntimeDirectory([&name](const QString& d) { return Fits(d, name); });
+    return dir.isEmpty() ? QString() : dir + u'/' + name;
 }
 
 QByteArray EncodeMacro(const QByteArray& utf8)

@@ -21,10 +21,9 @@ inline constexpr quint32 kMaxMacroBytes = 64 * 1024;
 // sun_path holds 108 bytes with the terminating zero.
 inline constexpr int kMaxSocketPath = 107;
 
-// The private directory that holds the sockets, the first usable of: $XDG_RUNTIME_DIR,
-// /run/user/<uid>, and $XDG_CACHE_HOME/tocalis-run (~/.cache/tocalis-run), made if needed.
-// Usable means ours, closed to everyone else, on a path nobody else may change (trusted.h);
-// a directory another user owns or others may enter is passed over. Empty when none is.
+// The private directory that holds the sockets: the user's runtime directory
+// (RuntimeDirectory in trusted.h). A directory another user owns or others may enter is
+// passed over. Empty when none is usable.
 QString RuntimeDir();
 
 // The socket of `service` and `topic` (matched without regard to case, as DDE names were)

@@ -1,8 +1,8 @@
 #include "platform/dos/dosfiles.h"
 
 #include "platform/dos/drives.h"
-#include "platform/dos/names.h"
 #include "platform/dos/walk.h"
+#include "platform/files/names.h"
 
 #include <algorithm>
 #include <cerrno>

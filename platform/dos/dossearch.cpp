@@ -2,8 +2,9 @@
 // following a link.
 #include "platform/dos/dosfiles.h"
 
-#include "platform/dos/names.h"
 #include "platform/dos/walk.h"
+#include "platform/files/filenames.h"
+#include "platform/files/names.h"
 
 #include <algorithm>
 
@@ -63,7 +64,7 @@ DosStatus FindFirst(const QString& pattern, std::uint16_t attrMask, SearchRec& r
         return DosError::PathNotFound;
     const walk::UniqueFd dir(opened.Value());
     QList<QByteArray> names;
-    if (!walk::ListEntries(dir.get(), names))
+    if (!ListEntries(dir.get(), names))
         return DosError::PathNotFound;
 
     const bool atRoot = loc->components.isEmpty();

@@ -1,7 +1,8 @@
 #include "platform/dos/drives.h"
 
-#include "platform/dos/names.h"
 #include "platform/dos/walk.h"
+#include "platform/files/filenames.h"
+#include "platform/files/names.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,12 +51,6 @@ bool isDirectory(const QString& path)
 {
     struct stat st;
     return statOf(path, st) && S_ISDIR(st.st_mode);
-}
-
-bool existsNoFollow(const QString& path)
-{
-    struct stat st;
-    return ::lstat(EncodeName(path).constData(), &st) == 0;
 }
 
 QString absoluteClean(const QString& dir, const QString& base = QString())
@@ -118,22 +113,13 @@ QStringList componentsBelow(const QString& path, const QString& root)
     return path.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-// The entry of `dir` named `name`: the exact name if it exists, else the first name in
-// byte order that matches without regard to case, else empty.
+// The entry of `dir` that `name` finds without regard to case (MatchNoCase), else empty.
 QString matchNoCase(const QString& dir, const QString& name)
 {
-    if (existsNoFollow(join(dir, name)))
-        return name;
-    QList<QByteArray> names;
     const walk::UniqueFd fd(::open(EncodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid() || !walk::ListEntries(fd.get(), names))
+    if (!fd.valid())
         return QString();
-    for (const QByteArray& n : names) {
-        const QString decoded = DecodeName(n);
-        if (decoded.compare(name, Qt::CaseInsensitive) == 0)
-            return decoded;
-    }
-    return QString();
+    return DecodeName(MatchNoCase(fd.get(), EncodeName(name)));
 }
 
 struct ParsedPath {

@@ -1,6 +1,7 @@
 #include "platform/dos/walk.h"
 
-#include "platform/dos/names.h"
+#include "platform/files/filenames.h"
+#include "platform/files/names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,23 +26,14 @@ void testing::WriteProtectTree(const QString& dir) { injectedWriteProtectedTree(
 namespace walk {
 namespace {
 
-// The existing name of `dir` that `name` finds: the exact name first, else the first in
-// byte order that matches without regard to case, else the name as given.
+// The existing name in `dirFd` that `name` finds (MatchNoCase), else the name as given.
 QByteArray findName(int dirFd, const QString& name, NameMatch match)
 {
     const QByteArray exact = EncodeName(name);
-    struct stat st;
-    if (match == NameMatch::Exact ||
-        ::fstatat(dirFd, exact.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (match == NameMatch::Exact)
         return exact;
-    QList<QByteArray> names;
-    if (ListEntries(dirFd, names)) {
-        for (const QByteArray& n : names) {
-            if (DecodeName(n).compare(name, Qt::CaseInsensitive) == 0)
-                return n;
-        }
-    }
-    return exact;
+    const QByteArray found = MatchNoCase(dirFd, exact);
+    return found.isEmpty() ? exact : found;
 }
 
 }  // namespace
@@ -76,26 +68,6 @@ DosError FromErrno(int e)
     default:
         return DosError::GeneralFailure;
     }
-}
-
-bool ListEntries(int dirFd, QList<QByteArray>& names)
-{
-    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!d) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    names.clear();
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray n(e->d_name);
-        if (n != "." && n != "..")
-            names.append(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return true;
 }
 
 QByteArray ProcPath(int fd, const QByteArray& leaf)

@@ -62,10 +62,6 @@ inline bool SameInode(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The entries of the directory open as `dirFd` (an O_PATH descriptor will do), without
-// "." and "..", sorted by their bytes. False when it cannot be read.
-bool ListEntries(int dirFd, QList<QByteArray>& names);
-
 // A path by which the kernel reaches the open `fd` itself, then `leaf` in it without
 // following it (for the calls that have no *at form: xattrs, chmod of an O_PATH file).
 QByteArray ProcPath(int fd, const QByteArray& leaf = QByteArray());

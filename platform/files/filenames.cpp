@@ -1,44 +1,19 @@
 #include "platform/files/filenames.h"
 
+#include "platform/files/names.h"
+
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
 namespace {
-
-bool entryExists(const QByteArray& path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0;  // a dangling link is still a name on disk
-}
-
-// The name in `dir` equal to `wanted` without regard to case. Several may match on a
-// case-sensitive file system: the first in byte order wins, so the answer never depends
-// on the order readdir happens to give.
-QByteArray findInDirectory(const QByteArray& dir, const QString& wanted)
-{
-    DIR* d = ::opendir(dir.isEmpty() ? "." : dir.constData());
-    if (!d)
-        return {};
-    std::vector<QByteArray> matches;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (QFile::decodeName(name).compare(wanted, Qt::CaseInsensitive) == 0)
-            matches.push_back(name);
-    }
-    ::closedir(d);
-    if (matches.empty())
-        return {};
-    return *std::min_element(matches.begin(), matches.end());
-}
 
 QByteArray join(const QByteArray& base, const QByteArray& name)
 {
@@ -49,7 +24,54 @@ QByteArray join(const QByteArray& base, const QByteArray& name)
     return base + '/' + name;
 }
 
+bool isLink(int dirFd, const QByteArray& name)
+{
+    struct stat st;
+    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
+
+bool ListEntries(int dirFd, QList<QByteArray>& names)
+{
+    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    names.clear();
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray n(e->d_name);
+        if (n != "." && n != "..")
+            names.append(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+QByteArray MatchNoCase(int dirFd, const QByteArray& name)
+{
+    struct stat st;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return name;
+    QList<QByteArray> names;
+    if (!ListEntries(dirFd, names))
+        return {};
+    const QString wanted = DecodeName(name);
+    QByteArray firstLink;
+    for (const QByteArray& n : names) {  // sorted, so the first of a kind is the answer
+        if (DecodeName(n).compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!isLink(dirFd, n))
+            return n;
+        if (firstLink.isEmpty())
+            firstLink = n;
+    }
+    return firstLink;
+}
 
 QString FindFileNoCase(const QString& path)
 {
@@ -58,14 +80,12 @@ QString FindFileNoCase(const QString& path)
     QByteArray found = path.startsWith(QLatin1Char('/')) ? QByteArray("/") : QByteArray();
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
-        const QByteArray exact = join(found, QFile::encodeName(part));
-        if (entryExists(exact)) {
-            found = exact;
-            continue;
-        }
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
+        const int dirFd =
+            ::open(found.isEmpty() ? "." : found.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0)
             return {};
-        const QByteArray name = findInDirectory(found, part);
+        const QByteArray name = MatchNoCase(dirFd, QFile::encodeName(part));
+        ::close(dirFd);
         if (name.isEmpty())
             return {};
         found = join(found, name);

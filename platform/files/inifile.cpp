@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
+#include "platform/files/writeall.h"
 #include "platform/logging.h"
 
 #include <QFile>
@@ -156,22 +157,6 @@ Target locate(const QString& fileName)
 
 [[noreturn]] void cannotWrite(const Target& t, int error) { cannotWrite(t, std::strerror(error)); }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 // A fresh file beside `path`; created 0644 so that the umask applies to a new file.
 int createTemporary(const QByteArray& path, QByteArray& tmpPath)
 {
@@ -216,7 +201,7 @@ void replaceFile(const Target& t, const QByteArray& bytes)
             // Only root can give the file back to its owner; anyone else owns it already.
         }
     }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && platform::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp.constData(), t.path.constData()) == 0;
     if (!ok) {

@@ -1,5 +1,7 @@
 #include "platform/files/instances.h"
 
+#include "platform/files/trusted.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -14,15 +16,10 @@ namespace platform {
 
 namespace {
 
-// A directory (not a link to one) of this user's that no one else may enter.
+// `dir` itself, not a link nor under one, is a private directory of ours (trusted.h).
 bool IsPrivateDirectory(const QString& dir)
 {
-    if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
-        return false;
-    struct stat st {};
-    const QByteArray path = QFile::encodeName(dir);
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
+    return QDir::isAbsolutePath(dir) && PrivateDirectory(dir) == QDir::cleanPath(dir);
 }
 
 // The slot's file, opened without following a link; -1 unless it is a plain file of ours.
@@ -65,21 +62,9 @@ InstanceSlot::~InstanceSlot()
         ::close(fd_);  // the lock goes with the last descriptor
 }
 
-QString InstanceDirectory()
-{
-    const QString xdg = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    if (IsPrivateDirectory(xdg))
-        return xdg;
-    const QString tmp = QStringLiteral("/tmp/tocalis-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(tmp);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return IsPrivateDirectory(tmp) ? tmp : QString();
-}
-
 InstanceSlot TakeInstanceSlot(const QString& program, const QString& directory)
 {
-    const QString dir = directory.isEmpty() ? InstanceDirectory() : directory;
+    const QString dir = directory.isEmpty() ? RuntimeDirectory() : directory;
     if (!IsPrivateDirectory(dir))
         return {};
     for (int index = 0; index < kMaxInstances; ++index) {

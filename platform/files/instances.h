@@ -31,13 +31,9 @@ private:
 // How many copies get a number of their own.
 inline constexpr int kMaxInstances = 16;
 
-// $XDG_RUNTIME_DIR when it is the user's own directory and closed to others, else
-// /tmp/tocalis-<uid>, made so if missing; empty when neither is such a directory.
-QString InstanceDirectory();
-
-// The lowest free number of `program` in `directory` (InstanceDirectory() when empty). The
-// directory must be the user's and private; a slot's file is never followed through a link,
-// and one that is not a plain file of the user's is passed over.
+// The lowest free number of `program` in `directory` (the user's RuntimeDirectory, trusted.h,
+// when empty). The directory must be the user's and private, named without a link; a slot's file is
+// never followed through a link, and one that is not a plain file of the user's is passed over.
 InstanceSlot TakeInstanceSlot(const QString& program, const QString& directory = QString());
 
 }  // namespace platform

@@ -30,7 +30,9 @@ namespace {
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
     }
-    for (int fd = 3; fd < 1024; ++fd) {
+    // The default soft limit on open files (ulimit -n): the descriptors we may hold.
+    constexpr int kOpenFilesLimit = 1024;
+    for (int fd = 3; fd < kOpenFilesLimit; ++fd) {
         if (fd != errorPipe)
             ::close(fd);
     }

@@ -1,7 +1,9 @@
 #include "platform/files/trusted.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
@@ -92,6 +94,29 @@ QString TrustedDirectoryBytes(const QByteArray& canonical)
     return QFile::decodeName(canonical);
 }
 
+QString XdgRuntimeDir()
+{
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QDir::isAbsolutePath(xdg) ? PrivateDirectory(xdg) : QString();
+}
+
+QString SystemRuntimeDir()
+{
+    return PrivateDirectory(QStringLiteral("/run/user/%1").arg(::geteuid()));
+}
+
+// In the user's own cache, under a home that nobody else may write: nobody else can make it
+// first, as anyone could a fixed name in /tmp.
+QString HomeRuntimeDir()
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = QDir::isAbsolutePath(cache) ? QDir::cleanPath(cache)
+                                                     : QDir::homePath() + QStringLiteral("/.cache");
+    if (!QFileInfo::exists(base) && MakePrivateDirectory(base).isEmpty())
+        return {};
+    return MakePrivateDirectory(base + QStringLiteral("/tocalis-run"));
+}
+
 }  // namespace
 
 QString TrustedDirectory(const QString& dir) { return TrustedDirectoryBytes(Canonical(dir)); }
@@ -143,6 +168,16 @@ QString MakePrivateDirectory(const QString& dir)
     if ((st.st_mode & 077) != 0 && ::chmod(made.constData(), 0700) != 0)
         return {};
     return PrivateDirectory(QFile::decodeName(made));
+}
+
+QString RuntimeDirectory(const std::function<bool(const QString&)>& accept)
+{
+    for (const auto candidate : {XdgRuntimeDir, SystemRuntimeDir, HomeRuntimeDir}) {
+        const QString dir = candidate();
+        if (!dir.isEmpty() && (!accept || accept(dir)))
+            return dir;
+    }
+    return {};
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // The canonical form of `dir` when it is a directory we may run code from; empty if not.
@@ -27,5 +29,11 @@ QString PrivateDirectory(const QString& dir);
 // if it is missing, closes it to others if it is ours and open, and answers its canonical
 // form when it is then private. A link, another owner's directory or a file there: empty.
 QString MakePrivateDirectory(const QString& dir);
+
+// The user's private runtime directory, in its canonical form: the first of
+// $XDG_RUNTIME_DIR, /run/user/<uid> and $XDG_CACHE_HOME/tocalis-run (~/.cache/tocalis-run,
+// made if needed) that PrivateDirectory accepts and `accept`, when given, takes. Never a
+// fixed name in /tmp, which another user could make first. Empty when none is.
+QString RuntimeDirectory(const std::function<bool(const QString&)>& accept = {});
 
 }  // namespace platform

@@ -45,4 +45,10 @@ void SetColours(QWidget* widget, const QColor& text, const QColor& background)
     widget->setPalette(p);
 }
 
+void SetFilledColours(QWidget* widget, const QColor& text, const QColor& background)
+{
+    SetColours(widget, text, background);
+    widget->setAutoFillBackground(true);
+}
+
 }  // namespace platform

@@ -30,9 +30,10 @@ public:
     void SetForeColor(const QColor& color);
     QColor BackColor() const { return back_; }
     void SetBackColor(const QColor& color);
-    // The border and text colour (the control's Color and Font.Color).
+    // The border colour (the control's Color).
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
+    // The percentage's colour (the control's Font.Color).
     QColor TextColor() const { return text_; }
     void SetTextColor(const QColor& color);
 

@@ -61,9 +61,10 @@ void SetMessageBoxHook(MessageBoxHook hook);
 MessageBoxHook CurrentMessageBoxHook();
 using ScopedMessageBoxHook = ScopedSeam<&CurrentMessageBoxHook, &SetMessageBoxHook>;
 
-// A modal box, centred on the screen, with the kind's caption and icon; returns the modal
-// result of the button pressed. A box closed by its title bar or Esc answers as its Cancel
-// button, or its No button when it has no Cancel; mrCancel when it has neither.
+// A modal box with the kind's caption and icon, centred on the active window, its parent (on
+// the screen when there is none); returns the modal result of the button pressed. A box
+// closed by its title bar or Esc answers as its Cancel button, or its No button when it has
+// no Cancel; mrCancel when it has neither.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 
 // The box behind the application's error box: caption, error icon, one "&OK" button.

@@ -75,8 +75,11 @@ bool waitUntilDone(QSoundEffect* effect, std::int64_t durationMs)
     });
     // Another call may replace or stop this sound while we wait.
     QObject::connect(effect, &QObject::destroyed, &loop, &QEventLoop::quit);
-    // A player that never reports the end must not hold the caller for ever.
-    QTimer::singleShot(std::chrono::milliseconds(durationMs + 3000), &loop, &QEventLoop::quit);
+    // A player that never reports the end must not hold the caller for ever; one that is slow
+    // to start (a sound server waking up) is given this much past the sound's length.
+    constexpr std::int64_t kLateEndMs = 3000;
+    QTimer::singleShot(std::chrono::milliseconds(durationMs + kLateEndMs), &loop,
+                       &QEventLoop::quit);
     loop.exec();
     return !failed;
 }

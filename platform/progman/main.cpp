@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int kDefaultIdleSeconds = 30;
+// An idle time of more than a day is a mistyped number, not a wish.
+constexpr double kMaxIdleSeconds = 24 * 60 * 60;
+// The one argument is the topic, as the DDE client starts us: PROGMAN PROGMAN.
+constexpr qsizetype kMaxTopics = 1;
 constexpr int kProbeMs = 500;
 // How long a new server waits for one that is leaving: that one answers everything it took
 // first, and drops a conversation that stopped talking after 10 s.
@@ -96,8 +100,8 @@ int main(int argc, char** argv)
     const double idleSeconds = parser.value(idleOption).toDouble(&numeric);
     const QStringList positional = parser.positionalArguments();
     const QString topic = positional.isEmpty() ? QStringLiteral("PROGMAN") : positional.first();
-    if (!numeric || idleSeconds < 0 || idleSeconds > 86400 || positional.size() > 1 ||
-        topic.compare(u"PROGMAN", Qt::CaseInsensitive) != 0) {
+    if (!numeric || idleSeconds < 0 || idleSeconds > kMaxIdleSeconds ||
+        positional.size() > kMaxTopics || topic.compare(u"PROGMAN", Qt::CaseInsensitive) != 0) {
         std::fputs("PROGMAN: usage: PROGMAN [--idle-timeout SECONDS] [PROGMAN]\n", stderr);
         return 2;
     }

@@ -1,18 +1,15 @@
 #include "platform/progman/menuentries.h"
 
+#include "platform/dos/drives.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
-
-#ifdef TOCALIS_HAVE_DOS_DRIVES
-#include "platform/dos/drives.h"
-
-#include <QFile>
 #include <optional>
-#endif
 
 namespace progman {
 
@@ -102,7 +99,6 @@ MenuDirs DefaultMenuDirs()
     return {data, config, PlainPrefix(prefix) ? prefix : QString()};
 }
 
-#ifdef TOCALIS_HAVE_DOS_DRIVES
 namespace {
 
 // A running PROGMAN follows the drive table as the file holds it now, not as it was when
@@ -124,29 +120,11 @@ void FollowDriveTable()
 }
 
 }  // namespace
-#endif
 
 QString TranslateDosPath(const QString& dosPath)
 {
-#ifdef TOCALIS_HAVE_DOS_DRIVES
     FollowDriveTable();
     return platform::dos::DosToLinuxPath(dosPath);
-#else
-    // Without the drive table: C: is the home directory, and nothing climbs above it.
-    if (dosPath.size() < 2 || dosPath[1] != u':' || dosPath[0].toUpper() != u'C')
-        return {};
-    QStringList parts;
-    for (const QString& part :
-         dosPath.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
-        if (part == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-        } else if (part != u".") {
-            parts << part;
-        }
-    }
-    return QDir::homePath() + (parts.isEmpty() ? QString() : u'/' + parts.join(u'/'));
-#endif
 }
 
 QString Slug(const QString& name)

@@ -1,6 +1,8 @@
 #include "platform/progman/menufiles.h"
 
 #include "platform/dos/walk.h"
+#include "platform/files/filenames.h"
+#include "platform/files/writeall.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,22 +71,6 @@ UniqueFd OpenDirs(const QString& base, const QStringList& dirs, bool make, bool*
     return fd;
 }
 
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteArray& bytes) const
@@ -108,7 +94,7 @@ bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteAr
     }
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = platform::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed ||
         ::renameat(real.get(), tmp.constData(), real.get(), name.constData()) != 0) {
@@ -156,7 +142,7 @@ QStringList MenuTree::List(const QStringList& dirs, const QString& prefix, const
     QStringList found;
     const UniqueFd dir = OpenDirs(base_, dirs, false);
     QList<QByteArray> names;
-    if (!dir.valid() || !platform::dos::walk::ListEntries(dir.get(), names))
+    if (!dir.valid() || !platform::ListEntries(dir.get(), names))
         return found;
     for (const QByteArray& name : names) {
         const QString decoded = QFile::decodeName(name);

@@ -17,8 +17,7 @@ namespace platform {
 namespace {
 
 // Handles are indices into this table plus kFirstHandle: small numbers that fit the 16-bit
-// handle type and can never be mistaken for the error codes below 32.
-constexpr HINSTANCE kFirstHandle = 32;
+// handle type and can never be mistaken for the error codes below it.
 constexpr int kMaxLibraries = 64;
 
 struct Slot {

@@ -1,8 +1,8 @@
 // Loadable libraries by name, with the results their callers rely on:
 // LoadLibrary gives a handle of 32 or more, or an error code below 32.
 //
-// A bare name ("mmsystem") gets the suffix ".so" and is looked up, matching case as DOS did
-// not, in LibrarySearchDirs(): beside the running program; then, only for a program that
+// A bare name ("mmsystem") gets the suffix ".so" and is looked up, without regard to case as
+// DOS did, in LibrarySearchDirs(): beside the running program; then, only for a program that
 // runs from inside the build tree that made it, that build's platform directory; then the
 // platform installed for the user and for the system. Never the current directory, and no
 // directory or file that another user could write (see trusted.h). A name holding a "/" is
@@ -19,6 +19,8 @@ namespace platform {
 
 using HINSTANCE = std::uint16_t;
 
+// LoadLibrary's results below it are error codes; from it on, handles.
+inline constexpr HINSTANCE kFirstHandle = 32;
 inline constexpr HINSTANCE kErrorFileNotFound = 2;     // no such library
 inline constexpr HINSTANCE kErrorInvalidLibrary = 11;  // found, but could not be loaded
 inline constexpr HINSTANCE kErrorOutOfHandles = 8;

@@ -32,6 +32,9 @@ Clock* ClockOverride();
 using ScopedClock = ScopedSeam<&ClockOverride, &SetClock>;
 
 // Whole hundredths of a second as a time value.
-inline TDateTime CentisecondsToTime(long long cs) { return static_cast<double>(cs) / 8640000.0; }
+inline TDateTime CentisecondsToTime(long long cs)
+{
+    return static_cast<double>(cs) / static_cast<double>(kCSecsPerDay);
+}
 
 }  // namespace platform

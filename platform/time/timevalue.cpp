@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86400000;
-
 // Days in a 400-, 100-, 4- and 1-year span of the Gregorian calendar.
 constexpr std::int64_t kDays400 = 146097;
 constexpr std::int64_t kDays100 = 36524;
@@ -77,8 +75,8 @@ void DecodeTime(TDateTime t, std::uint16_t& hour, std::uint16_t& min, std::uint1
         ++ms;
     // A value a hair below a whole day (a tiny negative one, say) can reach a full day here;
     // it stays on the day DecodeDate gives it, at its last millisecond.
-    if (ms >= kMsPerDay)
-        ms = kMsPerDay - 1;
+    if (ms >= kMSecsPerDay)
+        ms = kMSecsPerDay - 1;
     if (ms < 0)
         ms = 0;
     hour = static_cast<std::uint16_t>(ms / 3600000);

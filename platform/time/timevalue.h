@@ -10,7 +10,10 @@ namespace platform {
 
 using TDateTime = double;
 
-inline constexpr double kMSecsPerDay = 86400000.0;
+// The units of a time value's fraction: milliseconds, and the hundredths every clock
+// reading carries.
+inline constexpr std::int64_t kMSecsPerDay = 86400000;
+inline constexpr std::int64_t kCSecsPerDay = 8640000;
 
 // x to the nearest integer, an exact half to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // Throws EInvalidOp when x is not finite or the result does not fit in 32 bits.

@@ -1,6 +1,7 @@
 #include "platform/winhelp/instance.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/trusted.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -19,20 +20,6 @@ namespace {
 
 constexpr int kAnswerMs = 5000;
 constexpr qsizetype kMaxSocketPath = 100;  // sockaddr_un holds 108 bytes
-
-// A directory of ours that nobody else may enter, never through a link.
-bool Private(const QByteArray& dir)
-{
-    struct stat st;
-    return ::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-QByteArray MakePrivate(const QByteArray& dir)
-{
-    ::mkdir(dir.constData(), 0700);  // it may be there already: Private() judges it
-    return Private(dir) ? dir : QByteArray();
-}
 
 // The other end runs as this user.
 bool SameUser(qintptr fd)
@@ -122,13 +109,10 @@ Asked ThisProcessAsked()
 
 QString PrivateDirectory()
 {
-    QByteArray base;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && Private(runtime))
-        base = MakePrivate(runtime + "/tocalis-winhelp");
-    if (base.isEmpty())
-        base = MakePrivate("/tmp/tocalis-winhelp-" + QByteArray::number(::geteuid()));
-    return QFile::decodeName(base);
+    const QString runtime = platform::RuntimeDirectory();
+    if (runtime.isEmpty())
+        return {};
+    return platform::MakePrivateDirectory(runtime + QStringLiteral("/tocalis-winhelp"));
 }
 
 ViewerInstance::Role ViewerInstance::Claim(const QString& file, const QString& context,

@@ -24,8 +24,8 @@ struct Asked {
 };
 Asked ThisProcessAsked();
 
-// The directory where this user's viewers meet: the runtime directory's "tocalis-winhelp",
-// or /tmp/tocalis-winhelp-<uid>; only a directory of this user that nobody else may
+// The directory where this user's viewers meet: "tocalis-winhelp" in the user's runtime
+// directory (platform::RuntimeDirectory), a directory of this user that nobody else may
 // enter. Empty when there is none: the viewer then stands alone.
 QString PrivateDirectory();
 

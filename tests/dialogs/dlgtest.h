@@ -2,6 +2,10 @@
 // and help viewer, a modal showing driven from inside its loop, the tab chain, screenshots.
 #pragma once
 
+#include "dialogs/about.h"
+#include "dialogs/minut.h"
+#include "dialogs/prefer.h"
+#include "dialogs/reveil.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/files/programs.h"
@@ -9,11 +13,13 @@
 #include "platform/sound/library.h"
 #include "platform/time/regional.h"
 #include "tests/support/modals.h"
+#include "tests/support/platformenv.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,28 +35,11 @@ namespace dialog_tests {
 // The result ShowModal gives when the action inside the loop left the dialog open.
 inline constexpr int kLeftOpen = -77;
 
-struct Launch {
-    QString program;
-    QStringList args;
-};
+using testing_support::Launch;
 
 // Installed for the lifetime of the object.
-class DialogTestEnv {
+class DialogTestEnv : public testing_support::PlatformEnv {
 public:
-    DialogTestEnv()
-    {
-        platform::InstallFontSubstitutes();
-        // Only a stand-in viewer here, and no multimedia library: no sound card.
-        QFile viewer(dir.filePath(QStringLiteral("WINHELP")));
-        if (viewer.open(QIODevice::WriteOnly)) {
-            viewer.write("#!/bin/sh\nexit 0\n");
-            viewer.close();
-            viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-    }
-    DialogTestEnv(const DialogTestEnv&) = delete;
-    DialogTestEnv& operator=(const DialogTestEnv&) = delete;
-
     void Clear()
     {
         boxes.clear();
@@ -58,35 +47,6 @@ public:
         onBox = nullptr;
         boxGuard.Reset();
     }
-
-    QTemporaryDir dir;
-    std::vector<platform::MessageBoxRecord> boxes;
-    std::vector<Launch> launches;
-    std::function<void(const platform::MessageBoxRecord&)> onBox;
-    testing_support::RepeatGuard boxGuard;
-
-private:
-    static platform::RegionalSettings Regional()
-    {
-        platform::RegionalSettings regional;
-        regional.TimeSeparator = u':';
-        return regional;
-    }
-
-    platform::ScopedRegional regional_{Regional()};
-    platform::ScopedLibrarySearchDirs searchDirs_{{dir.path()}};
-    platform::ScopedProgramLauncher launcher_{
-        [this](const QString& program, const QStringList& args) {
-            launches.push_back({program, args});
-            return true;
-        }};
-    platform::ScopedMessageBoxHook boxHook_{[this](const platform::MessageBoxRecord& box) {
-        boxGuard.Seen(box.caption, box.text);
-        boxes.push_back(box);
-        if (onBox)
-            onBox(box);
-        return static_cast<int>(platform::mrOk);
-    }};
 };
 
 // Shows `dialog` modally through `showModal` and runs `action` inside its loop, once it is
@@ -149,5 +109,65 @@ inline bool SaveScreenshot(QWidget* window, const QString& name)
     QDir().mkpath(QStringLiteral(TOCALIS_SCREENSHOT_DIR));
     return window->grab().save(QStringLiteral(TOCALIS_SCREENSHOT_DIR "/") + name);
 }
+
+// The four dialogs as the entry point makes them, in the program's order after the main
+// window (a plain widget here, holding the alarm mark), on one component; gone in the
+// reverse order.
+struct DialogSet {
+    DialogTestEnv env;
+    std::unique_ptr<QWidget> mainWindow = std::make_unique<QWidget>();
+    QLabel* labelAl = new QLabel(QStringLiteral("Al"), mainWindow.get());
+    std::unique_ptr<Tchrono1> chrono = std::make_unique<Tchrono1>();
+    std::unique_ptr<TAboutBox> about = std::make_unique<TAboutBox>(mainWindow.get());
+    std::unique_ptr<TMinuterieDlg> minut =
+        std::make_unique<TMinuterieDlg>(chrono.get(), mainWindow.get());
+    std::unique_ptr<TReveilDlg> reveil =
+        std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
+    std::unique_ptr<TpreferencesDlg> prefs =
+        std::make_unique<TpreferencesDlg>(chrono.get(), mainWindow.get());
+
+    QDialog* Named(const QString& name) const
+    {
+        for (QDialog* d : {static_cast<QDialog*>(about.get()), static_cast<QDialog*>(minut.get()),
+                           static_cast<QDialog*>(reveil.get()), static_cast<QDialog*>(prefs.get())})
+            if (d->objectName() == name)
+                return d;
+        return nullptr;
+    }
+    // Shows `d` through its own ShowModal, running `action` inside its loop (RunModal).
+    int ShowModalOf(QDialog* d, const std::function<void()>& action) const
+    {
+        if (d == minut.get())
+            return RunModal(minut.get(), action);
+        if (d == reveil.get())
+            return RunModal(reveil.get(), action);
+        if (d == prefs.get())
+            return RunModal(prefs.get(), action);
+        return RunModal(about.get(), action);
+    }
+};
+
+// A set's parts under the names the dialog tests use, for a test class to inherit.
+struct DialogParts {
+    void Bind(DialogSet& set)
+    {
+        env = &set.env;
+        mainWindow = set.mainWindow.get();
+        labelAl = set.labelAl;
+        chrono = set.chrono.get();
+        about = set.about.get();
+        minut = set.minut.get();
+        reveil = set.reveil.get();
+        prefs = set.prefs.get();
+    }
+    DialogTestEnv* env = nullptr;
+    QWidget* mainWindow = nullptr;  // stands for the main window and its alarm mark
+    QLabel* labelAl = nullptr;
+    Tchrono1* chrono = nullptr;
+    TAboutBox* about = nullptr;
+    TMinuterieDlg* minut = nullptr;
+    TReveilDlg* reveil = nullptr;
+    TpreferencesDlg* prefs = nullptr;
+};
 
 }  // namespace dialog_tests

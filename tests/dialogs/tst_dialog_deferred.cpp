@@ -151,7 +151,13 @@ private slots:
         CompareSeen(ShowTwice(deferred), ShowTwice(atOnce));
         QCOMPARE(markDeferred->isVisibleTo(&display), active);
         QCOMPARE(markAtOnce->isVisibleTo(&display), active);
-        QCOMPARE(deferred.AncienTexteForTest(), atOnce.AncienTexteForTest());
+        // Cancel puts back the entry both kept at their showing.
+        for (TReveilDlg* dialog : {static_cast<TReveilDlg*>(&deferred),
+                                   static_cast<TReveilDlg*>(&atOnce)}) {
+            dialog->MaskEdit2->SetEditText(QStringLiteral("12h 34' 56\""));
+            dialog->CancelBtnClick();
+        }
+        QCOMPARE(deferred.MaskEdit2->EditText(), atOnce.MaskEdit2->EditText());
     }
 
     // The probe's result is in the dialog from its first showing.

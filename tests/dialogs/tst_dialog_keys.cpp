@@ -12,23 +12,17 @@
 #include <QWindow>
 
 using dialog_tests::Activate;
+using dialog_tests::DialogSet;
 using dialog_tests::DialogTestEnv;
 using dialog_tests::kLeftOpen;
 using dialog_tests::RunModal;
 using platform::mrCancel;
 using platform::mrOk;
 
-class TstDialogKeys : public QObject {
+class TstDialogKeys : public QObject, private dialog_tests::DialogParts {
     Q_OBJECT
 
-    std::unique_ptr<DialogTestEnv> env;
-    std::unique_ptr<QWidget> mainWindow;
-    QLabel* labelAl = nullptr;
-    std::unique_ptr<Tchrono1> chrono;
-    std::unique_ptr<TAboutBox> about;
-    std::unique_ptr<TMinuterieDlg> minut;
-    std::unique_ptr<TReveilDlg> reveil;
-    std::unique_ptr<TpreferencesDlg> prefs;
+    std::unique_ptr<DialogSet> set;
 
     // The option each dialog changes here, as OK would store it (the about box has none).
     bool Option(const QString& dialog) const
@@ -48,16 +42,16 @@ class TstDialogKeys : public QObject {
         QDialog* d = nullptr;
         QAbstractButton* change = nullptr;
         if (dialog == QLatin1String("countdown")) {
-            d = minut.get();
+            d = minut;
             change = minut->RepMinutCB;
         } else if (dialog == QLatin1String("alarm")) {
-            d = reveil.get();
+            d = reveil;
             change = reveil->ReveilCB;
         } else if (dialog == QLatin1String("preferences")) {
-            d = prefs.get();
+            d = prefs;
             change = prefs->SonContinuCb;
         } else {
-            d = about.get();
+            d = about;
         }
         const auto action = [&] {
             if (!Activate(d))
@@ -74,37 +68,16 @@ class TstDialogKeys : public QObject {
             }
             stillOpen = d->isVisible();
         };
-        if (d == minut.get())
-            return RunModal(minut.get(), action);
-        if (d == reveil.get())
-            return RunModal(reveil.get(), action);
-        if (d == prefs.get())
-            return RunModal(prefs.get(), action);
-        return RunModal(about.get(), action);
+        return set->ShowModalOf(d, action);
     }
 
 private slots:
     void initTestCase()
     {
-        env = std::make_unique<DialogTestEnv>();
-        mainWindow = std::make_unique<QWidget>();
-        labelAl = new QLabel(QStringLiteral("Al"), mainWindow.get());
-        chrono = std::make_unique<Tchrono1>();
-        about = std::make_unique<TAboutBox>(mainWindow.get());
-        minut = std::make_unique<TMinuterieDlg>(chrono.get(), mainWindow.get());
-        reveil = std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
-        prefs = std::make_unique<TpreferencesDlg>(chrono.get(), mainWindow.get());
+        set = std::make_unique<DialogSet>();
+        Bind(*set);
     }
-    void cleanupTestCase()
-    {
-        prefs.reset();
-        reveil.reset();
-        minut.reset();
-        about.reset();
-        chrono.reset();
-        mainWindow.reset();
-        env.reset();
-    }
+    void cleanupTestCase() { set.reset(); }
     void init()
     {
         env->Clear();

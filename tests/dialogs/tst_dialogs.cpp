@@ -19,6 +19,7 @@
 
 using dialog_tests::Activate;
 using dialog_tests::ClickMark;
+using dialog_tests::DialogSet;
 using dialog_tests::DialogTestEnv;
 using dialog_tests::kLeftOpen;
 using dialog_tests::RunModal;
@@ -47,64 +48,45 @@ public:
     bool failNext = false;
 };
 
-QRect Geometry(int x, int y, int w, int h) { return QRect(x, y, w, h); }
+// The widget standing for a control class of the dialogs' tables.
+bool IsOfClass(const QWidget* w, const QString& vclClass)
+{
+    const QString name = QString::fromLatin1(w->metaObject()->className());
+    if (vclClass == u"TBevel" || vclClass == u"TPanel")
+        return name == u"QFrame";
+    if (vclClass == u"TCheckBox")
+        return name == u"QCheckBox";
+    if (vclClass == u"TRadioButton")
+        return name == u"QRadioButton";
+    if (vclClass == u"TGroupBox")
+        return name == u"QGroupBox";
+    if (vclClass == u"TBitBtn")
+        return name == u"platform::TBitBtn";
+    if (vclClass == u"TMaskEdit")
+        return name == u"platform::TMaskEdit";
+    return false;
+}
 
 }  // namespace
 
-class TstDialogs : public QObject {
+class TstDialogs : public QObject, private dialog_tests::DialogParts {
     Q_OBJECT
 
-    std::unique_ptr<DialogTestEnv> env;
-    std::unique_ptr<QWidget> mainWindow;  // stands for the main window and its alarm mark
-    QWidget* labelAl = nullptr;
-    std::unique_ptr<Tchrono1> chrono;
-    std::unique_ptr<TAboutBox> about;
-    std::unique_ptr<TMinuterieDlg> minut;
-    std::unique_ptr<TReveilDlg> reveil;
-    std::unique_ptr<TpreferencesDlg> prefs;
+    std::unique_ptr<DialogSet> set;
 
-    QDialog* DialogNamed(const QString& name)
-    {
-        for (QDialog* d :
-             std::initializer_list<QDialog*>{about.get(), minut.get(), reveil.get(), prefs.get()})
-            if (d->objectName() == name)
-                return d;
-        return nullptr;
-    }
+    QDialog* DialogNamed(const QString& name) { return set->Named(name); }
     int ShowModalOf(QDialog* d, const std::function<void()>& action)
     {
-        if (d == about.get())
-            return RunModal(about.get(), action);
-        if (d == minut.get())
-            return RunModal(minut.get(), action);
-        if (d == reveil.get())
-            return RunModal(reveil.get(), action);
-        return RunModal(prefs.get(), action);
+        return set->ShowModalOf(d, action);
     }
 
 private slots:
     void initTestCase()
     {
-        env = std::make_unique<DialogTestEnv>();
-        mainWindow = std::make_unique<QWidget>();
-        labelAl = new QLabel(QStringLiteral("Al"), mainWindow.get());
-        chrono = std::make_unique<Tchrono1>();
-        // Created in the program's order, after the main window.
-        about = std::make_unique<TAboutBox>(mainWindow.get());
-        minut = std::make_unique<TMinuterieDlg>(chrono.get(), mainWindow.get());
-        reveil = std::make_unique<TReveilDlg>(chrono.get(), labelAl, mainWindow.get());
-        prefs = std::make_unique<TpreferencesDlg>(chrono.get(), mainWindow.get());
+        set = std::make_unique<DialogSet>();
+        Bind(*set);
     }
-    void cleanupTestCase()
-    {
-        prefs.reset();
-        reveil.reset();
-        minut.reset();
-        about.reset();
-        chrono.reset();
-        mainWindow.reset();
-        env.reset();
-    }
+    void cleanupTestCase() { set.reset(); }
     void init() { env->Clear(); }
 
     void window_data()
@@ -154,65 +136,125 @@ private slots:
         QCOMPARE(d->geometry().size(), client);
         QCOMPARE(shownAt.center(), d->screen()->availableGeometry().center());
         QVERIFY(focused);
-        QCOMPARE(focused->objectName(), d == about.get() ? "OKButton" : "OKBtn");
+        QCOMPARE(focused->objectName(), d == about ? "OKButton" : "OKBtn");
         QVERIFY(focusedIsDefault);
     }
 
+    // The dialogs' tables, control by control: class, parent, position and size, caption.
     void controls_data()
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("vclClass");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        auto row = [](const char* dlg, const char* control, const char* parent, QRect g,
-                      const QString& text) {
-            QTest::addRow("%s.%s", dlg, control) << dlg << control << parent << g << text;
+        auto row = [](const char* dlg, const char* control, const char* vclClass,
+                      const char* parent, QRect g, const QString& text) {
+            QTest::addRow("%s.%s", dlg, control)
+                << dlg << control << vclClass << parent << g << text;
         };
-        row("MinuterieDlg", "Bevel1", "MinuterieDlg", Geometry(8, 8, 300, 101), {});
-        row("MinuterieDlg", "RepMinutCB", "MinuterieDlg", Geometry(24, 16, 233, 29),
+        const char* m = "MinuterieDlg";
+        row(m, "Bevel1", "TBevel", m, {8, 8, 300, 101}, {});
+        row(m, "RepMinutCB", "TCheckBox", m, {24, 16, 233, 29},
             QStringLiteral("Minuterie à répétition"));
-        row("MinuterieDlg", "OKBtn", "MinuterieDlg", Geometry(60, 120, 77, 27), "OK");
-        row("MinuterieDlg", "CancelBtn", "MinuterieDlg", Geometry(144, 120, 77, 27), "Annuler");
-        row("MinuterieDlg", "HelpBtn", "MinuterieDlg", Geometry(228, 120, 77, 27), "&Aide");
+        row(m, "OKBtn", "TBitBtn", m, {60, 120, 77, 27}, "OK");
+        row(m, "CancelBtn", "TBitBtn", m, {144, 120, 77, 27}, "Annuler");
+        row(m, "HelpBtn", "TBitBtn", m, {228, 120, 77, 27}, "&Aide");
 
-        row("ReveilDlg", "Bevel1", "ReveilDlg", Geometry(8, 8, 300, 161), {});
-        row("ReveilDlg", "MaskEdit2", "ReveilDlg", Geometry(16, 24, 277, 63), {});
-        row("ReveilDlg", "ReveilCB", "ReveilDlg", Geometry(60, 108, 81, 37), "  Actif");
-        row("ReveilDlg", "OKBtn", "ReveilDlg", Geometry(64, 180, 77, 27), "OK");
-        row("ReveilDlg", "CancelBtn", "ReveilDlg", Geometry(148, 180, 77, 27), "Annuler");
-        row("ReveilDlg", "HelpBtn", "ReveilDlg", Geometry(232, 180, 77, 27), "&Aide");
+        const char* r = "ReveilDlg";
+        row(r, "Bevel1", "TBevel", r, {8, 8, 300, 161}, {});
+        row(r, "MaskEdit2", "TMaskEdit", r, {16, 24, 277, 63}, {});
+        row(r, "ReveilCB", "TCheckBox", r, {60, 108, 81, 37}, "  Actif");
+        row(r, "OKBtn", "TBitBtn", r, {64, 180, 77, 27}, "OK");
+        row(r, "CancelBtn", "TBitBtn", r, {148, 180, 77, 27}, "Annuler");
+        row(r, "HelpBtn", "TBitBtn", r, {232, 180, 77, 27}, "&Aide");
 
-        row("preferencesDlg", "Bevel1", "preferencesDlg", Geometry(12, 8, 300, 133), {});
-        row("preferencesDlg", "GroupBox1", "preferencesDlg", Geometry(20, 28, 273, 61),
-            "Diriger la sonnerie vers");
-        row("preferencesDlg", "SonHpRB", "GroupBox1", Geometry(24, 16, 169, 17),
+        const char* p = "preferencesDlg";
+        row(p, "Bevel1", "TBevel", p, {12, 8, 300, 133}, {});
+        row(p, "GroupBox1", "TGroupBox", p, {20, 28, 273, 61}, "Diriger la sonnerie vers");
+        row(p, "SonHpRB", "TRadioButton", "GroupBox1", {24, 16, 169, 17},
             "le haut-parleur interne");
-        row("preferencesDlg", "SonSbRB", "GroupBox1", Geometry(24, 36, 125, 17), "la carte sonore");
-        row("preferencesDlg", "SonContinuCb", "preferencesDlg", Geometry(24, 100, 269, 21),
-            "Sonnerie en continu");
-        row("preferencesDlg", "OKBtn", "preferencesDlg", Geometry(64, 160, 77, 27), "OK");
-        row("preferencesDlg", "CancelBtn", "preferencesDlg", Geometry(148, 160, 77, 27), "Annuler");
+        row(p, "SonSbRB", "TRadioButton", "GroupBox1", {24, 36, 125, 17}, "la carte sonore");
+        row(p, "SonContinuCb", "TCheckBox", p, {24, 100, 269, 21}, "Sonnerie en continu");
+        row(p, "OKBtn", "TBitBtn", p, {64, 160, 77, 27}, "OK");
+        row(p, "CancelBtn", "TBitBtn", p, {148, 160, 77, 27}, "Annuler");
 
-        row("AboutBox", "Panel1", "AboutBox", Geometry(12, 8, 433, 209), {});
-        row("AboutBox", "OKButton", "AboutBox", Geometry(364, 150, 65, 33), "OK");
+        row("AboutBox", "Panel1", "TPanel", "AboutBox", {12, 8, 433, 209}, {});
+        row("AboutBox", "OKButton", "TBitBtn", "AboutBox", {364, 150, 65, 33}, "OK");
     }
     void controls()
     {
         QFETCH(QString, dialog);
         QFETCH(QString, control);
+        QFETCH(QString, vclClass);
         QFETCH(QString, parent);
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
         QDialog* d = DialogNamed(dialog);
         auto* w = d->findChild<QWidget*>(control);
         QVERIFY2(w, qPrintable(control));
+        QVERIFY2(IsOfClass(w, vclClass), w->metaObject()->className());
         QCOMPARE(w->parentWidget()->objectName(), parent);
         QCOMPARE(w->geometry(), geometry);
         if (auto* button = qobject_cast<QAbstractButton*>(w))
             QCOMPARE(button->text(), text);
         if (auto* box = qobject_cast<QGroupBox*>(w))
             QCOMPARE(box->title(), text);
+    }
+
+    // Every named control is whole inside its parent: none is cut by the fixed client area.
+    void controlsInsideTheirParent_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char* name : {"MinuterieDlg", "ReveilDlg", "preferencesDlg", "AboutBox"})
+            QTest::addRow("%s", name) << name;
+    }
+    void controlsInsideTheirParent()
+    {
+        QFETCH(QString, dialog);
+        QDialog* d = DialogNamed(dialog);
+        QStringList outside;
+        int named = 0;
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_") || w->isWindow())
+                continue;
+            ++named;
+            if (!w->parentWidget()->rect().contains(w->geometry()))
+                outside << w->objectName();
+        }
+        QVERIFY(named >= 2);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u", ")));
+    }
+
+    // The buttons stand in a row under the frame, 77 x 27 each, 7 pixels apart, in the order
+    // OK, Cancel, Help.
+    void buttonRow_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList three{"OKBtn", "CancelBtn", "HelpBtn"};
+        QTest::addRow("countdown") << "MinuterieDlg" << three;
+        QTest::addRow("alarm") << "ReveilDlg" << three;
+        QTest::addRow("preferences") << "preferencesDlg" << QStringList{"OKBtn", "CancelBtn"};
+    }
+    void buttonRow()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, buttons);
+        QDialog* d = DialogNamed(dialog);
+        const QRect bevel = d->findChild<QWidget*>(QStringLiteral("Bevel1"))->geometry();
+        QRect previous;
+        for (const QString& name : buttons) {
+            const QRect g = d->findChild<QWidget*>(name)->geometry();
+            QCOMPARE(g.size(), QSize(77, 27));
+            QVERIFY2(g.top() > bevel.bottom(), qPrintable(name));
+            if (!previous.isNull()) {
+                QCOMPARE(g.top(), previous.top());
+                QCOMPARE(g.left(), previous.left() + 77 + 7);
+            }
+            previous = g;
+        }
     }
 
     void optionDialogFont_data()
@@ -308,7 +350,7 @@ private slots:
         chrono->RepetMinut = repeat;
         minut->RepMinutCB->setChecked(!repeat);
         bool shown = !repeat;
-        QCOMPARE(RunModal(minut.get(), [&] { shown = minut->RepMinutCB->isChecked(); }), kLeftOpen);
+        QCOMPARE(RunModal(minut, [&] { shown = minut->RepMinutCB->isChecked(); }), kLeftOpen);
         QCOMPARE(shown, repeat);
     }
 
@@ -338,7 +380,7 @@ private slots:
         QFETCH(bool, boxAfter);
         chrono->RepetMinut = false;
         bool storedWhileOpen = true;
-        const int got = RunModal(minut.get(), [&] {
+        const int got = RunModal(minut, [&] {
             ClickMark(minut->RepMinutCB);
             storedWhileOpen = chrono->RepetMinut;  // only OK stores
             if (how == "ok")
@@ -370,7 +412,7 @@ private slots:
     void countdownResyncAfterClose()
     {
         chrono->RepetMinut = true;
-        QCOMPARE(RunModal(minut.get(),
+        QCOMPARE(RunModal(minut,
                           [&] {
                               minut->RepMinutCB->setChecked(false);
                               minut->close();
@@ -379,7 +421,7 @@ private slots:
         QVERIFY(!minut->RepMinutCB->isChecked());
         QVERIFY(chrono->RepetMinut);
         bool shown = false;
-        RunModal(minut.get(), [&] { shown = minut->RepMinutCB->isChecked(); });
+        RunModal(minut, [&] { shown = minut->RepMinutCB->isChecked(); });
         QVERIFY(shown);
     }
 
@@ -410,7 +452,7 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(platform::Application().HelpFile(), "TocaliHp.hlp");
         QCOMPARE(int(env->launches.size()), 1);
-        QCOMPARE(env->launches[0].program, env->dir.filePath(QStringLiteral("WINHELP")));
+        QCOMPARE(env->launches[0].program, env->platformDir.filePath(QStringLiteral("WINHELP")));
         QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", context}));
         QVERIFY(env->boxes.empty());
     }
@@ -454,7 +496,7 @@ private slots:
         prefs->SonSbRB->setEnabled(!sbDispo);
 
         bool hp = !hpChecked, sb = !sbChecked, enabled = !sbDispo, cont = !continu;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             hp = prefs->SonHpRB->isChecked();
             sb = prefs->SonSbRB->isChecked();
             enabled = prefs->SonSbRB->isEnabled();
@@ -479,7 +521,7 @@ private slots:
         chrono->SonSB = false;
         chrono->SonContinu = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonSbRB);
             ClickMark(prefs->SonContinuCb);
             QTest::keyClick(prefs->focusWidget(), Qt::Key_Return);
@@ -505,7 +547,7 @@ private slots:
         chrono->SonSB = false;
         chrono->SonContinu = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonSbRB);
             ClickMark(prefs->SonContinuCb);
             chrono->SBDispo = false;  // Cancel leaves the button's enabled state alone
@@ -527,7 +569,7 @@ private slots:
         chrono->SonHP = false;
         chrono->SonSB = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonHpRB);
             QTest::mouseClick(prefs->CancelBtn, Qt::LeftButton);
         });
@@ -542,7 +584,7 @@ private slots:
         chrono->SonHP = true;
         chrono->SonSB = false;
         chrono->SBDispo = true;
-        const int got = RunModal(prefs.get(), [&] {
+        const int got = RunModal(prefs, [&] {
             ClickMark(prefs->SonSbRB);
             prefs->close();
         });
@@ -555,9 +597,9 @@ private slots:
 
     void activationOncePerShowing()
     {
-        Counting<TMinuterieDlg> dlg(chrono.get(), mainWindow.get());
+        Counting<TMinuterieDlg> dlg(chrono, mainWindow);
         dlg.setObjectName(QStringLiteral("counted"));
-        QDialog other(mainWindow.get());
+        QDialog other(mainWindow);
         int duringShow = -1, afterRefocus = -1;
         bool refocused = false;
         const int got = RunModal(&dlg, [&] {
@@ -582,7 +624,7 @@ private slots:
 
     void activationErrorIsDropped()
     {
-        Counting<TpreferencesDlg> dlg(chrono.get(), mainWindow.get());
+        Counting<TpreferencesDlg> dlg(chrono, mainWindow);
         dlg.failNext = true;
         chrono->SonContinu = true;
         dlg.SonContinuCb->setChecked(false);
@@ -602,10 +644,10 @@ private slots:
     void componentGone()
     {
         auto gone = std::make_unique<Tchrono1>();
-        QLabel mark(QStringLiteral("Al"), mainWindow.get());
-        TMinuterieDlg m(gone.get(), mainWindow.get());
-        TReveilDlg r(gone.get(), &mark, mainWindow.get());
-        TpreferencesDlg p(gone.get(), mainWindow.get());
+        QLabel mark(QStringLiteral("Al"), mainWindow);
+        TMinuterieDlg m(gone.get(), mainWindow);
+        TReveilDlg r(gone.get(), &mark, mainWindow);
+        TpreferencesDlg p(gone.get(), mainWindow);
         gone.reset();
         QCOMPARE(RunModal(&m, [&] { QTest::mouseClick(m.OKBtn, Qt::LeftButton); }), int(mrOk));
         QCOMPARE(RunModal(&m, [&] { QTest::mouseClick(m.CancelBtn, Qt::LeftButton); }),
@@ -658,10 +700,10 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QRect>("designed");
-        QTest::addRow("ProductName") << "ProductName" << Geometry(231, 56, 75, 25);
-        QTest::addRow("Version") << "Version" << Geometry(320, 56, 73, 16);
-        QTest::addRow("Copyright") << "Copyright" << Geometry(228, 96, 190, 16);
-        QTest::addRow("Comments") << "Comments" << Geometry(196, 20, 205, 16);
+        QTest::addRow("ProductName") << "ProductName" << QRect(231, 56, 75, 25);
+        QTest::addRow("Version") << "Version" << QRect(320, 56, 73, 16);
+        QTest::addRow("Copyright") << "Copyright" << QRect(228, 96, 190, 16);
+        QTest::addRow("Comments") << "Comments" << QRect(196, 20, 205, 16);
     }
     // In the panel at their places, at least their designed size, and their whole text shown.
     void aboutLabels()
@@ -700,7 +742,7 @@ private slots:
             QCOMPARE(about->ProgramIcon->size(), artwork.size());
         }
         // The button lies on the form, above the panel.
-        QCOMPARE(about->OKButton->parentWidget(), about.get());
+        QCOMPARE(about->OKButton->parentWidget(), about);
         QWidget* top = about->childAt(about->OKButton->geometry().center());
         QVERIFY(top == about->OKButton || about->OKButton->isAncestorOf(top));
     }
@@ -718,7 +760,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(int, result);
-        const int got = RunModal(about.get(), [&] {
+        const int got = RunModal(about, [&] {
             if (how == "ok")
                 QTest::mouseClick(about->OKButton, Qt::LeftButton);
             else if (how == "enter")

@@ -207,9 +207,8 @@ private slots:
         dlg->MaskEdit2->SetEditText(QStringLiteral("08h 15' 00\""));
         chrono->TAlarm = 0.25;
         chrono->ActiveAlarm = true;
-        QString saved, typed;
+        QString typed;
         const int got = RunModal(dlg.get(), [&] {
-            saved = dlg->AncienTexteForTest();
             TypeEntry(dlg->MaskEdit2, QStringLiteral("1130"));
             typed = dlg->MaskEdit2->EditText();
             ClickMark(dlg->ReveilCB);
@@ -219,7 +218,6 @@ private slots:
                 QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
         });
         QCOMPARE(got, int(mrCancel));
-        QCOMPARE(saved, "08h 15' 00\"");
         QCOMPARE(typed, "11h 30' 00\"");
         QCOMPARE(dlg->MaskEdit2->EditText(), "08h 15' 00\"");
         QVERIFY(dlg->ReveilCB->isChecked());
@@ -245,15 +243,13 @@ private slots:
         QCOMPARE(chrono->TAlarm, 0.25);
         QVERIFY(!chrono->ActiveAlarm);
 
-        QString saved;
+        // Cancel puts back the text the showing found, the one typed before the close.
         bool boxShown = true;
         RunModal(dlg.get(), [&] {
-            saved = dlg->AncienTexteForTest();
             boxShown = dlg->ReveilCB->isChecked();
             TypeEntry(dlg->MaskEdit2, QStringLiteral("22"));
             QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
         });
-        QCOMPARE(saved, "11h 30' 00\"");
         QVERIFY(!boxShown);  // re-synchronised with ActiveAlarm
         QCOMPARE(dlg->MaskEdit2->EditText(), "11h 30' 00\"");
         QCOMPARE(chrono->TAlarm, 0.25);

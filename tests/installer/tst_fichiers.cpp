@@ -32,6 +32,8 @@ private slots:
     void copierOnFullDisk_data();
     void copierOnFullDisk();
     void closeFailureRaises();
+    void extensionMajuscule_data();
+    void extensionMajuscule();
     void controlerRepertoire_data();
     void controlerRepertoire();
 };
@@ -138,7 +140,7 @@ void TestFichiers::supprimerAfterClearingAttributes()
     dostest::DriveFixture f;
     make(f, "TOCALIS/F.OPT", Kind::ReadOnly);
     QCOMPARE(SupprimerFichier("C:\\TOCALIS\\F.OPT"), std::int16_t(1));
-    QCOMPARE(ChangerAttributs("C:\\TOCALIS", ".*", 0x20), std::int16_t(0));
+    QCOMPARE(ChangerAttributs("C:\\TOCALIS", ".*", platform::dos::attr::Archive), std::int16_t(0));
     QCOMPARE(SupprimerFichier("C:\\TOCALIS\\F.OPT"), std::int16_t(0));
     QVERIFY(!QFileInfo::exists(f.c("TOCALIS/F.OPT")));
 }
@@ -204,12 +206,13 @@ void TestFichiers::changerAttributs()
         make(f, "D/" + n, Kind::File);
     make(f, "D/SUB.OPT", Kind::Directory);
     const mode_t dirMode = dostest::modeOf(f.c("D"));
-    QCOMPARE(ChangerAttributs("C:\\D", extension, 0x01), std::int16_t(0));
+    QCOMPARE(ChangerAttributs("C:\\D", extension, platform::dos::attr::ReadOnly), std::int16_t(0));
     for (const QString& n : all)
         QCOMPARE(bool(dostest::modeOf(f.c("D/" + n)) & 0200), !readOnly.contains(n));
     QCOMPARE(dostest::modeOf(f.c("D")), dirMode);
     QVERIFY(dostest::modeOf(f.c("D/SUB.OPT")) & 0200);
-    QCOMPARE(ChangerAttributs("C:\\MISSING", extension, 0x01), std::int16_t(2));
+    QCOMPARE(ChangerAttributs("C:\\MISSING", extension, platform::dos::attr::ReadOnly),
+             std::int16_t(2));
 }
 
 void TestFichiers::creerSupprimerRepertoire()
@@ -352,6 +355,31 @@ void TestFichiers::closeFailureRaises()
     QCOMPARE(openFiles(), before);  // both files closed although the first close failed
     // The fault was used up by the first close.
     QCOMPARE(FichierExiste("C:\\SRC.BIN"), std::int16_t(1));
+}
+
+void TestFichiers::extensionMajuscule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ext");
+    QTest::addRow("upper") << "C:\\TOCALIS\\A.OPT"
+                           << ".OPT";
+    QTest::addRow("lower") << "C:\\TOCALIS\\a.opt"
+                           << ".OPT";
+    QTest::addRow("none") << "C:\\TOCALIS\\README"
+                          << "";
+    QTest::addRow("dot in a directory") << "C:\\TOC.D\\README"
+                                        << "";
+    QTest::addRow("after the drive") << "A:.opt"
+                                     << ".OPT";
+    QTest::addRow("accents stay") << "C:\\X.é"
+                                  << ".é";
+}
+
+void TestFichiers::extensionMajuscule()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, ext);
+    QCOMPARE(ExtensionMajuscule(path), ext);
 }
 
 void TestFichiers::controlerRepertoire_data()

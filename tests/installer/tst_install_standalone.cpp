@@ -126,7 +126,6 @@ class TstInstallStandalone : public QObject {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PULSE_SERVER", "unix:/nonexistent/tocalis-no-sound-server");
-        env.insert("TOCALIS_MSGBOX_ECHO", "1");  // the viewer reports a missing file and ends
         process->setProcessEnvironment(env);
         if (hidden) {
             process->start("unshare",
@@ -187,10 +186,10 @@ private slots:
 
         // A copy of the whole disk, as a user would copy it off the build.
         const QStringList onDisk = QDir(kDisk).entryList(QDir::Files);
-        for (const char* name :
-             {"INSTALL.EXE", "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC",
-              "MINUT.WAV", "REVEIL.WAV", "PROGMAN", "WINHELP", "mmsystem.so"})
-            QVERIFY2(onDisk.contains(name), qPrintable(name));
+        for (const char* name : TForm1::kJeuInstallation)
+            QVERIFY2(onDisk.contains(name), name);
+        for (const char* name : {"INSTALL.EXE", "PROGMAN", "WINHELP", "mmsystem.so"})
+            QVERIFY2(onDisk.contains(name), name);
         for (const QString& name : onDisk)
             QVERIFY(QFile::copy(kDisk + u'/' + name, disk + u'/' + name));
         WriteDrives(c);
@@ -267,7 +266,10 @@ private slots:
         tocalis->kill();
         tocalis->waitForFinished(5000);
 
-        // The help opens its file and stays (a viewer that cannot ends at once).
+        // The help opens its file and stays. The installed viewer is replaced by the tests'
+        // build of it, whose boxes are answered: one that cannot open its file ends at once.
+        QVERIFY(QFile::remove(installed + "/WINHELP"));
+        QVERIFY(QFile::copy(QStringLiteral(TOCALIS_ECHO_WINHELP), installed + "/WINHELP"));
         auto viewer = Start(help);
         QVERIFY(viewer);
         QVERIFY2(!viewer->waitForFinished(3000), "the help viewer ended");

@@ -159,30 +159,6 @@ private slots:
         QCOMPARE(env->progman->commands.size(), 3);
     }
 
-    void extension_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("ext");
-        QTest::addRow("upper") << "C:\\TOCALIS\\A.OPT"
-                               << ".OPT";
-        QTest::addRow("lower") << "C:\\TOCALIS\\a.opt"
-                               << ".OPT";
-        QTest::addRow("none") << "C:\\TOCALIS\\README"
-                              << "";
-        QTest::addRow("dot in a directory") << "C:\\TOC.D\\README"
-                                            << "";
-        QTest::addRow("after the drive") << "A:.opt"
-                                         << ".OPT";
-        QTest::addRow("accents stay") << "C:\\X.é"
-                                      << ".é";
-    }
-    void extension()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, ext);
-        QCOMPARE(TForm1::Extension(path), ext);
-    }
-
     void optFilesAreReadOnly_data()
     {
         QTest::addColumn<QString>("name");

@@ -20,8 +20,7 @@
 namespace {
 
 const QString kDisk = QStringLiteral(TOCALIS_DISK_DIR);
-const QStringList kSet = {"TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI",
-                          "TOCALIS.DOC", "MINUT.WAV",    "REVEIL.WAV"};
+const auto& kSet = TForm1::kJeuInstallation;
 
 QByteArray Read(const QString& path)
 {
@@ -91,7 +90,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         qputenv("XDG_DATA_HOME", dataHome.toUtf8());
         qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
-        for (const QString& name : kSet)
+        for (const QString name : kSet)
             QVERIFY2(QFile::exists(kDisk + "/" + name), qPrintable(name));
         // Started from the disk, as a user does: cd build/disk && ./INSTALL.EXE
         savedCwd = QDir::currentPath();
@@ -172,7 +171,7 @@ private:
         QTest::mouseClick(form->ButtonInstaller, Qt::LeftButton);
         QCOMPARE(boxes.last(), QStringLiteral("L'installation est maintenant terminée !"));
         QVERIFY(!form->isVisible());
-        for (const QString& name : kSet)
+        for (const QString name : kSet)
             QVERIFY2(Read(c + "/TOCALIS/" + name) == Read(kDisk + "/" + name), qPrintable(name));
         QVERIFY(QFileInfo(c + "/TOCALIS/TOCALIS.EXE").isExecutable());
 

@@ -17,6 +17,7 @@
 #include "tests/support/countingbeep.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/modals.h"
+#include "tests/support/platformenv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,10 +35,7 @@ namespace mainwin_tests {
 
 using testing_support::Hms;
 
-struct Launch {
-    QString program;
-    QStringList args;
-};
+using testing_support::Launch;
 
 inline platform::TDateTime Seconds(double s) { return s / 86400.0; }
 
@@ -58,24 +56,16 @@ inline void DropSizeHintNotes(QtMsgType type, const QMessageLogContext& context,
 }
 
 // Installed for the lifetime of the object: one per test function.
-class Env {
+class Env : public testing_support::PlatformEnv {
 public:
     // The clock starts at `startCs` (hundredths of the day).
     explicit Env(QChar decimal = u'.', long long startCs = Hms(12, 0, 0))
-        : clock(738000, startCs), regional(Regional(decimal))
+        : PlatformEnv(decimal), clock(738000, startCs)
     {
         PreviousHandler() = qInstallMessageHandler(DropSizeHintNotes);
-        platform::InstallFontSubstitutes();
         platform::Application().SetTitle(QStringLiteral("Tocalis"));
         platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
         QApplication::setQuitOnLastWindowClosed(false);
-        // A stand-in help viewer, and no multimedia library: no sound card.
-        QFile viewer(platformDir.filePath(QStringLiteral("WINHELP")));
-        if (viewer.open(QIODevice::WriteOnly)) {
-            viewer.write("#!/bin/sh\nexit 0\n");
-            viewer.close();
-            viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
     }
     ~Env()
     {
@@ -113,36 +103,9 @@ public:
     }
 
     QTemporaryDir settingsDir;
-    QTemporaryDir platformDir;
     testing_support::FakeClock clock;
     testing_support::CountingBeep beeps;
-    std::vector<platform::MessageBoxRecord> boxes;
-    std::vector<Launch> launches;
-    int answer = platform::mrOk;  // the button every box "presses"
-    testing_support::RepeatGuard boxGuard;
-    platform::ScopedRegional regional;
-    platform::ScopedLibrarySearchDirs searchDirs{{platformDir.path()}};
-    platform::ScopedProgramLauncher launcher{
-        [this](const QString& program, const QStringList& args) {
-            launches.push_back({program, args});
-            return true;
-        }};
-    platform::ScopedMessageBoxHook boxHook{[this](const platform::MessageBoxRecord& box) {
-        boxGuard.Seen(box.caption, box.text);
-        boxes.push_back(box);
-        return answer;
-    }};
-    std::unique_ptr<TSDIAppForm> window;  // last: gone before the services it used
-
-private:
-    static platform::RegionalSettings Regional(QChar decimal)
-    {
-        platform::RegionalSettings regional;
-        regional.TimeSeparator = u':';
-        regional.DecimalSeparator = decimal;
-        regional.LongTimeFormat = QStringLiteral("hh:mm:ss");
-        return regional;
-    }
+    std::unique_ptr<TSDIAppForm> window;
 };
 
 // --- driving the window -----------------------------------------------------------------

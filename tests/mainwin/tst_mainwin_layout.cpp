@@ -251,17 +251,34 @@ private slots:
     }
 
     // The columns follow the grid once a resize is over (the first one is also wide enough for
-    // its numbers, lapNumbersFitTheirColumn).
+    // its numbers, lapNumbersFitTheirColumn). Worked by hand at proportion 0.8: mX = W / 20,
+    // uW = (W - 2 mX) / 7, the grid 7 uW wide, its columns 0.06 and 0.4 of that, each taken to
+    // the nearest integer with a half to the even one.
+    void columnsFollowTheGrid_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<int>("column0");
+        QTest::addColumn<int>("columns12");
+        QTest::addRow("400: mX 20, uW 360/7 = 51.4") << 400 << 357 << 21 << 143;
+        QTest::addRow("733: mX 36.65, uW 659/7 = 94.1") << 733 << 658 << 39 << 263;
+        QTest::addRow("1210: mX 60.5 to 60, uW 1090/7 = 155.7") << 1210 << 1092 << 66 << 437;
+        QTest::addRow("501: mX 25.05, uW 451/7 = 64.4") << 501 << 448 << 27 << 179;
+    }
     void columnsFollowTheGrid()
     {
+        QFETCH(int, width);
+        QFETCH(int, grid);
+        QFETCH(int, column0);
+        QFETCH(int, columns12);
         RecordOneTime();
-        for (int width : {400, 733, 1210, 501}) {
-            DragTo(w, width, 100);
-            const int gw = w->StringGrid1->width();
-            QVERIFY(w->StringGrid1->ColWidths(0) >= platform::Nearest(gw * 0.06));
-            QCOMPARE(w->StringGrid1->ColWidths(1), platform::Nearest(gw * 0.4));
-            QCOMPARE(w->StringGrid1->ColWidths(2), platform::Nearest(gw * 0.4));
-        }
+        DragTo(w, width, 100);
+        QCOMPARE(w->OuterSize().width(), width);
+        QCOMPARE(w->StringGrid1->width(), grid);
+        QVERIFY2(w->StringGrid1->ColWidths(0) >= column0,
+                 qPrintable(QString::number(w->StringGrid1->ColWidths(0))));
+        QCOMPARE(w->StringGrid1->ColWidths(1), columns12);
+        QCOMPARE(w->StringGrid1->ColWidths(2), columns12);
     }
 
     // Narrower than 280 pixels nothing in the window can be read: asked for less, by a resize
@@ -339,13 +356,17 @@ private slots:
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.mid(0, 8).join(u'\n')));
     }
 
-    // Proportion rule passes keep the controls in client coordinates below the menu bar.
+    // Proportion rule passes keep the controls in client coordinates below the menu bar. At
+    // 1600 x 800: mX 80, uH 800/60 = 13.3, uW 1440/7 = 205.7, uR 750/6.5 = 115.4, fS 56; the
+    // edit 3 uR + uH + 2 = 360 down, 4.8 uW = 988.8 wide, 2 uR high; its font 56 x 2.3 = 128.8,
+    // so 129 points, 172 pixels at 96 dots per inch.
     void wideWindow()
     {
         SetWidth(1600, false);
         QCOMPARE(w->OuterSize(), QSize(1600, 800));
+        QCOMPARE(w->MaskEdit1->geometry(), QRect(80, 360, 989, 230));
         QVERIFY(w->centralWidget()->rect().contains(w->MaskEdit1->geometry()));
-        QCOMPARE(w->MaskEdit1->font().pixelSize(), Pixels(platform::Nearest(56 * 2.3)));
+        QCOMPARE(w->MaskEdit1->font().pixelSize(), 172);
     }
 };
 

@@ -1,7 +1,7 @@
 // The real TOCALIS.EXE, copied into a directory of its own, on a private X server, told to
 // terminate (SIGTERM, SIGHUP): nobody can answer, so it writes its settings as a confirmed
 // close would and exits cleanly, whether or not its close question is open.
-#include "tests/support/privatedisplay.h"
+#include "tests/support/xsession.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using namespace testing_support;
 
 namespace {
 
@@ -42,12 +44,11 @@ QList<QByteArray> Lines(const QByteArray& bytes)
 class TstSessionEnd : public QObject {
     Q_OBJECT
 
-    testing_support::PrivateDisplay display_;
-
     // Waits for a window whose title matches, as a person would wait to see it.
     bool WaitForWindow(const QString& pattern, qint64 pid)
     {
-        return QTest::qWaitFor([&] { return !display_.Windows(pattern, pid).isEmpty(); }, 30000);
+        return QTest::qWaitFor([&] { return !xsession::FindWindows(pattern, pid).isEmpty(); },
+                               30000);
     }
 
 private slots:
@@ -56,7 +57,7 @@ private slots:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
             QStandardPaths::findExecutable("xdotool").isEmpty())
             QSKIP("Xvfb or xdotool missing (scripts/install-deps.sh installs them)");
-        QVERIFY(display_.Start());
+        QVERIFY2(xsession::Start({{1280, 1024}, false}), qPrintable(xsession::SkipReason()));
     }
 
     void terminated_data()
@@ -103,7 +104,7 @@ private slots:
             QVERIFY(WriteAll(settings, before));
 
         QProcess tocalis;
-        tocalis.setProcessEnvironment(display_.Environment());
+        tocalis.setProcessEnvironment(xsession::ProgramEnvironment());
         tocalis.setWorkingDirectory(dir.path());
         tocalis.start(program, {});
         QVERIFY(tocalis.waitForStarted(30000));
@@ -112,15 +113,15 @@ private slots:
             // Alt+Q ("&Quitter") as real key presses to the focused window, again until the
             // question shows: a press that arrives while the window settles may be lost.
             const QString window =
-                display_.Windows(QStringLiteral("^Tocalis"), tocalis.processId()).first();
+                xsession::FindWindows(QStringLiteral("^Tocalis"), tocalis.processId()).first();
             bool asked = false;
             for (int attempt = 0; attempt < 6 && !asked; ++attempt) {
-                QVERIFY(display_.XdoTool({"windowfocus", "--sync", window}));
-                QVERIFY(display_.XdoTool({"key", "alt+q"}));
+                QVERIFY(xsession::XdoTool({"windowfocus", "--sync", window}));
+                QVERIFY(xsession::XdoTool({"key", "alt+q"}));
                 asked = QTest::qWaitFor(
                     [&] {
-                        return !display_
-                                    .Windows(QStringLiteral("^Information"), tocalis.processId())
+                        return !xsession::FindWindows(QStringLiteral("^Information"),
+                                                      tocalis.processId())
                                     .isEmpty();
                     },
                     5000);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -462,6 +463,41 @@ QStringList WindowTypes(quintptr window)
         }
     }
     return names;
+}
+
+QProcessEnvironment ProgramEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    env.remove(QStringLiteral("SESSION_MANAGER"));
+    return env;
+}
+
+QStringList FindWindows(const QString& pattern, qint64 pid)
+{
+    QProcess search;
+    search.setProcessEnvironment(ProgramEnvironment());
+    QStringList args{QStringLiteral("search")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << pattern;
+    search.start(QStringLiteral("xdotool"), args);
+    search.waitForFinished(30000);
+    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool XdoTool(const QStringList& args)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(ProgramEnvironment());
+    tool.start(QStringLiteral("xdotool"), args);
+    const bool ok = tool.waitForFinished(30000) && tool.exitCode() == 0;
+    if (!ok)
+        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')),
+                 tool.readAllStandardError().constData());
+    return ok;
 }
 
 }  // namespace testing_support::xsession

@@ -4,11 +4,13 @@
 //
 // A test program starts the session before its QApplication (TOCALIS_XSESSION_TEST_MAIN) and
 // runs on the xcb platform. Where Xvfb or openbox is missing, the session is not started and
-// every test skips with the reason (Skipped()).
+// every test skips with the reason (Skipped()). A test that only drives other programs on the
+// display may start it from initTestCase instead: they inherit DISPLAY and the xcb platform.
 #pragma once
 
 #include <QList>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -88,6 +90,15 @@ QList<quintptr> ClientWindows();
 QList<quintptr> RootChildren();
 // What kind of window it says it is (_NET_WM_WINDOW_TYPE), as atom names.
 QStringList WindowTypes(quintptr window);
+
+// --- other programs' windows on the display, through xdotool.
+// An environment for programs started on this display, on Qt's X platform.
+QProcessEnvironment ProgramEnvironment();
+// The windows whose title matches `pattern` (xdotool's search), as decimal ids; only those
+// of process `pid` when it is given.
+QStringList FindWindows(const QString& pattern, qint64 pid = 0);
+// Runs xdotool with `args` on this display; true when it succeeded.
+bool XdoTool(const QStringList& args);
 
 }  // namespace xsession
 }  // namespace testing_support

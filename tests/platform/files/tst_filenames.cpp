@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -91,6 +93,75 @@ private slots:
         QFETCH(QString, expected);
         const QString want = expected.isEmpty() ? QString() : root_ + '/' + expected;
         QCOMPARE(FindFileNoCase(root_ + '/' + asked), want);
+    }
+
+    // The rule itself. Entries: "name" a file, "name/" a directory, "name>target" a link.
+    void matchNoCase_data()
+    {
+        QTest::addColumn<QByteArrayList>("entries");
+        QTest::addColumn<QByteArray>("asked");
+        QTest::addColumn<QByteArray>("expected");  // empty: none
+        QTest::addRow("exact name")
+            << QByteArrayList{"FOO", "Foo"} << QByteArray("Foo") << QByteArray("Foo");
+        QTest::addRow("exact link before a file")
+            << QByteArrayList{"FOO", "Foo>nowhere"} << QByteArray("Foo") << QByteArray("Foo");
+        QTest::addRow("first in byte order")
+            << QByteArrayList{"foo", "Foo", "FOO"} << QByteArray("fOO") << QByteArray("FOO");
+        QTest::addRow("dangling link does not hide a file")
+            << QByteArrayList{"FOO>nowhere", "Foo"} << QByteArray("foo") << QByteArray("Foo");
+        QTest::addRow("live link does not hide a directory")
+            << QByteArrayList{"DATA>elsewhere", "elsewhere/", "Data/"} << QByteArray("data")
+            << QByteArray("Data");
+        QTest::addRow("links alone: first link")
+            << QByteArrayList{"foo>b", "FOO>a"} << QByteArray("Foo") << QByteArray("FOO");
+        QTest::addRow("none") << QByteArrayList{"FOOD", "FO"} << QByteArray("foo") << QByteArray();
+        QTest::addRow("bytes that are not UTF-8") << QByteArrayList{"CAF\xE9", "caf\xE8"}
+                                                  << QByteArray("caf\xE9") << QByteArray("CAF\xE9");
+        QTest::addRow("another byte is another name")
+            << QByteArrayList{"caf\xE8"} << QByteArray("caf\xE9") << QByteArray();
+        QTest::addRow("accents fold too")
+            << QByteArrayList{"ÉTÉ.WAV"} << QByteArray("été.wav") << QByteArray("ÉTÉ.WAV");
+    }
+
+    void matchNoCase()
+    {
+        QFETCH(QByteArrayList, entries);
+        QFETCH(QByteArray, asked);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray base = QFile::encodeName(dir.path()) + '/';
+        for (const QByteArray& entry : entries) {
+            const qsizetype arrow = entry.indexOf('>');
+            if (arrow >= 0) {
+                QCOMPARE(::symlink(entry.mid(arrow + 1).constData(),
+                                   (base + entry.left(arrow)).constData()),
+                         0);
+            } else if (entry.endsWith('/')) {
+                QCOMPARE(::mkdir((base + entry.chopped(1)).constData(), 0700), 0);
+            } else {
+                const int fd = ::open((base + entry).constData(), O_CREAT | O_WRONLY, 0600);
+                QVERIFY(fd >= 0);
+                ::close(fd);
+            }
+        }
+        const int fd = ::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QByteArray found = MatchNoCase(fd, asked);
+        ::close(fd);
+        QCOMPARE(found, expected);
+    }
+
+    // FindFileNoCase follows the rule component by component.
+    void findFileNoCasePassesOverLinks()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath("Sons"));
+        QVERIFY(QFile::link(dir.path() + "/nowhere", dir.path() + "/SONS"));
+        QVERIFY(QFile(dir.path() + "/Sons/MINUT.WAV").open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(dir.path() + "/nowhere", dir.path() + "/Sons/MINUT.wav"));
+        QCOMPARE(FindFileNoCase(dir.path() + "/sons/minut.wav"), dir.path() + "/Sons/MINUT.WAV");
     }
 
     void findFileNoCaseRelative()

@@ -1,6 +1,7 @@
 // The number of each running copy: the lowest free one, given back when a copy ends, and a
 // directory that may be hostile never followed through a link nor written outside.
 #include "platform/files/instances.h"
+#include "platform/files/trusted.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,7 @@ private slots:
         QVERIFY(MakePrivate(dir));
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-        const QString chosen = platform::InstanceDirectory();
+        const QString chosen = platform::RuntimeDirectory();
         {
             InstanceSlot slot = TakeInstanceSlot(kProgram);
             QVERIFY(slot.Held());
@@ -175,6 +176,36 @@ private slots:
         }
         qputenv("XDG_RUNTIME_DIR", saved);
         QCOMPARE(chosen, dir.path());
+    }
+
+    // Without a runtime directory of its own the user's copies meet where the DDE sockets
+    // live, never in a fixed name under /tmp that another user could have made first.
+    void noRuntimeDirectoryMeansNoFixedNameInTmp()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("HOME"),
+                                    qgetenv("XDG_CACHE_HOME")};
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QString holder;
+        {
+            InstanceSlot slot = TakeInstanceSlot(kProgram);
+            const QString dir = platform::RuntimeDirectory();
+            holder = dir + QStringLiteral("/tocalis-instance-%1.lock").arg(slot.Index());
+            QVERIFY(slot.Held());
+            QVERIFY(QFile::exists(holder));
+        }
+        const char* names[] = {"XDG_RUNTIME_DIR", "HOME", "XDG_CACHE_HOME"};
+        for (int i = 0; i < 3; ++i)
+            saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+        QVERIFY2(!holder.startsWith(QStringLiteral("/tmp/tocalis-")), qPrintable(holder));
+        const QString system = QStringLiteral("/run/user/%1").arg(::geteuid());
+        const QString expected = platform::PrivateDirectory(system).isEmpty()
+                                     ? home.filePath(QStringLiteral(".cache/tocalis-run"))
+                                     : system;
+        QCOMPARE(QFileInfo(holder).path(), expected);
     }
 };
 

@@ -5,7 +5,7 @@
 #include "dosfixture.h"
 
 #include "platform/dos/dosfiles.h"
-#include "platform/dos/names.h"
+#include "platform/files/names.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -15,6 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+using namespace platform;
 using namespace platform::dos;
 
 namespace {
@@ -385,4 +386,4 @@ void TestHostile::inspectEntry()
 }
 
 QTEST_GUILESS_MAIN(TestHostile)
-#include "tst_hostile.moc"
+#include "tst_dos_hostile.moc"

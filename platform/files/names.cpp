@@ -1,6 +1,6 @@
-#include "platform/dos/names.h"
+#include "platform/files/names.h"
 
-namespace platform::dos {
+namespace platform {
 namespace {
 
 constexpr char32_t kEscapeBase = 0xDC00;
@@ -100,4 +100,4 @@ QByteArray EncodeName(const QString& name)
     return out;
 }
 
-}  // namespace platform::dos
+}  // namespace platform

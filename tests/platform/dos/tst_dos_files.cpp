@@ -363,4 +363,4 @@ void TestDosFiles::sameFile()
 }
 
 QTEST_GUILESS_MAIN(TestDosFiles)
-#include "tst_dosfiles.moc"
+#include "tst_dos_files.moc"

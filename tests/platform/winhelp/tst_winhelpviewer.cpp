@@ -313,7 +313,6 @@ void TestWinHelpViewer::programExitsWithOneOnAMissingFile()
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TOCALIS_MSGBOX_ECHO", "1");
     viewer.setProcessEnvironment(env);
     viewer.start(QStringLiteral(TOCALIS_WINHELP_PROGRAM), {path, "10"});
     QVERIFY(viewer.waitForFinished(30000));
@@ -330,7 +329,6 @@ void TestWinHelpViewer::programStaysOpenOnAGoodFile()
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TOCALIS_MSGBOX_ECHO", "1");
     viewer.setProcessEnvironment(env);
     viewer.start(QStringLiteral(TOCALIS_WINHELP_PROGRAM), {ShippedHelpFile(), "10"});
     QVERIFY(viewer.waitForStarted(30000));

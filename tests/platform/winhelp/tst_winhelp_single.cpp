@@ -4,8 +4,8 @@
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/winhelp.h"
 #include "platform/sound/library.h"
-#include "tests/support/privatedisplay.h"
 #include "tests/support/startedprograms.h"
+#include "tests/support/xsession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <sys/stat.h>
+
+using namespace testing_support;
 
 namespace {
 
@@ -31,7 +33,6 @@ mode_t ModeOf(const QString& path)
 class TstWinHelpSingle : public QObject {
     Q_OBJECT
 
-    testing_support::PrivateDisplay display_;
     QTemporaryDir runtime_;
     QTemporaryDir files_;
     QString help_, other_;
@@ -46,9 +47,9 @@ class TstWinHelpSingle : public QObject {
     QStringList Titles()
     {
         QStringList titles;
-        for (const QString& id : display_.Windows(QStringLiteral("^Aide - "))) {
+        for (const QString& id : xsession::FindWindows(QStringLiteral("^Aide - "))) {
             QProcess name;
-            name.setProcessEnvironment(display_.Environment());
+            name.setProcessEnvironment(xsession::ProgramEnvironment());
             name.start(QStringLiteral("xdotool"), {"getwindowname", id});
             name.waitForFinished(30000);
             titles << QString::fromUtf8(name.readAllStandardOutput()).trimmed();
@@ -68,13 +69,11 @@ private slots:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
             QStandardPaths::findExecutable("xdotool").isEmpty())
             QSKIP("Xvfb or xdotool missing (scripts/install-deps.sh installs them)");
-        QVERIFY(display_.Start());
+        QVERIFY2(xsession::Start({{1280, 1024}, false}), qPrintable(xsession::SkipReason()));
         // The viewers inherit the test's environment: our display, our runtime directory.
         QVERIFY(QFile::setPermissions(runtime_.path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
-        qputenv("DISPLAY", display_.Name().toLatin1());
-        qputenv("QT_QPA_PLATFORM", "xcb");
         help_ = files_.filePath("TOCALIHP.HLP");
         other_ = files_.filePath("AUTRE.HLP");
         QVERIFY(QFile::copy(QStringLiteral(TOCALIS_HELP_SOURCE), help_));
@@ -138,11 +137,11 @@ private slots:
 
     void escapeClosesTheViewer()
     {
-        const QStringList windows = display_.Windows(QStringLiteral("^Aide - La minuterie"));
+        const QStringList windows = xsession::FindWindows(QStringLiteral("^Aide - La minuterie"));
         QCOMPARE(windows.size(), 1);
-        QVERIFY(display_.XdoTool({"windowfocus", "--sync", windows[0]}));
+        QVERIFY(xsession::XdoTool({"windowfocus", "--sync", windows[0]}));
         // A real key press and release, through the X server to the focused window.
-        QVERIFY(display_.XdoTool({"key", "Escape"}));
+        QVERIFY(xsession::XdoTool({"key", "Escape"}));
         QVERIFY(QTest::qWaitFor([&] { return started_.Running().size() == 1; }, 30000));
         QCOMPARE(Titles(), QStringList{"Aide - Le réveil — Aide"});
         // Closed, it takes no request: the next one opens a new viewer.

@@ -2,6 +2,8 @@
 // DOS paths to Linux paths, the settings file and the free space.
 #include "dosfixture.h"
 
+#include "platform/dos/dosfiles.h"
+
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -21,6 +23,7 @@ private slots:
     void unknownDriveChangesNothing();
     void dosToLinux_data();
     void dosToLinux();
+    void strayLinksDoNotHideFiles();
     void linuxToDos();
     void driveTableFromSettings();
     void availableDrivesExist();
@@ -148,6 +151,24 @@ void TestDrives::dosToLinux()
     QCOMPARE(DosToLinuxPath(dos, exact ? NameMatch::Exact : NameMatch::NoCase), expected);
 }
 
+// Both ways of reaching a name (the path translation and the file services) pass over a
+// link that sorts before the user's file.
+void TestDrives::strayLinksDoNotHideFiles()
+{
+    dostest::DriveFixture f;
+    QVERIFY(dostest::writeBytes(f.c("Sons/Minut.wav"), "RIFF"));
+    QVERIFY(dostest::symlink(f.root() + "/nowhere", f.c("SONS")));
+    QVERIFY(dostest::symlink(f.root() + "/nowhere", f.c("Sons/MINUT.WAV")));
+    QCOMPARE(DosToLinuxPath("C:\\sons\\minut.wav", NameMatch::NoCase), f.c("Sons/Minut.wav"));
+    const auto h = OpenFile("C:\\sons\\minut.wav", OpenMode::ReadOnly);
+    QVERIFY(h.Ok());
+    char buf[8] = {};
+    const auto r = ReadFile(h.Value(), buf, sizeof buf);
+    QVERIFY(CloseFile(h.Value()).Ok());
+    QVERIFY(r.Ok());
+    QCOMPARE(QByteArray(buf, int(r.Value())), QByteArray("RIFF"));
+}
+
 void TestDrives::linuxToDos()
 {
     dostest::DriveFixture f;
@@ -258,4 +279,4 @@ void TestDrives::diskFreeInvalidDrives()
 }
 
 QTEST_GUILESS_MAIN(TestDrives)
-#include "tst_drives.moc"
+#include "tst_dos_drives.moc"

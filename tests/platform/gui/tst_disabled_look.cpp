@@ -11,6 +11,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/sound/library.h"
 #include "tests/installer/installetest.h"
+#include "tests/support/platformenv.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -71,10 +73,11 @@ QStringList LookingEnabledWhenDisabled(QWidget* top)
 class TstDisabledLook : public QObject {
     Q_OBJECT
 
-    const platform::ScopedLibrarySearchDirs noSoundCard{{QStringLiteral("/nonexistent")}};
+    std::unique_ptr<testing_support::PlatformEnv> platformEnv;  // no sound card among the rest
 
 private slots:
-    void initTestCase() { platform::InstallFontSubstitutes(); }
+    void initTestCase() { platformEnv = std::make_unique<testing_support::PlatformEnv>(); }
+    void cleanupTestCase() { platformEnv.reset(); }
 
     void helperPalette_data()
     {

@@ -1,0 +1,53 @@
+# Each library publishes its own headers only. Its include root under the build tree holds
+# links to its public headers, spelled from the repository root ("platform/time/clock.h"), so
+# that a file sees the headers of the libraries it links and no others. Headers named PRIVATE
+# go to a second root seen by the library's own sources and, through <target>_internals, by
+# its own tests.
+set(TOCALIS_INCLUDE_ROOT "${CMAKE_BINARY_DIR}/include")
+
+# tocalis_headers(<target> [PRIVATE name.h ...])
+# The target's headers are the .h files among its sources.
+function(tocalis_headers target)
+  cmake_parse_arguments(H "" "" "PRIVATE" ${ARGN})
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  get_target_property(_type ${target} TYPE)
+  set(_public "${TOCALIS_INCLUDE_ROOT}/${target}")
+  set(_private "${TOCALIS_INCLUDE_ROOT}/${target}.internals")
+  # A header dropped from the list must disappear from the root as well.
+  file(REMOVE_RECURSE "${_public}" "${_private}")
+  set(_unmatched ${H_PRIVATE})
+  foreach(_src IN LISTS _sources)
+    if(NOT _src MATCHES "\\.h$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH _src BASE_DIRECTORY "${_dir}" NORMALIZE OUTPUT_VARIABLE _abs)
+    cmake_path(RELATIVE_PATH _abs BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE _rel)
+    cmake_path(GET _abs FILENAME _name)
+    if(_name IN_LIST H_PRIVATE)
+      set(_root "${_private}")
+      list(REMOVE_ITEM _unmatched ${_name})
+    else()
+      set(_root "${_public}")
+    endif()
+    cmake_path(GET _rel PARENT_PATH _parent)
+    file(MAKE_DIRECTORY "${_root}/${_parent}")
+    file(CREATE_LINK "${_abs}" "${_root}/${_rel}" SYMBOLIC)
+  endforeach()
+  if(_unmatched)
+    message(FATAL_ERROR "${target}: private headers not among its sources: ${_unmatched}")
+  endif()
+  file(MAKE_DIRECTORY "${_public}")
+
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE "${_public}")
+  else()
+    target_include_directories(${target} PUBLIC "${_public}")
+  endif()
+  if(H_PRIVATE)
+    target_include_directories(${target} PRIVATE "${_private}")
+    add_library(${target}_internals INTERFACE)
+    target_include_directories(${target}_internals INTERFACE "${_private}")
+    target_link_libraries(${target}_internals INTERFACE ${target})
+  endif()
+endfunction()
