@@ -152,8 +152,8 @@ private slots:
         QCOMPARE(markDeferred->isVisibleTo(&display), active);
         QCOMPARE(markAtOnce->isVisibleTo(&display), active);
         // Cancel puts back the entry both kept at their showing.
-        for (TReveilDlg* dialog : {static_cast<TReveilDlg*>(&deferred),
-                                   static_cast<TReveilDlg*>(&atOnce)}) {
+        for (TReveilDlg* dialog :
+             {static_cast<TReveilDlg*>(&deferred), static_cast<TReveilDlg*>(&atOnce)}) {
             dialog->MaskEdit2->SetEditText(QStringLiteral("12h 34' 56\""));
             dialog->CancelBtnClick();
         }
