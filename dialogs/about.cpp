@@ -4,11 +4,8 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
-#include "platform/gui/modal.h"
 
-#include <QKeyEvent>
 #include <QPalette>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
@@ -25,7 +22,7 @@ QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+TAboutBox::TAboutBox(QWidget* parent, dialogs::Construction when) : TModalDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);
@@ -34,7 +31,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     platform::SetColour(palette, QPalette::Window, platform::clTeal);
     setPalette(palette);
     setAutoFillBackground(true);
+    Construct(when);
+}
 
+void TAboutBox::BuildControls()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -74,23 +75,5 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     OKButton = dialogs::MakeBitBtn(TBitBtnKind::bkOK, this, 364, 150, 65, 33);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->raise();
-    dialogs::ConnectModalButton(this, OKButton, nullptr);
-}
-
-int TAboutBox::ShowModal() { return platform::ExecModal(this); }
-
-void TAboutBox::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [] {}, OKButton);
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    WireButtons(OKButton);
 }

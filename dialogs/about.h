@@ -1,29 +1,28 @@
 // The about box: the product's name, version, artwork and ownership notice.
 #pragma once
 
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 
-class TAboutBox : public QDialog {
+class TAboutBox : public dialogs::TModalDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
+    explicit TAboutBox(QWidget* parent = nullptr,
+                       dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    int ShowModal();
-
-    QFrame* Panel1;
-    QLabel* ProgramIcon;
-    QLabel* ProductName;
-    QLabel* Version;
-    QLabel* Copyright;
-    QLabel* Comments;
-    platform::TBitBtn* OKButton;
+    // Null until the controls are built (see dlgbuild.h).
+    QFrame* Panel1 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* ProductName = nullptr;
+    QLabel* Version = nullptr;
+    QLabel* Copyright = nullptr;
+    QLabel* Comments = nullptr;
+    platform::TBitBtn* OKButton = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    // The box has no Cancel button, so Esc does not close it; OK (Enter) does.
-    void keyPressEvent(QKeyEvent* event) override;
+    void BuildControls() override;
 };

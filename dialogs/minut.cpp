@@ -2,20 +2,21 @@
 
 #include "dialogs/aide.h"
 #include "dialogs/dlgform.h"
-#include "platform/gui/modal.h"
 #include "platform/gui/application.h"
-
-#include <QKeyEvent>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
-TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent) : QDialog(parent), chrono_(chrono)
+TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
+    : TModalDialog(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("MinuterieDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Minuterie"), 317, 154);
     dialogs::SetOptionDialogFont(this);
+    Construct(when);
+}
 
+void TMinuterieDlg::BuildControls()
+{
     Bevel1 = dialogs::MakeBevel(this, 8, 8, 300, 101);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     RepMinutCB = new QCheckBox(QStringLiteral("Minuterie à répétition"), this);
@@ -32,28 +33,26 @@ TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent) : QDialog(parent
     setTabOrder(CancelBtn, HelpBtn);
     setTabOrder(HelpBtn, RepMinutCB);
 
-    dialogs::ConnectModalButton(this, OKBtn, [this] { OKBtnClick(); });
-    dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { platform::Guarded([this] { HelpBtnClick(); }); });
+    WireButtons(OKBtn, CancelBtn, HelpBtn);
 }
-
-int TMinuterieDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TMinuterieDlg::FormActivate()
 {
+    EnsureBuilt();
     if (chrono_)
         RepMinutCB->setChecked(chrono_->RepetMinut);
 }
 
 void TMinuterieDlg::OKBtnClick()
 {
+    EnsureBuilt();
     if (chrono_)
         chrono_->RepetMinut = RepMinutCB->isChecked();
 }
 
 void TMinuterieDlg::CancelBtnClick()
 {
+    EnsureBuilt();
     if (chrono_)
         RepMinutCB->setChecked(chrono_->RepetMinut);
 }
@@ -62,17 +61,4 @@ void TMinuterieDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
     platform::Application().HelpContext(kAideMinuterie);
-}
-
-void TMinuterieDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [this] { FormActivate(); }, OKBtn);
-}
-
-void TMinuterieDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::EscapePresses(event, CancelBtn))
-        QDialog::keyPressEvent(event);
 }

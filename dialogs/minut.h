@@ -1,6 +1,7 @@
 // The countdown dialog: whether a countdown that runs out starts again by itself.
 #pragma once
 
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 #include "timing/uchrono1.h"
 
@@ -9,29 +10,26 @@
 #include <QFrame>
 #include <QPointer>
 
-class TMinuterieDlg : public QDialog {
+class TMinuterieDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
-    explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr);
+    explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr,
+                           dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    // Shows the dialog modally; FormActivate runs once, after it is shown.
-    int ShowModal();
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
+    void HelpBtnClick() override;
 
-    // Runs once each time the dialog is shown (not when it merely regains the focus).
-    virtual void FormActivate();
-    void OKBtnClick();
-    void CancelBtnClick();
-    void HelpBtnClick();
-
-    QFrame* Bevel1;
-    QCheckBox* RepMinutCB;
-    platform::TBitBtn* OKBtn;
-    platform::TBitBtn* CancelBtn;
-    platform::TBitBtn* HelpBtn;
+    // Null until the controls are built (see dlgbuild.h).
+    QFrame* Bevel1 = nullptr;
+    QCheckBox* RepMinutCB = nullptr;
+    platform::TBitBtn* OKBtn = nullptr;
+    platform::TBitBtn* CancelBtn = nullptr;
+    platform::TBitBtn* HelpBtn = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void BuildControls() override;
 
 private:
     QPointer<Tchrono1> chrono_;

@@ -1,20 +1,20 @@
 #include "dialogs/prefer.h"
 
 #include "dialogs/dlgform.h"
-#include "platform/gui/modal.h"
-
-#include <QKeyEvent>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
-TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent)
-    : QDialog(parent), chrono_(chrono)
+TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
+    : TModalDialog(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("preferencesDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Préférences"), 317, 216);
     dialogs::SetOptionDialogFont(this);
+    Construct(when);
+}
 
+void TpreferencesDlg::BuildControls()
+{
     Bevel1 = dialogs::MakeBevel(this, 12, 8, 300, 133);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
 
@@ -42,16 +42,15 @@ TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent)
     setTabOrder(SonContinuCb, SonHpRB);
     setTabOrder(SonHpRB, SonSbRB);
 
-    dialogs::ConnectModalButton(this, OKBtn, [this] { OKBtnClick(); });
-    dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
+    WireButtons(OKBtn, CancelBtn);
 }
-
-int TpreferencesDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TpreferencesDlg::FormActivate()
 {
+    EnsureBuilt();
     if (!chrono_)
         return;
+    chrono_->Sonde();  // a program that put the probe off has run it by now
     SonSbRB->setEnabled(chrono_->SBDispo);
     // In this order: with both flags set, the sound card is checked last and alone.
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);
@@ -61,6 +60,7 @@ void TpreferencesDlg::FormActivate()
 
 void TpreferencesDlg::OKBtnClick()
 {
+    EnsureBuilt();
     if (!chrono_)
         return;
     chrono_->SonHP = SonHpRB->isChecked();
@@ -70,22 +70,10 @@ void TpreferencesDlg::OKBtnClick()
 
 void TpreferencesDlg::CancelBtnClick()
 {
+    EnsureBuilt();
     if (!chrono_)
         return;
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);
     dialogs::SetRadioChecked(SonSbRB, chrono_->SonSB);
     SonContinuCb->setChecked(chrono_->SonContinu);
-}
-
-void TpreferencesDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [this] { FormActivate(); }, OKBtn);
-}
-
-void TpreferencesDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::EscapePresses(event, CancelBtn))
-        QDialog::keyPressEvent(event);
 }

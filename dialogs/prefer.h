@@ -1,6 +1,7 @@
 // The sound preferences dialog: speaker or sound card, and continuous ringing.
 #pragma once
 
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 #include "timing/uchrono1.h"
 
@@ -11,29 +12,27 @@
 #include <QPointer>
 #include <QRadioButton>
 
-class TpreferencesDlg : public QDialog {
+class TpreferencesDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
-    explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr);
+    explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr,
+                             dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    int ShowModal();
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
 
-    // Runs once each time the dialog is shown (not when it merely regains the focus).
-    virtual void FormActivate();
-    void OKBtnClick();
-    void CancelBtnClick();
-
-    QFrame* Bevel1;
-    QGroupBox* GroupBox1;
-    QRadioButton* SonHpRB;
-    QRadioButton* SonSbRB;
-    QCheckBox* SonContinuCb;
-    platform::TBitBtn* OKBtn;
-    platform::TBitBtn* CancelBtn;
+    // Null until the controls are built (see dlgbuild.h).
+    QFrame* Bevel1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* SonHpRB = nullptr;
+    QRadioButton* SonSbRB = nullptr;
+    QCheckBox* SonContinuCb = nullptr;
+    platform::TBitBtn* OKBtn = nullptr;
+    platform::TBitBtn* CancelBtn = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void BuildControls() override;
 
 private:
     QPointer<Tchrono1> chrono_;

@@ -5,23 +5,25 @@
 #include "platform/gui/application.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
-#include "platform/gui/modal.h"
 #include "platform/gui/timeentry.h"
 #include "platform/time/timevalue.h"
 
-#include <QKeyEvent>
 #include <QPalette>
-#include <QShowEvent>
 
 using platform::TBitBtnKind;
 
-TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
-    : QDialog(parent), chrono_(chrono), labelAl_(labelAl)
+TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent,
+                       dialogs::Construction when)
+    : TModalDialog(parent), chrono_(chrono), labelAl_(labelAl)
 {
     setObjectName(QStringLiteral("ReveilDlg"));
     dialogs::SetUpDialogForm(this, QStringLiteral("Reveil"), 319, 214);
     dialogs::SetOptionDialogFont(this);
+    Construct(when);
+}
 
+void TReveilDlg::BuildControls()
+{
     Bevel1 = dialogs::MakeBevel(this, 8, 8, 300, 161);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
 
@@ -55,13 +57,8 @@ TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent)
     setTabOrder(HelpBtn, MaskEdit2);
     setTabOrder(MaskEdit2, ReveilCB);
 
-    dialogs::ConnectModalButton(this, OKBtn, [this] { OKBtnClick(); });
-    dialogs::ConnectModalButton(this, CancelBtn, [this] { CancelBtnClick(); });
-    connect(HelpBtn, &QPushButton::clicked, this,
-            [this] { platform::Guarded([this] { HelpBtnClick(); }); });
+    WireButtons(OKBtn, CancelBtn, HelpBtn);
 }
-
-int TReveilDlg::ShowModal() { return platform::ExecModal(this); }
 
 void TReveilDlg::ShowAlarmMark()
 {
@@ -71,6 +68,7 @@ void TReveilDlg::ShowAlarmMark()
 
 void TReveilDlg::FormActivate()
 {
+    EnsureBuilt();
     AncienTexte = MaskEdit2->EditText().left(255);
     if (!chrono_)
         return;
@@ -80,6 +78,7 @@ void TReveilDlg::FormActivate()
 
 void TReveilDlg::OKBtnClick()
 {
+    EnsureBuilt();
     const platform::TDateTime alarm = platform::ReadTimeEntry(*MaskEdit2);
     if (!chrono_)
         return;
@@ -90,6 +89,7 @@ void TReveilDlg::OKBtnClick()
 
 void TReveilDlg::CancelBtnClick()
 {
+    EnsureBuilt();
     MaskEdit2->SetEditText(AncienTexte);
     if (!chrono_)
         return;
@@ -101,17 +101,4 @@ void TReveilDlg::HelpBtnClick()
 {
     platform::Application().SetHelpFile(QStringLiteral("TocaliHp.hlp"));
     platform::Application().HelpContext(kAideReveil);
-}
-
-void TReveilDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    dialogs::OnDialogShown(
-        this, event, [this] { FormActivate(); }, OKBtn);
-}
-
-void TReveilDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::EscapePresses(event, CancelBtn))
-        QDialog::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 // It shows or hides the main window's alarm mark as the switch goes.
 #pragma once
 
+#include "dialogs/dlgmodal.h"
 #include "platform/gui/bitbtn.h"
 #include "platform/gui/maskedit.h"
 #include "timing/uchrono1.h"
@@ -11,29 +12,27 @@
 #include <QFrame>
 #include <QPointer>
 
-class TReveilDlg : public QDialog {
+class TReveilDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
-    TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent = nullptr);
+    TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent = nullptr,
+               dialogs::Construction when = dialogs::Construction::AtOnce);
 
-    int ShowModal();
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
+    void HelpBtnClick() override;
 
-    // Runs once each time the dialog is shown (not when it merely regains the focus).
-    virtual void FormActivate();
-    void OKBtnClick();
-    void CancelBtnClick();
-    void HelpBtnClick();
-
-    QFrame* Bevel1;
-    platform::TMaskEdit* MaskEdit2;
-    QCheckBox* ReveilCB;
-    platform::TBitBtn* OKBtn;
-    platform::TBitBtn* CancelBtn;
-    platform::TBitBtn* HelpBtn;
+    // Null until the controls are built (see dlgbuild.h).
+    QFrame* Bevel1 = nullptr;
+    platform::TMaskEdit* MaskEdit2 = nullptr;
+    QCheckBox* ReveilCB = nullptr;
+    platform::TBitBtn* OKBtn = nullptr;
+    platform::TBitBtn* CancelBtn = nullptr;
+    platform::TBitBtn* HelpBtn = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void BuildControls() override;
 
 private:
     // LabelAl.Visible := ActiveAlarm.

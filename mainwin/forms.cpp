@@ -29,13 +29,13 @@ T* Track(T* window, T*& global)
 
 }  // namespace
 
-void CreateForms(const QString& programDir)
+void CreateForms(const QString& programDir, dialogs::Construction dialogs)
 {
     Track(new TSDIAppForm(programDir), SDIAppForm);
-    Track(new TAboutBox(SDIAppForm), AboutBox);
-    Track(new TMinuterieDlg(SDIAppForm->chrono, SDIAppForm), MinuterieDlg);
-    Track(new TReveilDlg(SDIAppForm->chrono, SDIAppForm->LabelAl, SDIAppForm), ReveilDlg);
-    Track(new TpreferencesDlg(SDIAppForm->chrono, SDIAppForm), preferencesDlg);
+    Track(new TAboutBox(SDIAppForm, dialogs), AboutBox);
+    Track(new TMinuterieDlg(SDIAppForm->chrono, SDIAppForm, dialogs), MinuterieDlg);
+    Track(new TReveilDlg(SDIAppForm->chrono, SDIAppForm->LabelAl, SDIAppForm, dialogs), ReveilDlg);
+    Track(new TpreferencesDlg(SDIAppForm->chrono, SDIAppForm, dialogs), preferencesDlg);
 }
 
 void DestroyForms()

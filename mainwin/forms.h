@@ -1,6 +1,8 @@
 // The program's five windows, made at start-up in this order and living until it ends.
 #pragma once
 
+#include "dialogs/dlgbuild.h"
+
 #include <QString>
 
 class TSDIAppForm;
@@ -17,7 +19,9 @@ extern TpreferencesDlg* preferencesDlg;
 
 // The main window first (its settings file in `programDir`), then the about box and the
 // three option dialogs, each handed the main window's chrono (and the alarm its mark).
-void CreateForms(const QString& programDir);
+// The program's start-up has the dialogs build their controls at their first showing.
+void CreateForms(const QString& programDir,
+                 dialogs::Construction dialogs = dialogs::Construction::AtOnce);
 
 // The dialogs, then the main window; every global is null afterwards.
 void DestroyForms();

@@ -9,57 +9,49 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/sessionend.h"
 #include "platform/gui/placement.h"
-#include "platform/sound/beep.h"
 #include "platform/time/regional.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
-// The beep output closes itself once it has been idle this long after its last beep
-// (about a second, plus the beep and the buffer behind it).
-constexpr qint64 kBeepOutputCloseMs = 1500;
-
-// Passes every beep on to the audio tone, noting when the last one was asked for.
-class TimedBeepSink final : public platform::BeepSink {
+// Runs `work` once the window has painted for the first time (or, should it never paint, a
+// second after it was shown): what the first picture does not need waits until then.
+class AfterFirstPaint final : public QObject {
 public:
-    explicit TimedBeepSink(platform::BeepSink* next) : next_(next) {}
-    void Beep(platform::BeepKind kind) override
+    AfterFirstPaint(QWidget* window, std::function<void()> work)
+        : QObject(window), work_(std::move(work))
     {
-        last_.start();
-        if (next_)
-            next_->Beep(kind);
-        else
-            platform::RingBell();
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { Run(); });
     }
-    void ClearBeeps(platform::BeepsToClear which) override
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
-        if (next_)
-            next_->ClearBeeps(which);
+        // The picture reaches the server once every paint of this round is done.
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { Run(); });
+        return false;
     }
-    qint64 SinceLastBeepMs() const { return last_.isValid() ? last_.elapsed() : -1; }
 
 private:
-    platform::BeepSink* next_;
-    QElapsedTimer last_;
-};
+    static constexpr int kLatestMs = 1000;
 
-// Qt 6.4 may abort at exit while a sound effect and the beep output are still open. The
-// sound was stopped at the close; the loop idles until the beep output has closed too.
-void LetTheSoundOutputsClose(const TimedBeepSink& beeps)
-{
-    platform::ClearBeeps();
-    const qint64 since = beeps.SinceLastBeepMs();
-    if (since < 0 || since >= kBeepOutputCloseMs)
-        return;
-    QEventLoop idle;
-    QTimer::singleShot(static_cast<int>(kBeepOutputCloseMs - since), &idle, &QEventLoop::quit);
-    idle.exec();
-}
+    void Run()
+    {
+        if (!work_)
+            return;
+        parent()->removeEventFilter(this);
+        std::exchange(work_, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> work_;
+};
 
 }  // namespace
 
@@ -67,10 +59,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
-    platform::InstallToneBeep();
-    TimedBeepSink beeps(platform::CurrentBeepSink());
-    platform::SetBeepSink(&beeps);
-    platform::SetBellHook([] { QApplication::beep(); });
+    const platform::ProgramBeep beep;  // until the windows are gone and its output closed
 
     platform::Application().SetTitle(QStringLiteral("Tocalis"));
     // Qt appends a display name to every window title; the main window's caption is its
@@ -82,7 +71,9 @@ int main(int argc, char** argv)
 
     // A second copy opens in cascade from the first, not on it; its number is held to the end.
     const platform::InstanceSlot instance = platform::TakeInstanceSlot(QStringLiteral("TOCALIS"));
-    CreateForms(platform::ProgramDir());
+    // The first picture needs neither the multimedia library nor the dialogs' controls.
+    Tchrono1::DiffereLaSonde(true);
+    CreateForms(platform::ProgramDir(), dialogs::Construction::AtFirstShow);
     // A logout or a terminate request loses no setting (see sessionend.h).
     platform::SetSessionEndHandlers({[] { return !SDIAppForm || SDIAppForm->QueryEndSession(); },
                                      [] {
@@ -93,10 +84,13 @@ int main(int argc, char** argv)
     // The name shown for the minimised window and in the task list.
     SDIAppForm->setWindowIconText(platform::Application().Title());
     SDIAppForm->show();
+    new AfterFirstPaint(SDIAppForm, [] {
+        if (SDIAppForm && SDIAppForm->chrono)
+            SDIAppForm->chrono->Sonde();
+        platform::LoadToneBeep();
+    });
     const int result = app.exec();
 
     DestroyForms();
-    LetTheSoundOutputsClose(beeps);
-    platform::SetBeepSink(nullptr);
     return result;
 }

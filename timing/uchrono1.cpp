@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr double kRoundingNoise = 1e-9;  // days, about 86 microseconds
 
 // The alarm window: 0.0001 day, 8.64 seconds.
 constexpr double kFenetreAlarme = 0.0001;
+constexpr double kCsParJour = 8640000.0;
 
 constexpr unsigned kIntervalleBip = 200;
 constexpr int kBipsSimples = 20;
@@ -25,6 +27,19 @@ constexpr int kBipsContinus = 3;
 void BipSonnerie() { platform::MessageBeep(0, platform::BeepKind::Ring); }
 
 TDateTime Maintenant() { return platform::CurrentClock().SteadyNow(); }
+
+// The first reading, in hundredths of the day, for which `t < limite` is false.
+long long PremiereLectureApres(TDateTime limite)
+{
+    long long c = static_cast<long long>(std::ceil(limite * kCsParJour));
+    while (platform::CentisecondsToTime(c) < limite)
+        ++c;
+    while (platform::CentisecondsToTime(c - 1) >= limite)
+        --c;
+    return c;
+}
+
+bool g_sondeDifferee = false;
 
 template <typename T>
 void Incremente(T& compteur)
@@ -40,7 +55,8 @@ Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
 {
     // Created enabled with no handler: it does not tick until a continuous ring sets one.
     TimerBip = new platform::TTimer(this);
-    Probe();
+    if (!g_sondeDifferee)
+        Sonde();
     SetInterval(1);
     AZero = true;
     Mode = Tmode::MChronoStop;
@@ -53,6 +69,18 @@ Tchrono1::~Tchrono1() = default;
 int Tchrono1::NbTempsEnregistres() const
 {
     return std::min<int>(NbTempsInter, kCapaciteTempsInter);
+}
+
+void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
+
+bool Tchrono1::SondeDifferee() { return g_sondeDifferee; }
+
+void Tchrono1::Sonde()
+{
+    if (sondee_)
+        return;
+    sondee_ = true;
+    Probe();
 }
 
 void Tchrono1::Probe()
@@ -98,6 +126,7 @@ void Tchrono1::EnregistreTempsInter()
 
 void Tchrono1::ChronoStart()
 {
+    TickAtPeriod();
     Bip();
     if (AZero) {
         AZero = false;
@@ -113,6 +142,7 @@ void Tchrono1::ChronoStart()
 
 void Tchrono1::ChronoStop()
 {
+    TickAtPeriod();
     Bip();
     EnregistreTempsInter();
     tempsStr = DureeStr(TArret - TDebut);
@@ -121,6 +151,7 @@ void Tchrono1::ChronoStop()
 
 void Tchrono1::ChronoTInter()
 {
+    TickAtPeriod();
     Bip();
     EnregistreTempsInter();
     Mode = Tmode::MChronoStart;
@@ -128,6 +159,7 @@ void Tchrono1::ChronoTInter()
 
 void Tchrono1::ReboursStop()
 {
+    TickAtPeriod();
     // The ring ends before the stop's beep, which a queue full of the ring would drop.
     FinBips();
     Bip();
@@ -137,6 +169,7 @@ void Tchrono1::ReboursStop()
 
 void Tchrono1::ReboursStart()
 {
+    TickAtPeriod();
     Bip();
     TDebut = Maintenant();
     TArret = TDebut;
@@ -146,6 +179,7 @@ void Tchrono1::ReboursStart()
 
 void Tchrono1::ChronoAZero()
 {
+    TickAtPeriod();
     Bip();
     AZero = true;
     NbTempsInter = 0;
@@ -189,18 +223,21 @@ void Tchrono1::TInterAZero()
 
 void Tchrono1::ModeHeure()
 {
+    TickAtPeriod();
     FinBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
+    TickAtPeriod();
     FinBips();
     Mode = Tmode::MChronoStop;
 }
 
 void Tchrono1::ModeRebours()
 {
+    TickAtPeriod();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }
@@ -209,6 +246,7 @@ void Tchrono1::ModeRebours()
 
 void Tchrono1::Timer()
 {
+    const QString montres[5] = {Heure, Min, Sec, CSec, JDate};  // what OnTimer copies
     platform::TTimer::Timer();
 
     switch (Mode) {
@@ -241,6 +279,7 @@ void Tchrono1::Timer()
     }
     }
     MajTemps();
+    PrevoitProchainTop(montres);
 }
 
 // The countdown has run out. What it runs by itself, beeps included, is its ring.
@@ -293,10 +332,35 @@ void Tchrono1::MajTemps()
     }
 }
 
+// Stopped, `temps` and its texts change only at a command. The owner shows the time of day
+// to the second, and the alarm test changes at the edges of its window: the next tick comes
+// at the first of these, and the timer sleeps until then. A text the owner has not been
+// shown yet is shown at the next period.
+void Tchrono1::PrevoitProchainTop(const QString (&montres)[5])
+{
+    const bool arrete =
+        Mode == Tmode::MChronoStop || Mode == Tmode::MChronoCumul || Mode == Tmode::MREboursStop;
+    if (!arrete || montres[0] != Heure || montres[1] != Min || montres[2] != Sec ||
+        montres[3] != CSec || montres[4] != JDate)
+        return;
+    const long long maintenant = std::llround(platform::CurrentClock().TimeOfDay() * kCsParJour);
+    long long prochain = (maintenant / 100 + 1) * 100;
+    // An alarm set outside the day, as a plain field may be, has no edge to wait for.
+    if (TAlarm > -1.0 && TAlarm < 2.0) {
+        for (const TDateTime bord : {TAlarm, TAlarm + kFenetreAlarme}) {
+            const long long c = PremiereLectureApres(bord);
+            if (c > maintenant && c < prochain)
+                prochain = c;
+        }
+    }
+    WaitBeforeNextTick((prochain - maintenant) * 10);
+}
+
 // --- rings ----------------------------------------------------------------------------
 
 void Tchrono1::JoueWav(const QString& fileName)
 {
+    Sonde();
     if (!SBDispo)
         return;
     if (!platform::FileExists(fileName))

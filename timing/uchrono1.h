@@ -6,6 +6,11 @@
 // countdown, builds the texts and tests the alarm window. Its published properties are plain
 // fields: writing one has no effect until the next tick or command uses it.
 //
+// Stopped, it shows nothing that moves: its tick then tells its timer to sleep until the
+// next instant anything shown or tested can change (the next second of the clock, which
+// its owner shows, or an edge of the alarm window), and every command puts the timer back
+// on its period.
+//
 // Errors: the component throws nothing and shows nothing; what fails is a state the owner
 // reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
 // and is not used; a WAV file that is missing is not played. The owner's handlers that
@@ -83,6 +88,15 @@ public:
     virtual void ModeChrono();
     virtual void ModeRebours();
 
+    // The probe of the multimedia library runs when the component is made, unless the
+    // program has asked every component made from then on to wait with it (a start-up
+    // that need not wait for the library); it then runs at the first Sonde(), which the
+    // program calls once its window is up, and which playing a sound or showing the
+    // preferences calls first. SBDispo and the library's entries are set by it.
+    static void DiffereLaSonde(bool differee);
+    static bool SondeDifferee();
+    void Sonde();
+
     // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
     // queued. The beep of a command just run (a split taken by the same key) is still heard.
     void StopSon();
@@ -125,6 +139,8 @@ private:
     void Bip();
     void FinDeMinuterie();
     void MajTemps();
+    // The next tick waits while the texts the owner has been shown cannot change.
+    void PrevoitProchainTop(const QString (&montres)[5]);
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter();
 
@@ -133,6 +149,7 @@ private:
     TDateTime jourDate_ = -1;
     QString jourTexte_;
     bool finDeMinuterie_ = false;  // the end of a countdown is running its commands
+    bool sondee_ = false;          // the probe has run
 
     void Annonce(Sonnerie what);
     void FinSonnerie();
@@ -141,3 +158,7 @@ private:
     bool sonne_ = false;        // a ring began and is not over
     bool wavEnBoucle_ = false;  // a WAV plays in a loop until StopSon
 };
+
+// Components made in the scope put their probe off (tests).
+using ScopedSondeDifferee =
+    platform::ScopedSeam<&Tchrono1::SondeDifferee, &Tchrono1::DiffereLaSonde>;

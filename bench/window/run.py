@@ -8,7 +8,9 @@ move, and then, over a window of N seconds, the figures are taken from /proc: CP
 the program and of the X server (every thread, from schedstat), their context switches
 (wakeups), the frames, and at the end the program's peak RSS. Start to first paint is from
 the exec to the first damage of the main window. A short window before the key gives the
-idle figures. Programs are interleaved round by round and the medians reported.
+idle figures, the X server's included. Programs are interleaved round by round and the
+medians reported, with the ratios and each goal met or not; bench/window/startup.py then
+shows where the start-up's milliseconds go.
 
 TOCALIS is the real TOCALIS.EXE of <build>/disk, run from a temporary copy of the disk with
 the platform's programs and library beside it, as installed, so no settings file of the
@@ -198,9 +200,8 @@ def wait_for(probe, verb, ok, timeout):
     return None
 
 
-def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
-    tmp = tempfile.mkdtemp(prefix="tocalis-bench-")
-    xvfb = Xvfb()
+def session_env(tmp, xvfb, prog):
+    """The program's environment on `xvfb`, with a session bus of its own (to terminate)."""
     env = dict(os.environ)
     for k in ("WAYLAND_DISPLAY", "QT_XCB_NO_MITSHM", "SESSION_MANAGER"):
         env.pop(k, None)
@@ -216,6 +217,13 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                            env=env)
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    return env, bus
+
+
+def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
+    tmp = tempfile.mkdtemp(prefix="tocalis-bench-")
+    xvfb = Xvfb()
+    env, bus = session_env(tmp, xvfb, prog)
     cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
     if callgrind:
         argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + callgrind] + argv
@@ -235,6 +243,7 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         c1, x1, s1, xs1, f1, _ = snapshot(pid, xvfb, probe)
         result["idle_cpu_percent"] = 100 * (c1 - c0) / idle
         result["idle_wakeups_per_s"] = (s1 - s0) / idle
+        result["idle_x_cpu_percent"] = 100 * (x1 - x0) / idle
 
         shot = lambda tag: probe.ask(f"shot {os.path.join(tmp, tag + '.ppm')}") == ["ok"] and \
             read_ppm(os.path.join(tmp, tag + ".ppm"))
@@ -354,6 +363,16 @@ COLUMNS = [
     ("x_rss_growth_mb", "X server RSS growth running MB", "{:.1f}"),
     ("idle_cpu_percent", "idle CPU %", "{:.2f}"),
     ("idle_wakeups_per_s", "idle wakeups/s", "{:.0f}"),
+    ("idle_x_cpu_percent", "X server idle CPU %", "{:.2f}"),
+]
+
+# The goals, as (what, column, the reference row's prefix or None for an absolute bound, most).
+GOALS = [
+    ("running CPU vs Kronometer", "cpu_percent", "Kronometer", 0.20),
+    ("running CPU vs the bare label", "cpu_percent", "bare", 0.5),
+    ("idle CPU % of a core", "idle_cpu_percent", None, 0.2),
+    ("start to first paint vs the bare label", "first_paint_ms", "bare", 1.0),
+    ("peak RSS vs the bare label", "peak_rss_mb", "bare", 1.2),
 ]
 
 
@@ -384,6 +403,15 @@ def report(programs, runs, rounds):
                       f"per frame {r['ms_per_frame']:.2f}x, X server per frame "
                       f"{r['x_ms_per_frame']:.2f}x, first paint {r['first_paint_ms']:.2f}x, "
                       f"peak RSS {r['peak_rss_mb']:.2f}x")
+        for what, key, ref, most in GOALS:
+            refs = [n for n in med if ref and n.startswith(ref)]
+            if ref and not refs:
+                print(f"goal {p.name}, {what}: no {ref} row in this run")
+                continue
+            value = med[p.name][key] / med[refs[0]][key] if ref else med[p.name][key]
+            unit = "x" if ref else ""
+            print(f"goal {p.name}, {what}: {value:.2f}{unit} (at most {most}{unit}): " +
+                  ("met" if value <= most else "NOT met"))
 
 
 # Functions whose inclusive cost is shown per frame in the profile.

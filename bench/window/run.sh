@@ -27,4 +27,10 @@ done
 want kronometer || true
 case " $* " in *" --callgrind"*) want valgrind || true ;; esac
 
-exec python3 bench/window/run.py --build "$build" "$@"
+python3 bench/window/run.py --build "$build" "$@"
+# Where the start-up's milliseconds go, in the same run of the bench.
+case " $* " in *" --callgrind"*) exit 0 ;; esac
+want strace || { echo "bench: no strace; the start-up timeline is skipped"; exit 0; }
+python3 bench/window/startup.py --build "$build" "$@"
+want linux-perf || { echo "bench: no perf; the start-up CPU split is skipped"; exit 0; }
+exec python3 bench/window/startup.py --build "$build" --perf "$@"

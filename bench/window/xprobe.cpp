@@ -9,6 +9,7 @@
 //   frames            -> "frames <count> <ms>"  damage events of the main window so far, and
 //                        the milliseconds since the program was started
 //   firstpaint        -> "firstpaint <ms>"      first damage of the main window (-1 if none)
+//   origin            -> "origin <ms>"          the program's start on CLOCK_MONOTONIC
 //   focus             -> "ok"                   keyboard focus and pointer on the main window
 //   key <keysym>      -> "ok"                   a press and a release through XTest
 //   resize <w> <h>    -> "ok"                   moved to the origin too
@@ -159,6 +160,8 @@ bool Command(const std::string& line)
         std::printf("frames %ld %.1f\n", main ? windows[main].frames : 0, NowMs() - startMs);
     } else if (verb == "firstpaint") {
         std::printf("firstpaint %.1f\n", main ? windows[main].firstMs : -1.0);
+    } else if (verb == "origin") {
+        std::printf("origin %.3f\n", startMs);
     } else if (verb == "focus" && main) {
         XSetInputFocus(dpy, main, RevertToParent, CurrentTime);
         XWarpPointer(dpy, None, main, 0, 0, 0, 0, w / 2, h / 2);

@@ -1,3 +1,6 @@
+// The tone itself, over Qt Multimedia. It is built into the multimedia library, which
+// carries Qt Multimedia already, so that a program links none of it and loads it only when
+// it first beeps (see tonebeep.h). Its bell is the program's, handed over at the entry.
 #include "platform/audio/tonebeep.h"
 
 #include "platform/sound/beep.h"
@@ -28,15 +31,14 @@ namespace {
 constexpr double kToneHz = 880.0;
 constexpr int kFadeMs = 5;       // a raised-cosine edge: no click at either end
 constexpr double kLevel = 0.35;  // of full scale: with a WAV at 0.6 on top, no clipping
-// An idle output is closed after this long: an open stream keeps the sound card awake, and
-// a program that exits with none open does not race the audio back end's own teardown.
-constexpr int kIdleCloseMs = 1000;
 // Silence before a beep that starts the output: the server may drop the first moments of
 // a stream that starts, and they must not be the tone's.
 constexpr int kLeadMs = 30;
 // What the sink buffers still plays after ClearBeeps, so keep it short. Below about
 // 80 ms the server may ask to pre-buffer more than the sink writes, and nothing plays.
 constexpr int kSinkBufferMs = 100;
+// What a program waits for at its exit covers the whole tail of the last beep.
+static_assert(kToneOutputClosedMs >= kLeadMs + kBeepMs + kSinkBufferMs + kToneIdleCloseMs);
 
 // One beep as 16-bit mono samples: the tone with soft edges, then silence.
 QByteArray makeBeep(int sampleRate)
@@ -294,7 +296,7 @@ private:
         queue_ = new BeepQueue(makeBeep(format.sampleRate()), leadBytes, bufferBytes_, sink_);
         idleClose_ = new QTimer(sink_);
         idleClose_->setSingleShot(true);
-        idleClose_->setInterval(kIdleCloseMs);
+        idleClose_->setInterval(kToneIdleCloseMs);
         QObject::connect(idleClose_, &QTimer::timeout, sink_, [this] {
             if (sink_ && queue_ && queue_->empty() && sink_->state() == QAudio::IdleState)
                 sink_->stop();
@@ -358,10 +360,16 @@ private:
 
 }  // namespace
 
-void InstallToneBeep()
-{
-    static ToneBeepSink sink;
-    SetBeepSink(&sink);
-}
-
 }  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::BeepSink* tocalisToneBeep(
+    void (*bell)())
+{
+    // The library's own copy of the platform rings the program's bell.
+    platform::SetBellHook([bell] {
+        if (bell)
+            bell();
+    });
+    static platform::ToneBeepSink sink;
+    return &sink;
+}

@@ -1,5 +1,11 @@
 // A timer component on QTimer: it ticks only while Enabled, with a non-zero Interval and an
 // OnTimer handler. An interval below the platform's minimum period ticks at that period.
+//
+// An owner that knows nothing it shows can change for a while says so at its tick
+// (WaitBeforeNextTick), and the timer sleeps until then instead of waking every period; a
+// command that changes what the owner shows puts the timer back on its period
+// (TickAtPeriod). While it sleeps, any input from the user makes it tick once at once: the
+// user may have changed what the owner tests without a command (a dialog's option).
 #pragma once
 
 #include <QObject>
@@ -33,14 +39,34 @@ public:
 
     // One tick: fires OnTimer. Overridden by descendants; tests call it to tick by hand.
     virtual void Timer();
+    // One tick as the platform delivers it: Timer(), then the next tick is set from what
+    // the owner said during it. Tests that follow the timer's own schedule call this.
+    void Deliver();
+
+    // Said during a tick: the next tick may wait `ms` milliseconds. A wait no longer than
+    // the period changes nothing. A delivered tick during which nothing is said is followed
+    // by ticks at the period again.
+    void WaitBeforeNextTick(qint64 ms);
+    // Back on the period from now on.
+    void TickAtPeriod();
+    // The wait in force, in milliseconds; -1 while the timer ticks at its period.
+    qint64 WaitMs() const { return waitMs_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateTimer();
+    bool CanTick() const { return enabled_ && interval_ != 0 && onTimer_; }
+    void WatchInput();
 
     QTimer timer_;
     unsigned interval_ = 1000;
     bool enabled_ = true;
     TNotifyEvent onTimer_;
+    qint64 waitMs_ = -1;
+    unsigned waitsAsked_ = 0;  // counts WaitBeforeNextTick, to tell a tick that asked none
+    bool watchingInput_ = false;
 };
 
 }  // namespace platform

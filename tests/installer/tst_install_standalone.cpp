@@ -7,6 +7,7 @@
 #include "platform/dos/drives.h"
 #include "platform/files/filenames.h"
 #include "platform/gui/msgdlg.h"
+#include "platform/audio/tonebeep.h"
 #include "platform/sound/library.h"
 
 #include <QDir>
@@ -232,6 +233,12 @@ private slots:
             QVERIFY(QFileInfo(installed + u'/' + name).isExecutable());
         }
         QCOMPARE(ProgmanExe(), installed + "/PROGMAN|/");
+        // The installed sound library carries the beep's tone as well as the WAV player.
+        const platform::HINSTANCE mmsystem = platform::LoadLibrary(installed + "/mmsystem.so");
+        QVERIFY(mmsystem >= 32);
+        QVERIFY(platform::GetProcAddress(mmsystem, platform::kToneBeepEntry));
+        QVERIFY(platform::GetProcAddress(mmsystem, "sndPlaySound"));
+        platform::FreeLibrary(mmsystem);
 
         // The disk copy goes; the menu entries name only what stays.
         QVERIFY(QDir::setCurrent(tmp.path()));

@@ -167,6 +167,30 @@ private slots:
         QVERIFY(!SDIAppForm && !AboutBox && !MinuterieDlg && !ReveilDlg && !preferencesDlg);
     }
 
+    // As the program makes them: each dialog builds its controls when it is first shown, and
+    // is shown with them.
+    void dialogsBuiltAtTheirFirstShowing()
+    {
+        env->window.reset();
+        CreateForms(env->SettingsDir(), dialogs::Construction::AtFirstShow);
+        const QList<dialogs::TBuiltOnceForm*> forms{AboutBox, MinuterieDlg, ReveilDlg,
+                                                    preferencesDlg};
+        for (dialogs::TBuiltOnceForm* d : forms)
+            QVERIFY(!d->Built());
+        SDIAppForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(SDIAppForm));
+        QWidget* shown = nullptr;
+        bool checkBoxShown = false;
+        QTimer::singleShot(0, [&] { checkBoxShown = MinuterieDlg->RepMinutCB->isVisible(); });
+        CloseNextModal(&shown);
+        SDIAppForm->Minuterie1->trigger();
+        QCOMPARE(shown, static_cast<QWidget*>(MinuterieDlg));
+        QVERIFY(checkBoxShown);
+        QVERIFY(MinuterieDlg->Built());
+        QVERIFY(!AboutBox->Built() && !ReveilDlg->Built() && !preferencesDlg->Built());
+        DestroyForms();
+    }
+
     // Without the dialogs, the items do nothing.
     void noDialogs()
     {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -140,6 +141,62 @@ private slots:
         // Silencing never fails, whatever the probe found.
         c.StopSon();
         QVERIFY(!c.TimerBip->Enabled());
+    }
+
+    // A component made while the probe is put off loads nothing until its first Sonde();
+    // then it finds what a probe at once finds, and a second Sonde() loads nothing more.
+    void deferredProbe_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("available");
+        QTest::addRow("usable") << "recording" << true;
+        QTest::addRow("no device") << "zerodevs" << false;
+        QTest::addRow("no library") << "nolib" << false;
+    }
+    void deferredProbe()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, available);
+        search.emplace(QStringList{FakeDir(variant.toLatin1().constData())});
+        const int heldBefore = platform::LoadedLibraryCount();
+        {
+            const ScopedSondeDifferee deferred(true);
+            TestChrono c;
+            QVERIFY(!c.SBDispo);
+            QVERIFY(c.HMMSystem < 32);
+            QCOMPARE(platform::LoadedLibraryCount(), heldBefore);
+            c.Sonde();
+            QCOMPARE(c.SBDispo, available);
+            QCOMPARE(c.PSndPlaySound != nullptr, available);
+            QCOMPARE(platform::GetProcAddress(c.HMMSystem, "waveOutGetNumDevs") != nullptr,
+                     available);
+            const int held = platform::LoadedLibraryCount();
+            c.Sonde();
+            QCOMPARE(platform::LoadedLibraryCount(), held);
+        }
+        // Components made once the program stops putting the probe off probe at once.
+        TestChrono later;
+        QCOMPARE(later.SBDispo, available);
+    }
+
+    // A ring on the card before anything ran the probe: the probe runs first, and the
+    // sound is played.
+    void deferredProbeRunsBeforeTheFirstSound()
+    {
+        WriteSound("Minut.wav");
+        search.emplace(QStringList{FakeDir("recording")});
+        const platform::HINSTANCE library = platform::LoadLibrary(QStringLiteral("mmsystem"));
+        QVERIFY(library >= 32);
+        auto release = qScopeGuard([library] { platform::FreeLibrary(library); });
+        reinterpret_cast<ResetFn>(platform::GetProcAddress(library, "fakeResetLog"))();
+        auto log = reinterpret_cast<LogFn>(platform::GetProcAddress(library, "fakeCallLog"));
+        const ScopedSondeDifferee deferred(true);
+        TestChrono c;
+        QVERIFY(!c.SBDispo);
+        c.SonSB = true;
+        RunOut(c);
+        QVERIFY(c.SBDispo);
+        QCOMPARE(QString::fromLocal8Bit(log()), QStringLiteral("Minut.wav|1\n"));
     }
 
     void countdownEndPlaysMinut_data()

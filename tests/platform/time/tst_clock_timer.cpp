@@ -89,6 +89,116 @@ private slots:
         QVERIFY(elapsed.elapsed() >= 9 * platform::kMinimumTimerPeriodMs);
     }
 
+    // A wait asked at a tick puts the next one off; the tick after it, which asks nothing,
+    // puts the timer back on its period.
+    void waitPutsTheNextTickOff()
+    {
+        platform::TTimer timer;
+        timer.SetInterval(1);
+        int count = 0;
+        QElapsedTimer sinceFirst;
+        timer.SetOnTimer([&](QObject*) {
+            if (++count == 1) {
+                sinceFirst.start();
+                timer.WaitBeforeNextTick(300);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
+        QCOMPARE(timer.WaitMs(), 300);
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 2, 5000);
+        QVERIFY(sinceFirst.elapsed() >= 300);
+        QCOMPARE(timer.WaitMs(), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 12, 5000);
+    }
+
+    void shortWaitChangesNothing()
+    {
+        platform::TTimer timer;
+        timer.SetInterval(1);
+        timer.SetOnTimer([](QObject*) {});
+        timer.WaitBeforeNextTick(platform::kMinimumTimerPeriodMs);
+        QCOMPARE(timer.WaitMs(), -1);
+        timer.WaitBeforeNextTick(platform::kMinimumTimerPeriodMs + 1);
+        QCOMPARE(timer.WaitMs(), platform::kMinimumTimerPeriodMs + 1);
+    }
+
+    // While it waits, a key or a button of the user's makes it tick once, at once; other
+    // events do not.
+    void userInputEndsTheWait_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("ticks");
+        QTest::addRow("key press") << int(QEvent::KeyPress) << true;
+        QTest::addRow("key release") << int(QEvent::KeyRelease) << true;
+        QTest::addRow("button press") << int(QEvent::MouseButtonPress) << true;
+        QTest::addRow("button release") << int(QEvent::MouseButtonRelease) << true;
+        QTest::addRow("mouse move") << int(QEvent::MouseMove) << false;
+        QTest::addRow("an event of the program's") << int(QEvent::User) << false;
+    }
+    void userInputEndsTheWait()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, ticks);
+        platform::TTimer timer;
+        timer.SetInterval(1);
+        int count = 0;
+        timer.SetOnTimer([&](QObject*) {
+            ++count;
+            timer.WaitBeforeNextTick(600000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
+        const int before = count;
+        QObject receiver;
+        QEvent input(static_cast<QEvent::Type>(type));
+        QCoreApplication::sendEvent(&receiver, &input);
+        // The wake is a zero timer: a pass of the loop delivers it, no time need pass.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (ticks)
+            QTRY_COMPARE_WITH_TIMEOUT(count, before + 1, 5000);
+        else
+            QCOMPARE(count, before);
+        QCOMPARE(timer.WaitMs(), 600000);
+    }
+
+    void periodAgainAtACommand()
+    {
+        platform::TTimer timer;
+        timer.SetInterval(1);
+        int count = 0;
+        timer.SetOnTimer([&](QObject*) {
+            if (++count == 1)
+                timer.WaitBeforeNextTick(600000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
+        QCOMPARE(timer.WaitMs(), 600000);
+        timer.TickAtPeriod();
+        QCOMPARE(timer.WaitMs(), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 5, 5000);
+    }
+
+    // Disabled, it neither ticks nor watches the user.
+    void disabledWhileWaiting()
+    {
+        platform::TTimer timer;
+        timer.SetInterval(1);
+        int count = 0;
+        timer.SetOnTimer([&](QObject*) {
+            ++count;
+            timer.WaitBeforeNextTick(600000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
+        timer.SetEnabled(false);
+        QCOMPARE(timer.WaitMs(), -1);
+        QVERIFY(!timer.IsTicking());
+        QObject receiver;
+        QEvent press(QEvent::KeyPress);
+        QCoreApplication::sendEvent(&receiver, &press);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(count, 1);
+    }
+
     void beepWithoutSinkRingsTheBell()
     {
         int bells = 0;

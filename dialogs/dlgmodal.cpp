@@ -1,0 +1,47 @@
+#include "dialogs/dlgmodal.h"
+
+#include "dialogs/dlgform.h"
+#include "platform/gui/application.h"
+#include "platform/gui/modal.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+
+namespace dialogs {
+
+int TModalDialog::ShowModal() { return platform::ExecModal(this); }
+
+void TModalDialog::WireButtons(platform::TBitBtn* ok, platform::TBitBtn* cancel,
+                               platform::TBitBtn* help)
+{
+    ok_ = ok;
+    cancel_ = cancel;
+    ConnectModalButton(this, ok, [this] { OKBtnClick(); });
+    if (cancel)
+        ConnectModalButton(this, cancel, [this] { CancelBtnClick(); });
+    if (help) {
+        connect(help, &QPushButton::clicked, this,
+                [this] { platform::Guarded([this] { HelpBtnClick(); }); });
+    }
+}
+
+void TModalDialog::showEvent(QShowEvent* event)
+{
+    TBuiltOnceForm::showEvent(event);
+    OnDialogShown(
+        this, event, [this] { FormActivate(); }, ok_);
+}
+
+void TModalDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (cancel_) {
+        if (EscapePresses(event, cancel_))
+            return;
+    } else if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TBuiltOnceForm::keyPressEvent(event);
+}
+
+}  // namespace dialogs
