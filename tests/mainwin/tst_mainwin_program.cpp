@@ -220,8 +220,10 @@ private slots:
         const quintptr w = Open(nullptr, QStringLiteral("2"));
         QVERIFY(w);
         const QRect screen(QPoint(0, 0), kScreen);
+        // The window manager may show the frame a moment before its final place.
         QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(xsession::FrameGeometry(w)) &&
-                                      xsession::FrameGeometry(w).right() >= kScreen.width() - 2,
+                                      xsession::FrameGeometry(w).right() >= kScreen.width() - 2 &&
+                                      xsession::FrameGeometry(w).y() == 2 * kDesigned.y(),
                                   qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                  .arg(xsession::FrameGeometry(w).x())
                                                  .arg(xsession::FrameGeometry(w).y())
