@@ -3,6 +3,7 @@
 #include "platform/files/filenames.h"
 #include "platform/sound/beep.h"
 #include "platform/time/clock.h"
+#include "platform/time/timevalue.h"
 #include "timing/timetext.h"
 
 #include <QScopeGuard>
@@ -18,7 +19,7 @@ constexpr double kRoundingNoise = 1e-9;  // days, about 86 microseconds
 
 // The alarm window: 0.0001 day, 8.64 seconds.
 constexpr double kFenetreAlarme = 0.0001;
-constexpr double kCsParJour = 8640000.0;
+constexpr double kCsParJour = static_cast<double>(platform::kCSecsPerDay);
 
 constexpr unsigned kIntervalleBip = 200;
 constexpr int kBipsSimples = 20;
