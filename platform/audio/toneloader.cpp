@@ -52,7 +52,7 @@ public:
             return tone_;
         tried_.store(true);
         const HINSTANCE library = LoadLibrary(QStringLiteral("mmsystem"));
-        if (library < 32)
+        if (library < kFirstHandle)
             return nullptr;
         auto entry = reinterpret_cast<ToneBeepEntry>(GetProcAddress(library, kToneBeepEntry));
         if (!entry) {
