@@ -22,6 +22,7 @@ Usage: run.py [--build DIR] [--rounds 3] [--seconds 10] [--idle 4]
               [--callgrind DIR]
 """
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -220,16 +221,32 @@ def session_env(tmp, xvfb, prog):
     return env, bus
 
 
-def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
+@contextlib.contextmanager
+def launched(prog, probe_path, wrapper=None):
+    """The program started under the probe on a private X server and session bus, in a
+    temporary directory, behind the command `wrapper(tmp)` gives (valgrind, strace, perf:
+    their output may go in tmp); all of it gone after."""
     tmp = tempfile.mkdtemp(prefix="tocalis-bench-")
     xvfb = Xvfb()
     env, bus = session_env(tmp, xvfb, prog)
     cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
-    if callgrind:
-        argv = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + callgrind] + argv
-    probe = Probe(probe_path, argv, cwd, env)
-    result = {"ok": False}
+    probe = Probe(probe_path, (wrapper(tmp) if wrapper else []) + argv, cwd, env)
     try:
+        yield probe, tmp, xvfb
+    finally:
+        probe.close()
+        bus.terminate()
+        bus.wait()
+        xvfb.close()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
+    def wrapper(_tmp):
+        return ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + callgrind]
+
+    result = {"ok": False}
+    with launched(prog, probe_path, wrapper if callgrind else None) as (probe, tmp, xvfb):
         if not wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 30):
             result["why"] = "no window painted within 30 s"
             return result
@@ -293,12 +310,6 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
             "x_rss_growth_mb": (status_kb(xvfb.proc.pid, "VmRSS") - x_rss_rest) / 1024,
         })
         return result
-    finally:
-        probe.close()
-        bus.terminate()
-        bus.wait()
-        xvfb.close()
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 SHOT_WIDTHS = (300, 425, 640, 900, 1200)

@@ -23,7 +23,6 @@ import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -71,27 +70,18 @@ def events(log, first_paint):
 
 
 def trace(prog, probe_path):
-    tmp = tempfile.mkdtemp(prefix="tocalis-startup-")
-    xvfb = win.Xvfb()
-    env, bus = win.session_env(tmp, xvfb, prog)
-    cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
-    log = os.path.join(tmp, "strace.log")
-    argv = ["strace", "-f", "-ttt", "-e", "trace=execve,openat,connect", "-o", log] + argv
-    probe = win.Probe(probe_path, argv, cwd, env)
-    try:
+    def strace(tmp):
+        return ["strace", "-f", "-ttt", "-e", "trace=execve,openat,connect", "-o",
+                os.path.join(tmp, "strace.log")]
+
+    with win.launched(prog, probe_path, strace) as (probe, tmp, _):
         if not win.wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 60):
             return None
         origin = float(probe.ask("origin")[1])
         first = float(probe.ask("firstpaint")[1])
         to_realtime = time.time() - time.monotonic()
         time.sleep(2.5)  # what waits for the first paint has run by now
-        return events(log, (origin + first) / 1000 + to_realtime)
-    finally:
-        probe.close()
-        bus.terminate()
-        bus.wait()
-        xvfb.close()
-        shutil.rmtree(tmp, ignore_errors=True)
+        return events(os.path.join(tmp, "strace.log"), (origin + first) / 1000 + to_realtime)
 
 
 PERF_HZ = 25000
@@ -99,15 +89,11 @@ PERF_HZ = 25000
 
 def perf_split(prog, probe_path):
     """CPU ms by library from the exec to the first paint, on the monotonic clock."""
-    tmp = tempfile.mkdtemp(prefix="tocalis-startup-")
-    xvfb = win.Xvfb()
-    env, bus = win.session_env(tmp, xvfb, prog)
-    cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
-    data = os.path.join(tmp, "perf.data")
-    argv = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-F", str(PERF_HZ), "-o", data,
-            "--"] + argv
-    probe = win.Probe(probe_path, argv, cwd, env)
-    try:
+    def perf(tmp):
+        return ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-F", str(PERF_HZ), "-o",
+                os.path.join(tmp, "perf.data"), "--"]
+
+    with win.launched(prog, probe_path, perf) as (probe, tmp, _):
         if not win.wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 60):
             return None
         # Samples after the paint (what waits for it) are left out, on perf's clock.
@@ -117,14 +103,8 @@ def perf_split(prog, probe_path):
             if not os.path.exists(f"/proc/{probe.pid}"):
                 break
             time.sleep(0.05)
-        text = subprocess.run(["perf", "script", "-i", data, "-F", "time,ip,dso"],
-                              capture_output=True, text=True).stdout
-    finally:
-        probe.close()
-        bus.terminate()
-        bus.wait()
-        xvfb.close()
-        shutil.rmtree(tmp, ignore_errors=True)
+        text = subprocess.run(["perf", "script", "-i", os.path.join(tmp, "perf.data"), "-F",
+                               "time,ip,dso"], capture_output=True, text=True).stdout
     split = {}
     for line in text.splitlines():
         stamp = line.split(":", 1)[0].strip()
