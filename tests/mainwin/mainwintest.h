@@ -14,12 +14,15 @@
 #include "platform/gui/winhelp.h"
 #include "platform/sound/library.h"
 #include "platform/time/regional.h"
+#include "platform/time/timevalue.h"
 #include "tests/support/countingbeep.h"
 #include "tests/support/fakeclock.h"
 #include "tests/support/modals.h"
 #include "tests/support/platformenv.h"
 
 #include <QApplication>
+#include <QList>
+#include <QResizeEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -27,6 +30,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -122,6 +126,37 @@ inline void Press(TSDIAppForm* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::
 
 // What the frame adds to the window's own size (the offscreen platform draws a thin one).
 inline QSize FrameExtra(const QWidget* w) { return w->frameGeometry().size() - w->size(); }
+
+// The window's outer sizes as its resize events report them, frame added, and whether each
+// came from the windowing system (spontaneous) or from the window's own correction.
+class SizeRecorder : public QObject {
+public:
+    explicit SizeRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    ~SizeRecorder() override { window_->removeEventFilter(this); }
+    struct Size {
+        QSize outer;
+        bool fromSystem;
+    };
+    QList<Size> sizes;
+    int Corrections() const
+    {
+        return int(
+            std::count_if(sizes.begin(), sizes.end(), [](const Size& s) { return !s.fromSystem; }));
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            sizes.push_back(
+                {static_cast<QResizeEvent*>(e)->size() + FrameExtra(window_), e->spontaneous()});
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The height that `rapport` gives a window `width` wide, rounded as the layout rounds.
+inline int Proportional(int width, double rapport) { return platform::Nearest(width * rapport); }
 
 // Sizes the window from outside so that its outer size is width x height, as a drag does.
 inline void DragTo(QWidget* w, int width, int height)

@@ -24,36 +24,6 @@ constexpr int kWaitMs = 30000;
 const QSize kScreen(1280, 1024);
 const QString kScreens = QStringLiteral(TOCALIS_SCREENSHOT_DIR);
 
-int Proportional(int width, double rapport) { return platform::Nearest(width * rapport); }
-
-// The window's outer sizes as its resize events report them, and whether each came from
-// the windowing system (spontaneous) or from the window's own correction.
-class SizeRecorder : public QObject {
-public:
-    explicit SizeRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    ~SizeRecorder() override { window_->removeEventFilter(this); }
-    struct Size {
-        QSize outer;
-        bool fromSystem;
-    };
-    QList<Size> sizes;
-    int Corrections() const
-    {
-        return int(
-            std::count_if(sizes.begin(), sizes.end(), [](const Size& s) { return !s.fromSystem; }));
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize)
-            sizes.push_back(
-                {static_cast<QResizeEvent*>(e)->size() + FrameExtra(window_), e->spontaneous()});
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
 // What the compositor shows once it shows `expected`, clipped by its output; the last thing
 // it showed otherwise.
 QRect ShownOnceItIs(const QRect& expected)

@@ -11,31 +11,6 @@ using namespace testing_support;
 
 namespace {
 
-// The window's outer sizes as its resize events report them, frame added, and whether each
-// came from the window manager (spontaneous) or from the window's own correction.
-class SizeRecorder : public QObject {
-public:
-    explicit SizeRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    ~SizeRecorder() override { window_->removeEventFilter(this); }
-    struct Size {
-        QSize outer;
-        bool fromWindowManager;
-    };
-    QList<Size> sizes;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize)
-            sizes.push_back(
-                {static_cast<QResizeEvent*>(e)->size() + FrameExtra(window_), e->spontaneous()});
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
-int Proportional(int width, double rapport) { return platform::Nearest(width * rapport); }
-
 // The window manager and the server answer in their own time on a busy machine; a wait ends
 // as soon as its condition holds.
 constexpr int kWaitMs = 30000;
@@ -222,7 +197,7 @@ private slots:
         int given = 0, corrections = 0;
         bool lastWasCorrection = false;
         for (const SizeRecorder::Size& s : recorder.sizes) {
-            if (s.fromWindowManager) {
+            if (s.fromSystem) {
                 ++given;
                 lastWasCorrection = false;
                 continue;
