@@ -479,7 +479,9 @@ QStringList FindWindows(const QString& pattern, qint64 pid)
 {
     QProcess search;
     search.setProcessEnvironment(ProgramEnvironment());
-    QStringList args{QStringLiteral("search")};
+    // Shown windows only: a program may name its window before it maps it, and a hidden
+    // window takes no focus and no keys.
+    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
     if (pid > 0)
         args << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << pattern;

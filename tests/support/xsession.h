@@ -94,8 +94,8 @@ QStringList WindowTypes(quintptr window);
 // --- other programs' windows on the display, through xdotool.
 // An environment for programs started on this display, on Qt's X platform.
 QProcessEnvironment ProgramEnvironment();
-// The windows whose title matches `pattern` (xdotool's search), as decimal ids; only those
-// of process `pid` when it is given.
+// The shown windows whose title matches `pattern` (xdotool's search), as decimal ids; only
+// those of process `pid` when it is given.
 QStringList FindWindows(const QString& pattern, qint64 pid = 0);
 // Runs xdotool with `args` on this display; true when it succeeded.
 bool XdoTool(const QStringList& args);

@@ -139,9 +139,6 @@ private slots:
     {
         const QStringList windows = xsession::FindWindows(QStringLiteral("^Aide - La minuterie"));
         QCOMPARE(windows.size(), 1);
-        // The viewer names its window before it is shown; a hidden window takes no focus.
-        QVERIFY(QTest::qWaitFor([&] { return xsession::IsMapped(windows[0].toULongLong()); },
-                                30000));
         QVERIFY(xsession::XdoTool({"windowfocus", "--sync", windows[0]}));
         // A real key press and release, through the X server to the focused window.
         QVERIFY(xsession::XdoTool({"key", "Escape"}));
