@@ -26,7 +26,12 @@ bool IsUserInput(QEvent::Type type)
 
 int TimerMs(qint64 ms) { return static_cast<int>(std::clamp<qint64>(ms, 0, 0x7fffffff)); }
 
+bool byHand = false;
+
 }  // namespace
+
+bool TimersTickByHand() { return byHand; }
+void SetTimersTickByHand(bool hand) { byHand = hand; }
 
 // The application's event filters are a list that Qt walks while it hands out an event; a
 // filter added while a handler of that event runs (a tick in a box opened by a key) would
@@ -91,7 +96,7 @@ void TTimer::WaitBeforeNextTick(qint64 ms)
         return;
     }
     waitMs_ = ms;
-    timer_.start(TimerMs(ms));
+    Arm(ms);
     WatchInput();
 }
 
@@ -106,11 +111,22 @@ void TTimer::TickAtPeriod()
 void TTimer::UpdateTimer()
 {
     waitMs_ = -1;
+    Disarm();
+    if (CanTick())
+        Arm(std::max<unsigned>(interval_, kMinimumTimerPeriodMs));
+}
+
+void TTimer::Arm(qint64 ms)
+{
+    armed_ = true;
+    if (!byHand)
+        timer_.start(TimerMs(ms));
+}
+
+void TTimer::Disarm()
+{
+    armed_ = false;
     timer_.stop();
-    if (CanTick()) {
-        const unsigned period = std::max<unsigned>(interval_, kMinimumTimerPeriodMs);
-        timer_.start(TimerMs(period));
-    }
 }
 
 // A timer made before the application joins the list at its first wait. Qt takes the
@@ -129,7 +145,7 @@ void TTimer::WatchInput()
 bool TTimer::eventFilter(QObject* watched, QEvent* event)
 {
     if (waitMs_ >= 0 && IsUserInput(event->type()))
-        timer_.start(0);
+        Arm(0);
     return QObject::eventFilter(watched, event);
 }
 

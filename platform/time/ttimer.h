@@ -8,6 +8,8 @@
 // user may have changed what the owner tests without a command (a dialog's option).
 #pragma once
 
+#include "platform/seam.h"
+
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -19,6 +21,13 @@ namespace platform {
 // CPU goes on the repaints (about 3 % of a core), not on the ticks (about 1 %); a longer
 // period saves CPU only by skipping hundredths, a shorter one shows nothing more.
 inline constexpr int kMinimumTimerPeriodMs = 10;
+
+// While set, no timer ticks by itself: a test that lets time pass on the injected clock
+// delivers every tick by hand, so what it sees never depends on how fast it runs. A timer
+// still knows when it would tick (IsTicking).
+bool TimersTickByHand();
+void SetTimersTickByHand(bool byHand);
+using ScopedTimersByHand = ScopedSeam<&TimersTickByHand, &SetTimersTickByHand>;
 
 class TTimer : public QObject {
 public:
@@ -35,7 +44,7 @@ public:
     void SetOnTimer(TNotifyEvent handler);
 
     // True while the underlying timer runs, that is while ticks are being delivered.
-    bool IsTicking() const { return timer_.isActive(); }
+    bool IsTicking() const { return armed_; }
 
     // One tick: fires OnTimer. Overridden by descendants; tests call it to tick by hand.
     virtual void Timer();
@@ -57,6 +66,8 @@ protected:
 
 private:
     void UpdateTimer();
+    void Arm(qint64 ms);
+    void Disarm();
     bool CanTick() const { return enabled_ && interval_ != 0 && onTimer_; }
     void WatchInput();
 
@@ -67,6 +78,7 @@ private:
     qint64 waitMs_ = -1;
     unsigned waitsAsked_ = 0;  // counts WaitBeforeNextTick, to tell a tick that asked none
     bool watchingInput_ = false;
+    bool armed_ = false;  // the underlying timer runs, or would when ticks come by hand
 };
 
 }  // namespace platform

@@ -2,13 +2,15 @@
 // window manager see of its window (title, icon title, class, place), the help file the
 // entry point names, two copies side by side, and a scale of 2. Each copy runs from its own
 // directory with its files and a stand-in help viewer, and a private runtime directory.
+#include "platform/time/timevalue.h"
 #include "tests/support/xsession.h"
+#include "timing/timetext.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +126,30 @@ private:
         return process ? WindowOf(process) : 0;
     }
 
+    // The caption the program writes at a moment: its date and time of day by the same rules
+    // (the day and month unpadded), in the zone both processes are given.
+    static QString CaptionAt(const QDateTime& at)
+    {
+        const QDate d = at.date();
+        const QTime t = at.time();
+        const TDateTime day = platform::EncodeDate(std::uint16_t(d.year()), std::uint16_t(d.month()),
+                                                   std::uint16_t(d.day()));
+        return QStringLiteral("Tocalis ") + JDateStr(day) + u' ' +
+               platform::TimeToStr(platform::EncodeTime(std::uint16_t(t.hour()),
+                                                        std::uint16_t(t.minute()),
+                                                        std::uint16_t(t.second()), 0));
+    }
+    // The title read is the caption of a second between the one before the read (the title
+    // changes once a second, at the program's tick) and the one after it.
+    static bool IsCaptionOfNow(const QString& title)
+    {
+        const QDateTime after = QDateTime::currentDateTime();
+        for (int back = 0; back <= 2; ++back)
+            if (title == CaptionAt(after.addSecs(-back)))
+                return true;
+        return false;
+    }
+
     static bool MenuShown(const QProcess* process)
     {
         for (quintptr w : xsession::RootChildren())
@@ -163,11 +189,9 @@ private slots:
     {
         const quintptr w = Open();
         QVERIFY(w);
-        static const QRegularExpression caption(
-            QStringLiteral("^Tocalis  (Lundi|Mardi|Mercredi|Jeudi|Vendredi|Samedi|Dimanche) "
-                           "\\d\\d / \\d\\d / \\d{4} \\d\\d:\\d\\d:\\d\\d$"));
-        QTRY_VERIFY2_WITH_TIMEOUT(caption.match(xsession::Title(w)).hasMatch(),
-                                  qPrintable(xsession::Title(w)), kWaitMs);
+        QString title;
+        QTRY_VERIFY2_WITH_TIMEOUT(IsCaptionOfNow(title = xsession::Title(w)), qPrintable(title),
+                                  kWaitMs);
         QCOMPARE(xsession::IconTitle(w), QStringLiteral("Tocalis"));
         QCOMPARE(xsession::WmClass(w),
                  QStringList({QStringLiteral("TOCALIS.EXE"), QStringLiteral("TOCALIS.EXE")}));

@@ -54,6 +54,7 @@ private:
     std::unique_ptr<FakeNotifications> server;
     std::unique_ptr<Env> env;
     std::unique_ptr<TimerDriver> timers;
+    std::unique_ptr<platform::ScopedTimersByHand> byHand;
     TSDIAppForm* w = nullptr;
 
     static long long Now() { return CountingBeep::NowMs(); }
@@ -91,15 +92,19 @@ private slots:
     {
         server = std::make_unique<FakeNotifications>(bus->Address());
         QVERIFY(server->Register());
+        // The cue blinks on the test's clock, not on the speed of the machine.
+        byHand = std::make_unique<platform::ScopedTimersByHand>(true);
         env = std::make_unique<Env>();
         w = env->Open();
         w->chrono->SonHP = true;
         timers = std::make_unique<TimerDriver>(env->clock, *w->chrono);
+        timers->Drive(w->TimerSonnerie);
     }
     void cleanup()
     {
         timers.reset();
         env.reset();
+        byHand.reset();
         server.reset();
         w = nullptr;
     }
