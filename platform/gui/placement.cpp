@@ -23,50 +23,67 @@ QScreen* ScreenOf(const QWidget* window)
     return QGuiApplication::primaryScreen();
 }
 
-void MoveInside(QWidget* window)
+// By where the frame was asked to go: until the window system has answered a move, Qt may
+// take the place asked for the client's, and its frame one margin off.
+void MoveInside(QWidget* window, QPoint intended)
 {
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QScreen* screen = ScreenOf(window);
     if (!screen)
         return;
-    const QRect frame = window->frameGeometry();
+    const QRect frame(intended, window->frameGeometry().size());
     const QPoint inside = PlaceInside(frame, screen->availableGeometry());
     if (inside != frame.topLeft())
         window->move(inside);  // a window's position is its frame's
 }
 
-const QString kExposeWatch = QStringLiteral("platform::ExposeWatch");
+const QString kPlacement = QStringLiteral("platform::Placement");
 
-// A window manager frames a window before it shows it: once the window is on the screen, its
-// frame is known and the window is placed again (after the event that brought it).
-class ExposeWatch final : public QObject {
+// Where a shown window's frame was asked to go: where it was when it was first kept on the
+// screen, then wherever the program moved it. A window manager frames a window before it
+// shows it: once the window is on the screen, its frame is known and the window is placed
+// again (after the event that brought it). Hidden, the window forgets it.
+class Placement final : public QObject {
 public:
-    ExposeWatch(QWidget* window, QWindow* handle) : QObject(window), window_(window)
+    Placement(QWidget* window, QWindow* handle)
+        : QObject(window), window_(window), handle_(handle), intended_(window->pos())
     {
-        setObjectName(kExposeWatch);
+        setObjectName(kPlacement);
+        window->installEventFilter(this);
         handle->installEventFilter(this);
+    }
+
+    void WhenExposed()
+    {
+        if (handle_ && !handle_->isExposed())
+            waiting_ = true;
+        else if (window_)
+            MoveInside(window_, intended_);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* handle = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
-            handle->removeEventFilter(this);
+        if (watched == window_) {
+            // A move by the program is sent at once; the window system's come later.
+            if (event->type() == QEvent::Move && !event->spontaneous())
+                intended_ = window_->pos();
+            else if (event->type() == QEvent::Hide)
+                deleteLater();
+        } else if (watched == handle_ && waiting_ && event->type() == QEvent::Expose &&
+                   handle_->isExposed()) {
+            waiting_ = false;
             QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (window_)
-                        MoveInside(window_);
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
+                this, [this] { WhenExposed(); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
     QPointer<QWidget> window_;
+    QPointer<QWindow> handle_;
+    QPoint intended_;
+    bool waiting_ = false;
 };
 
 }  // namespace
@@ -93,13 +110,14 @@ void KeepOnScreen(QWidget* window)
     if (!window || CompositorPlacesWindows())
         return;
     QWindow* handle = window->windowHandle();
-    if (!handle || handle->isExposed()) {
-        MoveInside(window);
+    if (!handle) {
+        MoveInside(window, window->frameGeometry().topLeft());
         return;
     }
-    // Moved before its frame is known, a window would be placed by its inner corner.
-    if (!window->findChild<QObject*>(kExposeWatch, Qt::FindDirectChildrenOnly))
-        new ExposeWatch(window, handle);
+    auto* placement = window->findChild<Placement*>(kPlacement, Qt::FindDirectChildrenOnly);
+    if (!placement)
+        placement = new Placement(window, handle);
+    placement->WhenExposed();
 }
 
 void CentreOnScreen(QWidget* window)

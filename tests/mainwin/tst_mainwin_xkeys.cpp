@@ -7,6 +7,8 @@
 #include "tests/support/modals.h"
 #include "tests/support/xsession.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWindow>
 
 #include <X11/keysym.h>
@@ -23,7 +25,7 @@ const QString kWarning = QStringLiteral("le temps saisi doit être du type 23h 5
 constexpr int kPatience = 20000;
 
 // Counts the key presses and releases the window system hands to the program's windows,
-// the presses taken as shortcuts instead, and the mouse buttons let go.
+// the presses taken as shortcuts instead, and the mouse buttons let go (and on which window).
 class Delivered : public QObject {
 public:
     Delivered() { qApp->installEventFilter(this); }
@@ -31,23 +33,37 @@ public:
     int releases = 0;
     int shortcuts = 0;
     int buttonsUp = 0;
+    QPointer<QWindow> releasedOn;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (qobject_cast<QWindow*>(watched)) {
-            if (event->type() == QEvent::KeyPress)
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            if (event->type() == QEvent::KeyPress) {
                 ++presses;
-            else if (event->type() == QEvent::KeyRelease)
+            } else if (event->type() == QEvent::KeyRelease) {
                 ++releases;
-            else if (event->type() == QEvent::MouseButtonRelease)
+            } else if (event->type() == QEvent::MouseButtonRelease) {
                 ++buttonsUp;
+                releasedOn = window;
+            }
         } else if (event->type() == QEvent::Shortcut) {
             ++shortcuts;
         }
         return false;
     }
 };
+
+// The widget's window is shown, and the X server has it where Qt does: a window that the
+// window manager is still placing, or that has just gone, takes a click elsewhere.
+bool WhereQtHasIt(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    const QWindow* handle = top->windowHandle();
+    return widget->isVisible() && handle && handle->isExposed() &&
+           xsession::IsMapped(top->winId()) &&
+           xsession::ClientGeometry(top->winId()) == QRect(top->mapToGlobal(QPoint()), top->size());
+}
 
 }  // namespace
 
@@ -62,11 +78,32 @@ private:
     // A click as a hand makes it: the next input only once the program has had this one.
     // Clicks that follow each other faster are sometimes lost between the server and the
     // window, with a window manager.
+    // A click that does not arrive where it was aimed fails the step at once.
     void ClickAt(QWidget* widget, QPoint local)
     {
+        // Settled: where Qt has it on two looks a little apart.
+        QElapsedTimer since;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (!WhereQtHasIt(widget)) {
+                             since.invalidate();
+                             return false;
+                         }
+                         if (!since.isValid())
+                             since.start();
+                         return since.elapsed() >= 50;
+                     },
+                     kPatience),
+                 qPrintable(widget->objectName() + QStringLiteral(": its window never settled")));
+        QWindow* target = widget->window()->windowHandle();
         const int up = delivered->buttonsUp;
         xsession::Click(widget->mapToGlobal(local));
-        (void)QTest::qWaitFor([&] { return delivered->buttonsUp > up; }, kPatience);
+        QVERIFY2(QTest::qWaitFor([&] { return delivered->buttonsUp > up; }, kPatience),
+                 qPrintable(widget->objectName() + QStringLiteral(": the click never came")));
+        QVERIFY2(delivered->releasedOn == target,
+                 qPrintable(widget->objectName() + QStringLiteral(": the click went to ") +
+                            (delivered->releasedOn ? delivered->releasedOn->title()
+                                                   : QStringLiteral("a window now gone"))));
     }
     void ClickOn(QWidget* widget) { ClickAt(widget, widget->rect().center()); }
 
