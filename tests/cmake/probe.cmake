@@ -1,6 +1,9 @@
 # cmake -DCOMPILER=... -DFLAGS=<file> -DSOURCE=<file> -DHEADER=<h> -DEXPECT=seen|refused -P
 # Compiles SOURCE, which includes HEADER, with the include directories of a library's own
 # sources. "refused" passes only when the compiler fails for want of that very header.
+# The compiler's own words, whatever language the user reads.
+set(ENV{LC_ALL} C)
+unset(ENV{LANGUAGE})
 execute_process(
   COMMAND "${COMPILER}" -std=c++20 -fPIC -fsyntax-only "@${FLAGS}" "${SOURCE}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

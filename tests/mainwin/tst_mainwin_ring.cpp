@@ -84,8 +84,7 @@ private slots:
     void initTestCase()
     {
         bus = std::make_unique<PrivateBus>();
-        if (!bus->Started())
-            QSKIP(qPrintable(bus->SkipReason()));
+        TOCALIS_REQUIRE_BUS(*bus);
         bus->BecomeSessionBus();
     }
     void init()

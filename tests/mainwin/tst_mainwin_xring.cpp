@@ -79,8 +79,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
             QSKIP("xmessage is not installed");
         bus = std::make_unique<PrivateBus>();
-        if (!bus->Started())
-            QSKIP(qPrintable(bus->SkipReason()));
+        TOCALIS_REQUIRE_BUS(*bus);
         bus->BecomeSessionBus();
     }
     void init()

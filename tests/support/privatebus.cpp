@@ -42,6 +42,7 @@ PrivateBus::PrivateBus()
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (program.isEmpty()) {
         skip_ = QStringLiteral("dbus-daemon is not installed");
+        missing_ = true;
         return;
     }
     const QString config = dir_.filePath(QStringLiteral("bus.conf"));

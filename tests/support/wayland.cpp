@@ -32,6 +32,7 @@ struct State {
     QString runtime;  // private, made here
     QString socket;
     QString skip = QStringLiteral("the Wayland desktop was not started");
+    bool missing = false;  // a tool is not installed (rather than installed and failing)
     bool active = false;
 };
 
@@ -128,14 +129,20 @@ bool Start(const WaylandOptions& options)
         std::fprintf(stderr, "wayland: %s\n", qPrintable(why));
         return false;
     };
+    const auto missing = [&](const QString& why) {
+        s.missing = true;
+        return fail(why);
+    };
+    s.missing = false;
     if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
-        return fail(QStringLiteral("weston is not installed"));
+        return missing(QStringLiteral("weston is not installed"));
     if (QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter")).isEmpty())
-        return fail(QStringLiteral("weston-screenshooter is not installed"));
+        return missing(QStringLiteral("weston-screenshooter is not installed"));
     const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                            QStringLiteral("/platforms/libqwayland-generic.so");
     if (!QFile::exists(plugin))
-        return fail(QStringLiteral("Qt's Wayland platform plugin is not installed (qt6-wayland)"));
+        return missing(
+            QStringLiteral("Qt's Wayland platform plugin is not installed (qt6-wayland)"));
 
     // weston wants a runtime directory of mode 0700 that its user owns, as a session gives.
     QByteArray templ = QFile::encodeName(QDir::tempPath()) + "/tocalis-wayland-XXXXXX";
@@ -187,6 +194,7 @@ bool Start(const WaylandOptions& options)
 }
 
 QString SkipReason() { return S().skip; }
+bool ToolMissing() { return S().missing; }
 bool Active() { return S().active; }
 QString RuntimeDir() { return S().runtime; }
 QString SocketName() { return S().socket; }

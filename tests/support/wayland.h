@@ -27,6 +27,9 @@ namespace wayland {
 // WAYLAND_DISPLAY and QT_QPA_PLATFORM=wayland (DISPLAY unset). Weston dies with the test.
 bool Start(const WaylandOptions& options);
 QString SkipReason();
+// True when it is not there for want of something not installed: then its tests skip. A
+// weston that is there and does not start fails them.
+bool ToolMissing();
 bool Active();
 
 QString RuntimeDir();
@@ -49,11 +52,14 @@ bool SaveScreenshot(const QString& dir, const QString& name);
 }  // namespace testing_support
 
 // main() for a QtTest class that needs the Wayland desktop: starts it, then runs the tests
-// on the wayland platform; without it each test must QSKIP with wayland::SkipReason().
-#define TOCALIS_WAYLAND_TEST_MAIN(TestObject, ...)                                     \
-    int main(int argc, char** argv)                                                    \
-    {                                                                                  \
-        testing_support::wayland::Start(testing_support::WaylandOptions{__VA_ARGS__}); \
+// on the wayland platform; without it for want of a tool each test must QSKIP with
+// wayland::SkipReason(), and a desktop whose tools are there but did not start fails.
+#define TOCALIS_WAYLAND_TEST_MAIN(TestObject, ...)                                          \
+    int main(int argc, char** argv)                                                         \
+    {                                                                                       \
+        if (!testing_support::wayland::Start(testing_support::WaylandOptions{__VA_ARGS__}) && \
+            !testing_support::wayland::ToolMissing())                                       \
+            return 1;                                                                       \
         QApplication app(argc, argv);                                                  \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                       \
         TestObject tc;                                                                 \

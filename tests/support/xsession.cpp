@@ -32,6 +32,7 @@ struct State {
     pid_t manager = -1;
     bool windowManager = false;
     QString skip = QStringLiteral("the X session was not started");
+    bool missing = false;  // a tool is not installed (rather than installed and failing)
     QElapsedTimer lastRelease;  // of a button, sent through XTest
 };
 
@@ -199,11 +200,16 @@ bool Start(const XSessionOptions& options)
         std::fprintf(stderr, "xsession: %s\n", qPrintable(why));
         return false;
     };
+    const auto missing = [&](const QString& why) {
+        s.missing = true;
+        return fail(why);
+    };
+    s.missing = false;
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        return fail(QStringLiteral("Xvfb is not installed"));
+        return missing(QStringLiteral("Xvfb is not installed"));
     if (options.windowManager &&
         QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        return fail(QStringLiteral("openbox is not installed"));
+        return missing(QStringLiteral("openbox is not installed"));
 
     int pipeFd[2];
     if (pipe(pipeFd) != 0)
@@ -244,6 +250,7 @@ bool Start(const XSessionOptions& options)
 }
 
 QString SkipReason() { return S().skip; }
+bool ToolMissing() { return S().missing; }
 bool Active() { return S().display != nullptr; }
 bool HasWindowManager() { return S().windowManager; }
 

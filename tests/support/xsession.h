@@ -4,7 +4,8 @@
 //
 // A test program starts the session before its QApplication (TOCALIS_XSESSION_TEST_MAIN) and
 // runs on the xcb platform. Where Xvfb or openbox is missing, the session is not started and
-// every test skips with the reason (Skipped()). A test that only drives other programs on the
+// every test skips with the reason (SkipReason()); where they are installed and do not
+// start, the test program fails at once. A test that only drives other programs on the
 // display may start it from initTestCase instead: they inherit DISPLAY and the xcb platform.
 #pragma once
 
@@ -32,6 +33,9 @@ namespace xsession {
 bool Start(const XSessionOptions& options);
 // Why the session is not there; empty when it is.
 QString SkipReason();
+// True when it is not there for want of a tool that is not installed: then its tests skip.
+// A tool that is there and does not start fails them.
+bool ToolMissing();
 bool Active();
 bool HasWindowManager();
 
@@ -104,11 +108,14 @@ bool XdoTool(const QStringList& args);
 }  // namespace testing_support
 
 // main() for a QtTest class that needs the X session: starts it, then runs the tests on the
-// xcb platform; without a session each test must QSKIP with xsession::SkipReason().
-#define TOCALIS_XSESSION_TEST_MAIN(TestObject, ...)                                      \
-    int main(int argc, char** argv)                                                      \
-    {                                                                                    \
-        testing_support::xsession::Start(testing_support::XSessionOptions{__VA_ARGS__}); \
+// xcb platform; without a session for want of a tool each test must QSKIP with
+// xsession::SkipReason(), and a session whose tools are there but did not start fails.
+#define TOCALIS_XSESSION_TEST_MAIN(TestObject, ...)                                           \
+    int main(int argc, char** argv)                                                           \
+    {                                                                                         \
+        if (!testing_support::xsession::Start(testing_support::XSessionOptions{__VA_ARGS__}) && \
+            !testing_support::xsession::ToolMissing())                                        \
+            return 1;                                                                         \
         QApplication app(argc, argv);                                                    \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                         \
         TestObject tc;                                                                   \

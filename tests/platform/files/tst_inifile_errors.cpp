@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -76,10 +77,13 @@ private slots:
                 ini.EraseSection("Preferences");
         });
         QCOMPARE(error, refusal(real));
-        QCOMPARE(testfiles::readBytes(real), kSettings);
         QCOMPARE(int(testfiles::modeOf(real)), mode);
         QCOMPARE(testfiles::entries(dir.path()), QStringList{"TOCALIS.INI"});
-        QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), true);  // still readable
+        // Still read where its mode lets us read it (root reads anything).
+        const bool readable = ::access(QFile::encodeName(real).constData(), R_OK) == 0;
+        QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), readable);
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+        QCOMPARE(testfiles::readBytes(real), kSettings);
     }
 
     // The link is not followed, so its read-only target is neither refused nor touched: the

@@ -78,8 +78,7 @@ private slots:
     {
         platform::Application().SetTitle(QStringLiteral("Tocalis"));
         bus = std::make_unique<PrivateBus>();
-        if (!bus->Started())
-            QSKIP(qPrintable(bus->SkipReason()));
+        TOCALIS_REQUIRE_BUS(*bus);
     }
     void init()
     {

@@ -333,6 +333,8 @@ void TestProgmanDesktops::directoryOthersControlIsNotUsed()
     QFETCH(uint, owner);
     QFETCH(uint, mode);
     QFETCH(bool, installs);
+    if (owner != ::geteuid() && ::geteuid() != 0)
+        QSKIP("giving a directory to another user needs root");
     QVERIFY(QDir().mkpath(Path(dir)));
     QCOMPARE(::chown(QFile::encodeName(Path(dir)).constData(), owner, ::getegid()), 0);
     QCOMPARE(::chmod(QFile::encodeName(Path(dir)).constData(), mode), 0);
