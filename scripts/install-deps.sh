@@ -15,6 +15,7 @@ packages=(
   libxdamage-dev libxcb1-dev
   qt6-wayland weston
   dbus-daemon
+  libfaketime
 )
 
 missing=()

@@ -46,6 +46,15 @@ struct Protocol {
             titles << it.next().captured(1);
         return titles;
     }
+    // True when a surface was committed after the last title was set: a frame drawn with it.
+    bool CommitsAfterLastTitle() const
+    {
+        const QString text = Text();
+        const qsizetype title = text.lastIndexOf(QStringLiteral(".set_title("));
+        return title >= 0 && text.indexOf(QRegularExpression(QStringLiteral(
+                                              "-> wl_surface@\\d+\\.commit\\(\\)")),
+                                          title) > title;
+    }
     // The last size it gave its window (window geometry: what the compositor shows).
     QSize LastGeometry() const
     {
@@ -187,12 +196,19 @@ private slots:
                  qPrintable(protocol.Titles().join(u'|')));
         QVERIFY(wayland::SaveScreenshot(kScreens, QStringLiteral("wayland_tocalis_program")));
 
-        // The title bar is about the top 30 pixels. At this width it shows the caption up to
-        // the tens of seconds, which change within ten seconds.
-        const QRect titleBar(shown.topLeft(), QSize(shown.width(), 30));
-        const QImage before = wayland::Screenshot().copy(titleBar);
-        QVERIFY(
-            QTest::qWaitFor([&] { return wayland::Screenshot().copy(titleBar) != before; }, 12000));
+        // The caption changes with the second, and a frame follows each change: told through
+        // the protocol, not through a title bar that may be too narrow to show the seconds.
+        const int titled = int(protocol.Titles().size());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QStringList titles = protocol.Titles();
+                         return titles.size() > titled &&
+                                titles.last().startsWith(QStringLiteral("Tocalis")) &&
+                                titles.last() != titles.value(titled - 1) &&
+                                protocol.CommitsAfterLastTitle();
+                     },
+                     kWaitMs),
+                 qPrintable(protocol.Titles().join(u'|')));
 
         p->terminate();
         QVERIFY(p->waitForFinished(kWaitMs));

@@ -56,7 +56,8 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SINK PULSE_SOURCE
 printf 'autospawn = no\n' > "$work/client.conf"
 printf 'realtime-scheduling = no\nhigh-priority = no\nflat-volumes = no\n' > "$work/daemon.conf"
 
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=no --use-pid-file=no \
+# The server keeps the real time when the tests run at a faked moment (tests/run-at.sh).
+env -u LD_PRELOAD -u FAKETIME pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=no --use-pid-file=no \
   --disable-shm=yes --realtime=no --high-priority=no \
   --log-target="file:$work/pulse.log" --log-level=notice \
   --load="module-null-sink sink_name=tocalis_null rate=$rate" \

@@ -17,6 +17,7 @@
 #include "platform/time/timevalue.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
@@ -166,6 +167,18 @@ int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     QTest::mouseClick(SDIAppForm->ChronoBtn, Qt::LeftButton);
     SDIAppForm->chrono->SonHP = false;
     SDIAppForm->chrono->SonSB = true;
+    // Away from midnight, which no time of day reaches, and from a change of the zone's
+    // offset, which moves the time of day: the alarm and the seconds around it in one day
+    // and one offset.
+    const auto clearOfChanges = [] {
+        const QDateTime at = QDateTime::currentDateTime();
+        const QDateTime later = at.addSecs(8);
+        return later.date() == at.date() && later.offsetFromUtc() == at.offsetFromUtc();
+    };
+    for (int waited = 0; !clearOfChanges() && waited < 30; ++waited)
+        pump(500);
+    if (!clearOfChanges())
+        return failure("the time of day never came clear of midnight and of an offset change");
     const platform::TDateTime now = platform::CurrentClock().TimeOfDay();
     const double ring = std::ceil(now * 86400.0) + 2.0;
     SDIAppForm->chrono->TAlarm = ring / 86400.0;
