@@ -76,11 +76,12 @@ private slots:
             if (op == "erase")
                 ini.EraseSection("Preferences");
         });
-        QCOMPARE(error, refusal(real));
+        // Where its mode keeps us from reading it (root reads anything), an erase sees no
+        // section and has nothing to write.
+        const bool readable = ::access(QFile::encodeName(real).constData(), R_OK) == 0;
+        QCOMPARE(error, !readable && op == "erase" ? QStringLiteral("<no error>") : refusal(real));
         QCOMPARE(int(testfiles::modeOf(real)), mode);
         QCOMPARE(testfiles::entries(dir.path()), QStringList{"TOCALIS.INI"});
-        // Still read where its mode lets us read it (root reads anything).
-        const bool readable = ::access(QFile::encodeName(real).constData(), R_OK) == 0;
         QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), readable);
         QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
         QCOMPARE(testfiles::readBytes(real), kSettings);
