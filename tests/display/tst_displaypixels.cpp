@@ -83,12 +83,15 @@ void ShowHost(QWidget& host, QSize panel, QPoint at)
     Settle();
 }
 
-// A shown host window holding one display.
+// A shown host window holding one display whose labels keep a picture of every text,
+// however slowly the test runs (they keep none for a text that changes seldom).
 struct Shown {
     QWidget host;
     TLabelHeure* d;
     Shown(QSize size, bool mainLook) : d(new TLabelHeure(&host))
     {
+        for (platform::TLabel* label : Labels(*d))
+            label->SetBusyInterval(24 * 3600 * 1000);
         if (mainLook)
             MainWindowLook(*d);
         d->SetBounds(10, 10, size.width(), size.height());
