@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -105,6 +106,20 @@ struct Shown {
         d->SetCsec(QString::fromLatin1(c));
     }
 };
+
+#ifdef TOCALIS_DISPLAY_PIXELS_X11
+// Counts the exposures that leave a window shown.
+struct Exposures : QObject {
+    int count = 0;
+    explicit Exposures(QWindow* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            ++count;
+        return false;
+    }
+};
+#endif
 
 // The display drawn by Qt's own labels, shown below it: the display's children copied in
 // their order (so what is above stays above), each of its own labels as a plain QLabel
@@ -254,10 +269,12 @@ private slots:
         cover.setGeometry(s.host.geometry());
         cover.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        // The expose reaches Qt some time after the cover is gone, and Qt paints and flushes
+        // what it exposes while delivering it: compared as soon as it has come, what is
+        // checked is that repaint, and a region never repainted still fails.
+        Exposures uncovered(s.host.windowHandle());
         cover.hide();
-        testing_support::xsession::Sync();
-        QTRY_VERIFY(!testing_support::xsession::IsMapped(cover.winId()));
-        Settle();
+        QTRY_VERIFY_WITH_TIMEOUT(uncovered.count > 0, 20000);
         QCOMPARE(Difference(*s.d, kDigits), QString());
 #endif
     }
