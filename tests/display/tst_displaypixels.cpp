@@ -240,9 +240,10 @@ private slots:
         QVERIFY(s.d->LabelC->ServerShows() > 0);
 #endif
 
-        // Through another size and back.
+        // Through another size, where no picture of the first may show, and back.
         s.d->SetBounds(10, 10, size.width() / 2, size.height() / 2);
         Settle();
+        QCOMPARE(Difference(*s.d, kDigits), QString());
         s.d->SetBounds(10, 10, size.width(), size.height());
         Settle();
         QCOMPARE(Difference(*s.d, kDigits), QString());
