@@ -334,10 +334,6 @@ public:
             mark_ = bytes.left(2);
             body_ = std::move(text->second);
         } else {
-            // A NUL byte outside UTF-16 (UTF-32, or UTF-16 without its mark), or UTF-16 that
-            // does not decode: such a file still reads, as bytes.
-            keepable_ = !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF") &&
-                        !bytes.contains('\0');
             mark_ = bytes.startsWith(kUtf8Bom) ? kUtf8Bom : QByteArray();
             body_ = bytes.mid(mark_.size());
         }
@@ -383,6 +379,10 @@ public:
                                    QStringEncoder::Flag::Stateless);
             return mark_ + QByteArray(encoder(QString(decoder(out))));
         }
+        // Read as bytes, it must be read as bytes again: our lines after a broken UTF-16
+        // file could make the whole of it decode as UTF-16, and one byte more cannot.
+        if (utf16Text(out))
+            out += '\n';
         return out;
     }
 
@@ -402,9 +402,6 @@ public:
         }
         return std::nullopt;
     }
-
-    // False when it cannot be written back without damage.
-    bool Keepable() const { return keepable_; }
 
     // True when the text changed.
     bool Make(const Change& change)
@@ -519,7 +516,6 @@ private:
     }
 
     Encoding encoding_ = Encoding::Bytes;
-    bool keepable_ = true;
     QByteArray mark_;  // the byte-order mark as found, kept ahead of whatever comes first
     QByteArray body_;  // UTF-8, or the file's bytes
     std::vector<QByteArray> made_;
@@ -593,8 +589,8 @@ void TMemIniFile::EraseSection(const QString& section)
 }
 
 // A write always replaces the file (so that a read-only file is refused whatever it holds);
-// erasures alone only when they remove something. A file that cannot be read, or whose
-// encoding could not be kept, is not replaced: its other sections would be lost.
+// erasures alone only when they remove something. A file that cannot be read is not
+// replaced: its other sections would be lost.
 void TMemIniFile::UpdateFile()
 {
     if (changes_.empty())
@@ -618,8 +614,6 @@ void TMemIniFile::UpdateFile()
         changed = text.Make(change) || changed;
     if (changed) {
         checkReplaceable(t);
-        if (!text.Keepable())
-            cannotWrite(t, "its encoding cannot be kept");
         replaceFile(t, text.Bytes());
     }
     changes_.clear();

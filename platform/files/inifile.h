@@ -1,12 +1,12 @@
 // Private profile files with the Windows semantics: sections and keys match without regard
 // to case, lines end in CRLF, LF or CR, a leading byte-order mark, blanks around names and
-// values are ignored. A file marked as UTF-16 is read and written as UTF-16. The text is
-// split once into lines tagged with their section; reads look there, changes are made
-// there, and the lines joined again replace the file in one rename (over the file that was
-// found, keeping its mode), untouched lines byte for byte. Only a regular file is read, and
-// never through a link. A read-only file, an unwritable directory, a file whose encoding
-// cannot be kept, or a directory or FIFO in the file's place raises EIniFileError "Ne peut
-// écrire dans <path>".
+// values are ignored. A file that is UTF-16 with its mark is read and written as UTF-16;
+// any other file as bytes, so that a file that is not text still takes our lines and keeps
+// its own. The text is split once into lines tagged with their section; reads look there,
+// changes are made there, and the lines joined again replace the file in one rename (over
+// the file that was found, keeping its mode), untouched lines byte for byte. Only a regular
+// file is read, and never through a link. A read-only file, an unwritable directory, or a
+// directory or FIFO in the file's place raises EIniFileError "Ne peut écrire dans <path>".
 #pragma once
 
 #include <QString>

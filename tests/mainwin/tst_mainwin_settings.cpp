@@ -140,6 +140,68 @@ private slots:
                     .contains(QStringLiteral("Son_Carte_Sonore=1")));
     }
 
+    // A file that is not text (NUL bytes, UTF-32, UTF-16 without its mark or broken, random
+    // bytes) never keeps the user from quitting: the close writes the settings after its
+    // lines, which keep their bytes, and the next run reads them.
+    void fileThatIsNotText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("NUL byte") << QByteArray("[Autre]\nx=\0\n", 12);
+        QTest::addRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\0\0[\0\0\0", 8);
+        QTest::addRow("UTF-16 without its mark") << QByteArray("[\0A\0]\0\n\0", 8);
+        QTest::addRow("UTF-16 of an odd length") << QByteArray("\xFF\xFE[\0A\0]", 7);
+        QTest::addRow("UTF-16 with half a character")
+            << QByteArray("\xFF\xFE[\0\x00\xD8]\0", 8);
+        QByteArray random;
+        quint32 x = 7;
+        for (int i = 0; i < 2048; ++i) {
+            x = x * 1664525u + 1013904223u;
+            random += char(x >> 24);
+        }
+        QTest::addRow("random bytes") << random;
+    }
+    void fileThatIsNotText()
+    {
+        QFETCH(QByteArray, bytes);
+        env->WriteSettings(bytes);
+        TSDIAppForm* w = env->Open();
+        QVERIFY(w->chrono->SonHP && !w->chrono->SonContinu);
+        w->chrono->SonHP = false;
+        w->chrono->SonContinu = true;
+        QVERIFY(CloseWindow(w));
+        QCOMPARE(int(env->boxes.size()), 1);
+        QVERIFY(env->ReadSettings().startsWith(bytes));
+        w = env->Open();
+        QVERIFY(!w->chrono->SonHP && w->chrono->SonContinu);
+        QVERIFY(CloseWindow(w));
+        QVERIFY(env->ReadSettings().startsWith(bytes));
+    }
+
+    // Something that is not a file in its place: read as no file, without waiting for a
+    // writer; the close cannot write it, says so and is abandoned.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("FIFO") << "fifo";
+        QTest::addRow("directory") << "directory";
+    }
+    void notAFile()
+    {
+        QFETCH(QString, kind);
+        const QString path = env->SettingsFile();
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        TSDIAppForm* w = env->Open();
+        QVERIFY(w->chrono->SonHP && !w->chrono->SonContinu);
+        QVERIFY(!CloseWindow(w));
+        QCOMPARE(int(env->boxes.size()), 2);
+        QCOMPARE(env->boxes[1].text, QStringLiteral("Ne peut écrire dans %1.")
+                                         .arg(QFileInfo(path).absoluteFilePath()));
+        QVERIFY(w->isVisible() && w->chrono->IsTicking());
+    }
+
     // A file that cannot be written: the error box, and the program goes on; the next
     // close asks again and, the file writable again, succeeds.
     void readOnlyFile()

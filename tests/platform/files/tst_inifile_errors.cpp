@@ -226,30 +226,6 @@ private slots:
         QCOMPARE(testfiles::readBytes(path), kSettings);
     }
 
-    // Text whose encoding could not be kept is not rewritten: a mixture of UTF-8 lines and
-    // the file's own would be neither.
-    void encodingThatCannotBeKept_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addRow("UTF-16 without its mark") << QByteArray("[\0A\0]\0\r\0\n\0", 10);
-        QTest::addRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\0\0[\0\0\0", 8);
-        QTest::addRow("UTF-16 of an odd length") << QByteArray("\xFF\xFE[\0A\0]", 7);
-        QTest::addRow("UTF-16 with half a character") << QByteArray("\xFF\xFE[\0\x00\xD8]\0", 8);
-        QTest::addRow("NUL byte in UTF-8") << QByteArray("[A]\r\nk=\0\r\n", 10);
-    }
-
-    void encodingThatCannotBeKept()
-    {
-        QFETCH(QByteArray, bytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Tocalis.ini");
-        QVERIFY(testfiles::writeBytes(path, bytes));
-        QCOMPARE(errorOf([&] { TIniFile(path).WriteBool("Preferences", "Son_Continu", true); }),
-                 refusal(path));
-        QCOMPARE(testfiles::readBytes(path), bytes);
-        QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
-    }
-
     void refusalIsTracedWhenAsked_data()
     {
         QTest::addColumn<QString>("fault");

@@ -123,6 +123,11 @@ private slots:
         QTest::addRow("UTF-16BE stays UTF-16BE")
             << true << utf16(prefs + foreign, false)
             << utf16(foreign + "\r\n" + QString::fromLatin1(settings("\r\n", 1, 0, 1, 0)), false);
+        // A second U+FEFF after the mark is a character of the first line, and stays.
+        const QString feff(QChar(0xFEFF));
+        QTest::addRow("UTF-16 whose text starts with U+FEFF")
+            << true << utf16(feff + foreign)
+            << utf16(feff + foreign + "\r\n" + QString::fromLatin1(settings("\r\n", 1, 0, 0, 0)));
     }
 
     void programRun()
@@ -142,6 +147,68 @@ private slots:
             ::programRun(path, oneReplace);
             QCOMPARE(testfiles::readBytes(path), after);
         }
+    }
+
+    // A file that is not text (NUL bytes, UTF-32, UTF-16 without its mark or broken, random
+    // bytes) still takes the settings, or the program could never be quit: its lines keep
+    // their bytes, ours are written, and they read back the same run after run.
+    void filesThatAreNotText_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("kept");  // what stays at the start of the file
+        QByteArray random;
+        quint32 x = 20240611;
+        for (int i = 0; i < 4096; ++i) {
+            x = x * 1103515245u + 12345u;
+            random += char(x >> 24);
+        }
+        auto row = [](const char* name, const QByteArray& bytes, const QByteArray& kept) {
+            QTest::addRow("%s", name) << bytes << kept;
+        };
+        const QByteArray noMark("[\0A\0]\0\r\0\n\0", 10);
+        row("UTF-16 without its mark", noMark, noMark);
+        const QByteArray utf32("\xFF\xFE\0\0[\0\0\0", 8);
+        row("UTF-32 with its mark", utf32, utf32);
+        // Ours written after it must not make the whole read as UTF-16 next time.
+        const QByteArray odd("\xFF\xFE[\0A\0]", 7);
+        row("UTF-16 of an odd length", odd, odd);
+        const QByteArray half("\xFF\xFE[\0\x00\xD8]\0", 8);
+        row("UTF-16 with half a character", half, half);
+        const QByteArray nul("[A]\r\nk=\0\r\n", 10);
+        row("NUL byte", nul, nul);
+        row("random bytes", random, random);
+        row("our sections after a NUL byte",
+            QByteArray(1, '\0') + "\r\n[Preferences]\r\nSon_Continu=0\r\nVieux=1\r\n",
+            QByteArray(1, '\0') + "\r\n");
+    }
+
+    void filesThatAreNotText()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tocalis.ini");
+        QVERIFY(testfiles::writeBytes(path, before));
+        const auto close = [&] {
+            TMemIniFile out(path);
+            out.EraseSection("Preferences");
+            out.EraseSection("Minuterie");
+            out.WriteBool("Preferences", "Son_Haut-Parleur", false);
+            out.WriteBool("Preferences", "Son_Continu", true);
+            out.WriteBool("Minuterie", "RepetMinuterie", true);
+            out.UpdateFile();
+        };
+        close();
+        const QByteArray after = testfiles::readBytes(path);
+        QVERIFY(after.startsWith(kept));
+        QVERIFY(!after.contains("Vieux"));
+        const TMemIniFile in(path);
+        QCOMPARE(in.ReadBool("Preferences", "Son_Haut-Parleur", true), false);
+        QCOMPARE(in.ReadBool("Preferences", "Son_Continu", false), true);
+        QCOMPARE(in.ReadBool("Minuterie", "RepetMinuterie", false), true);
+        close();
+        QCOMPARE(testfiles::readBytes(path), after);
+        QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
     }
 
     void writeString_data()
