@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
 #include "platform/files/names.h"
+#include "platform/files/trusted.h"
 #include "platform/files/writeall.h"
 #include "platform/logging.h"
 
@@ -219,10 +220,11 @@ std::optional<QByteArray> readBytes(const QByteArray& path)
 }
 
 // Where reads and writes go: the existing file found without regard to case, or a new one
-// named as ResolveFileName gives it. A symbolic link in the file's place is never followed:
-// it reads as no file, the rename replaces the link itself, and its target is left alone.
+// named as ResolveFileName gives it. The user's own link (OwnLinkTarget) leads to its
+// target; any other link is not followed: it reads as no file, the rename replaces the link
+// itself, and its target is left alone.
 struct Target {
-    QString shown;        // full path for messages
+    QString shown;        // full path for messages, as asked
     QByteArray path;      // what is read and what the rename replaces
     bool exists = false;  // something to read and keep the mode of
     struct stat st {};
@@ -235,8 +237,18 @@ Target locate(const QString& fileName)
     const QString named = found.isEmpty() ? ResolveFileName(fileName) : found;
     t.shown = QFileInfo(named).absoluteFilePath();
     t.path = QFile::encodeName(named);
-    if (!found.isEmpty() && ::lstat(t.path.constData(), &t.st) == 0)
-        t.exists = !S_ISLNK(t.st.st_mode);
+    if (found.isEmpty() || ::lstat(t.path.constData(), &t.st) != 0)
+        return t;
+    if (S_ISLNK(t.st.st_mode)) {
+        const QByteArray target = QFile::encodeName(OwnLinkTarget(named));
+        if (target.isEmpty() || ::lstat(target.constData(), &t.st) != 0) {
+            qCWarning(lcIni).nospace().noquote()
+                << "not following " << t.shown << ": not a link of the user's to a file of theirs";
+            return t;
+        }
+        t.path = target;
+    }
+    t.exists = true;
     return t;
 }
 

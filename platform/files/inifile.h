@@ -5,8 +5,9 @@
 // its own. The text is split once into lines tagged with their section; reads look there,
 // changes are made there, and the lines joined again replace the file in one rename (over
 // the file that was found, keeping its mode), untouched lines byte for byte. Only a regular
-// file is read, and never through a link. A read-only file, an unwritable directory, or a
-// directory or FIFO in the file's place raises EIniFileError "Ne peut écrire dans <path>".
+// file is read, and a link only when it is the user's own (OwnLinkTarget): it is read and
+// written through. A read-only file, an unwritable directory, or a directory or FIFO in the
+// file's place raises EIniFileError "Ne peut écrire dans <path>".
 #pragma once
 
 #include <QString>

@@ -202,6 +202,31 @@ private slots:
         QVERIFY(w->isVisible() && w->chrono->IsTicking());
     }
 
+    // The user's own link to a file of the user's (a dotfile tree): read, and written
+    // through at the close; the link stays.
+    void ownLinkIsFollowed()
+    {
+        QTemporaryDir dotfiles;
+        const QString target = dotfiles.filePath("tocalis.ini");
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Autre]\nGarde=1\n[Preferences]\nSon_Continu=1\n");
+        f.close();
+        QVERIFY(QFile::link(target, env->SettingsFile()));
+        TSDIAppForm* w = env->Open();
+        QVERIFY(w->chrono->SonContinu);
+        w->chrono->RepetMinut = true;
+        QVERIFY(CloseWindow(w));
+        QCOMPARE(QFileInfo(env->SettingsFile()).symLinkTarget(), target);
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = Lines(written.readAll());
+        QCOMPARE(lines.mid(0, 3), (QStringList{"[Autre]", "Garde=1", "[Preferences]"}));
+        QVERIFY(lines.contains(QStringLiteral("RepetMinuterie=1")));
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("Tocalis.ini")});
+    }
+
     // A file that cannot be written: the error box, and the program goes on; the next
     // close asks again and, the file writable again, succeeds.
     void readOnlyFile()

@@ -82,20 +82,21 @@ private slots:
         QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), true);  // still readable
     }
 
-    // The link is not followed, so its read-only target is neither refused nor touched: the
-    // write replaces the link with a file of its own.
-    void readOnlyTargetOfSymlinkUntouched()
+    // The user's own link to a read-only file is a read-only settings file: refused under
+    // the name the program asked for, the target and the link left as they were.
+    void readOnlyTargetOfOwnLinkRefused()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath("target.ini");
         QVERIFY(testfiles::writeBytes(target, kSettings));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
-        QVERIFY(QFile::link("target.ini", dir.filePath("Tocalis.ini")));
-        QCOMPARE(errorOf([&] { TIniFile(dir.filePath("Tocalis.ini")).WriteString("A", "k", "1"); }),
-                 QString("<no error>"));
+        const QString link = dir.filePath("Tocalis.ini");
+        QVERIFY(QFile::link("target.ini", link));
+        QCOMPARE(errorOf([&] { TIniFile(link).WriteString("A", "k", "1"); }), refusal(link));
         QCOMPARE(testfiles::readBytes(target), kSettings);
         QCOMPARE(int(testfiles::modeOf(target)), 0444);
-        QVERIFY(!QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(testfiles::entries(dir.path()), (QStringList{"Tocalis.ini", "target.ini"}));
     }
 
     void directoryThatIsAFile()

@@ -431,35 +431,87 @@ private slots:
         QCOMPARE(st.st_gid, gid_t(65534));
     }
 
-    // A link in the file's place may have been planted: its target is never read, written
-    // or given a new mode; the write replaces the link itself.
-    void symlinkIsNeverFollowed_data()
+    // The user's own link to the user's own file (settings kept in a dotfile tree): read and
+    // written through, the target replaced by a rename under its own mode, the link kept.
+    void ownLinkIsFollowed_data()
     {
         QTest::addColumn<QString>("linkName");
-        QTest::addRow("same case") << "Tocalis.ini";
-        QTest::addRow("other case") << "TOCALIS.INI";
+        QTest::addColumn<QString>("linkText");
+        QTest::addRow("same case") << "Tocalis.ini"
+                                   << "real/TARGET.INI";
+        QTest::addRow("other case") << "TOCALIS.INI"
+                                    << "real/TARGET.INI";
+        QTest::addRow("through a second link") << "Tocalis.ini"
+                                               << "second.ini";
     }
 
-    void symlinkIsNeverFollowed()
+    void ownLinkIsFollowed()
     {
         QFETCH(QString, linkName);
+        QFETCH(QString, linkText);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("real"));
         const QString target = dir.filePath("real/TARGET.INI");
+        QVERIFY(testfiles::writeBytes(target, "[A]\r\nk=1\r\n[Autre]\r\nx=y\r\n"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath("second.ini")));
+        QVERIFY(QFile::link(linkText, dir.filePath(linkName)));
+        const ino_t before = inodeOf(target);
+        TIniFile ini(dir.filePath("Tocalis.ini"));
+        QCOMPARE(ini.ReadString("A", "k", "absent"), QString("1"));
+        ini.WriteString("A", "k", "2");
+        QCOMPARE(testfiles::readBytes(target), QByteArray("[A]\r\nk=2\r\n[Autre]\r\nx=y\r\n"));
+        QCOMPARE(int(testfiles::modeOf(target)), 0600);
+        QVERIFY(inodeOf(target) != before);
+        QCOMPARE(QFileInfo(dir.filePath(linkName)).symLinkTarget(), QFileInfo(dir.filePath(linkText)).absoluteFilePath());
+        QCOMPARE(testfiles::entries(dir.filePath("real")), QStringList{"TARGET.INI"});
+        QCOMPARE(ini.ReadString("A", "k", "absent"), QString("2"));
+    }
+
+    // Any other link may have been planted: its target is never read, written or given a
+    // new mode; the write replaces the link itself with a file of its own.
+    void otherLinkIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addRow("target others may write") << "target 0666";
+        QTest::addRow("target in a directory others may write") << "target directory 0777";
+        QTest::addRow("link in a directory others may write") << "link directory 0777";
+        QTest::addRow("link of another user") << "link owner";
+        QTest::addRow("target of another user") << "target owner";
+    }
+
+    void otherLinkIsNotFollowed()
+    {
+        QFETCH(QString, fault);
+        if (fault.endsWith("owner") && ::geteuid() != 0)
+            QSKIP("only root can make a file that belongs to someone else");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        QVERIFY(QDir(dir.path()).mkdir("prog"));
+        const QString target = dir.filePath("real/TARGET.INI");
         const QByteArray targetBytes = "[A]\r\nk=1\r\n[Secret]\r\nx=y\r\n";
         QVERIFY(testfiles::writeBytes(target, targetBytes));
-        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
-        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath(linkName)));
-        TIniFile ini(dir.filePath("Tocalis.ini"));
+        const QString link = dir.filePath("prog/Tocalis.ini");
+        QVERIFY(QFile::link(target, link));
+        const QByteArray native = QFile::encodeName(target);
+        const mode_t mode = fault == "target 0666" ? 0666 : 0600;
+        QCOMPARE(::chmod(native.constData(), mode), 0);
+        if (fault == "target directory 0777")
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath("real")).constData(), 0777), 0);
+        if (fault == "link directory 0777")
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath("prog")).constData(), 0777), 0);
+        if (fault == "link owner")
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        if (fault == "target owner")
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        TIniFile ini(link);
         QCOMPARE(ini.ReadString("A", "k", "absent"), QString("absent"));
         ini.WriteString("A", "k", "2");
         QCOMPARE(testfiles::readBytes(target), targetBytes);
-        QCOMPARE(int(testfiles::modeOf(target)), 0600);
-        const QFileInfo written(dir.filePath(linkName));
-        QVERIFY(!written.isSymLink());
-        QVERIFY(written.isFile());
-        QCOMPARE(testfiles::readBytes(written.filePath()), QByteArray("[A]\r\nk=2\r\n"));
-        QCOMPARE(testfiles::entries(dir.path()), (QStringList{linkName, "real"}));
+        QCOMPARE(int(testfiles::modeOf(target)), int(mode));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(testfiles::readBytes(link), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(testfiles::entries(dir.filePath("prog")), QStringList{"Tocalis.ini"});
     }
 
     void symlinkToADeviceIsReplaced()
