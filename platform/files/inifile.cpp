@@ -227,6 +227,7 @@ struct Target {
     QString shown;        // full path for messages, as asked
     QByteArray path;      // what is read and what the rename replaces
     bool exists = false;  // something to read and keep the mode of
+    bool refused = false;  // a link not followed
     struct stat st {};
 };
 
@@ -244,6 +245,7 @@ Target locate(const QString& fileName)
         if (target.isEmpty() || ::lstat(target.constData(), &t.st) != 0) {
             qCWarning(lcIni).nospace().noquote()
                 << "not following " << t.shown << ": not a link of the user's to a file of theirs";
+            t.refused = true;
             return t;
         }
         t.path = target;
@@ -546,6 +548,7 @@ const TMemIniFile::Text& TMemIniFile::Read() const
     if (!read_) {
         const Target t = locate(fileName_);
         const std::optional<QByteArray> bytes = t.exists ? readBytes(t.path) : std::nullopt;
+        unreadable_ = t.refused || (t.exists && !bytes);
         read_ = std::make_unique<Text>(bytes.value_or(QByteArray()));
         for (const Change& change : changes_)
             read_->Make(change);
@@ -569,6 +572,12 @@ std::int32_t TMemIniFile::ReadInteger(const QString& section, const QString& ide
 bool TMemIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
 {
     return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+bool TMemIniFile::Unreadable() const
+{
+    Read();
+    return unreadable_;
 }
 
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)

@@ -38,6 +38,9 @@ public:
     std::int32_t ReadInteger(const QString& section, const QString& ident, std::int32_t def) const;
     // ReadInteger(section, ident, def ? 1 : 0) != 0.
     bool ReadBool(const QString& section, const QString& ident, bool def) const;
+    // Something stands under the file's name that reads found unreadable (a FIFO, a
+    // directory, a link not followed, no permission): reads gave the defaults.
+    bool Unreadable() const;
 
     // A name or value that would break the file raises EIniFileError at once.
     void WriteString(const QString& section, const QString& ident, const QString& value);
@@ -58,6 +61,7 @@ private:
     QString fileName_;
     std::vector<Change> changes_;
     mutable std::unique_ptr<Text> read_;
+    mutable bool unreadable_ = false;
 };
 
 // Each call a read of the file, or a change and its replace.
