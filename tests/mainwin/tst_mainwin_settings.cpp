@@ -29,6 +29,7 @@ const QStringList kDefaultFile{
     QStringLiteral("[Minuterie]"),        QStringLiteral("RepetMinuterie=0")};
 
 const QString kQuestion = QStringLiteral("voulez vous réellement quitter l'application ?");
+const QString kSetName = QStringLiteral("TOCALIS.INI");
 
 }  // namespace
 
@@ -65,7 +66,10 @@ private slots:
         QVERIFY(!w->chrono->SonContinu);
         QVERIFY(!w->chrono->RepetMinut);
         QVERIFY(CloseWindow(w));
-        QCOMPARE(Lines(env->ReadSettings()), kDefaultFile);
+        // Named as the installation set names it, so that no second file appears beside one.
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{kSetName});
+        QCOMPARE(Lines(env->ReadSettings(kSetName)), kDefaultFile);
     }
 
     void values_data()
@@ -138,6 +142,24 @@ private slots:
                  QStringList{QStringLiteral("TOCALIS.INI")});
         QVERIFY(Lines(env->ReadSettings(QStringLiteral("TOCALIS.INI")))
                     .contains(QStringLiteral("Son_Carte_Sonore=1")));
+    }
+
+    // Two files whose names differ only by case: the one named as the program asks, read
+    // and written every time; the other left as it is.
+    void twoFilesDifferingByCase()
+    {
+        const QByteArray set = "[Preferences]\nSon_Continu=1\n";
+        env->WriteSettings(set, kSetName);
+        env->WriteSettings("[Preferences]\nSon_Carte_Sonore=1\n");
+        for (int run = 0; run < 2; ++run) {
+            TSDIAppForm* w = env->Open();
+            QVERIFY(w->chrono->SonSB);
+            QVERIFY(!w->chrono->SonContinu);
+            w->chrono->RepetMinut = true;
+            QVERIFY(CloseWindow(w));
+            QVERIFY(Lines(env->ReadSettings()).contains(QStringLiteral("RepetMinuterie=1")));
+            QCOMPARE(env->ReadSettings(kSetName), set);
+        }
     }
 
     // A file that is not text (NUL bytes, UTF-32, UTF-16 without its mark or broken, random
@@ -289,7 +311,7 @@ private slots:
         QVERIFY(w->chrono->IsTicking());
         QCOMPARE(int(w->NbLignes), 1);
         QCOMPARE(Row(w, 1), row);
-        QVERIFY(!QFile::exists(env->SettingsFile()));
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files), QStringList());
         env->clock.Advance(100);
         Tick(w);
         Tick(w);
@@ -307,7 +329,7 @@ private slots:
         env->answer = platform::mrOk;
         w->FileMenu->trigger();
         QVERIFY(!w->isVisible());
-        QVERIFY(QFile::exists(env->SettingsFile()));
+        QVERIFY(QFile::exists(env->SettingsFile(kSetName)));
     }
 
     // The alarm is off after a restart, whatever it was.
@@ -402,7 +424,7 @@ private slots:
         const int clears = env->beeps.clears;
         QVERIFY(clears >= 1);  // the ringing was silenced
         env->boxes.clear();
-        QFile::remove(env->SettingsFile());
+        QVERIFY(QFile::remove(env->SettingsFile(kSetName)));
         w->show();
         for (QWidget* b : {static_cast<QWidget*>(w->ChronoBtn), static_cast<QWidget*>(w->MinutBtn),
                            static_cast<QWidget*>(w->StartStopBtn)})
@@ -423,7 +445,7 @@ private slots:
         QCOMPARE(w->OuterSize(), QSize(300, 150));
         QVERIFY(CloseWindow(w));
         QVERIFY(env->boxes.empty());
-        QVERIFY(!QFile::exists(env->SettingsFile()));
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files), QStringList());
     }
 };
 

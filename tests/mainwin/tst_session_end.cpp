@@ -99,7 +99,9 @@ private slots:
         const QString program = dir.filePath("TOCALIS.EXE");
         QVERIFY(QFile::copy(QStringLiteral(TOCALIS_PROGRAM), program));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-        const QString settings = dir.filePath("Tocalis.ini");
+        // With none, the program makes the installation set's own name.
+        const QString name = before.isEmpty() ? "TOCALIS.INI" : "Tocalis.ini";
+        const QString settings = dir.filePath(name);
         if (!before.isEmpty())
             QVERIFY(WriteAll(settings, before));
 
@@ -136,7 +138,7 @@ private slots:
         QCOMPARE(tocalis.exitCode(), 0);
         QCOMPARE(Lines(ReadAll(settings)), after);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"TOCALIS.EXE", "Tocalis.ini"}));
+                 (QStringList{"TOCALIS.EXE", name}));
     }
 };
 
