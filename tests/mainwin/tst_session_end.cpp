@@ -1,6 +1,7 @@
 // The real TOCALIS.EXE, copied into a directory of its own, on a private X server, told to
-// terminate (SIGTERM, SIGHUP): nobody can answer, so it writes its settings as a confirmed
-// close would and exits cleanly, whether or not its close question is open.
+// terminate (SIGTERM, SIGHUP, SIGINT as Ctrl+C in its terminal sends): nobody can answer, so
+// it writes its settings as a confirmed close would and exits cleanly, whether or not its
+// close question is open.
 #include "tests/support/xsession.h"
 
 #include <QDir>
@@ -85,6 +86,9 @@ private slots:
         QTest::addRow("SIGTERM: written as a close writes")
             << int(SIGTERM) << own << false << written;
         QTest::addRow("SIGHUP") << int(SIGHUP) << own << false << written;
+        QTest::addRow("SIGINT") << int(SIGINT) << own << false << written;
+        QTest::addRow("SIGINT while the close question is open")
+            << int(SIGINT) << own << true << written;
         QTest::addRow("SIGTERM while the close question is open")
             << int(SIGTERM) << own << true << written;
     }
