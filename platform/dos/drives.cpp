@@ -6,7 +6,6 @@
 #include "platform/files/names.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
@@ -39,10 +38,11 @@ DriveState& state()
     static DriveState s;
     if (!s.loaded) {
         s.loaded = true;
+        const QString path = DriveSettingsPath();
         bool unreadable = false;
-        s.table = ReadDriveTable(DriveSettingsPath(), &unreadable);
+        s.table = ReadDriveTable(path, &unreadable);
         if (unreadable)
-            s.unreadable = DriveSettingsPath();
+            s.unreadable = path;
     }
     return s;
 }
