@@ -20,6 +20,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -60,6 +61,8 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, op);
+        if ((mode & 0400) == 0 && ::geteuid() != 0)
+            QSKIP("only root reads a file its owner may not read");
         QTemporaryDir dir;
         const QString real = dir.filePath("TOCALIS.INI");
         QVERIFY(testfiles::writeBytes(real, kSettings));
