@@ -224,9 +224,9 @@ std::optional<QByteArray> readBytes(const QByteArray& path)
 // target; any other link is not followed: it reads as no file, the rename replaces the link
 // itself, and its target is left alone.
 struct Target {
-    QString shown;        // full path for messages, as asked
-    QByteArray path;      // what is read and what the rename replaces
-    bool exists = false;  // something to read and keep the mode of
+    QString shown;         // full path for messages, as asked
+    QByteArray path;       // what is read and what the rename replaces
+    bool exists = false;   // something to read and keep the mode of
     bool refused = false;  // a link not followed
     struct stat st {};
 };
@@ -388,9 +388,9 @@ public:
         if (!asBytes) {
             // Not QString::fromUtf8, which drops a U+FEFF that the text starts with.
             QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-            QStringEncoder encoder(encoding_ == Encoding::Utf16LE ? QStringEncoder::Utf16LE
-                                                                  : QStringEncoder::Utf16BE,
-                                   QStringEncoder::Flag::Stateless);
+            QStringEncoder encoder(
+                encoding_ == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                QStringEncoder::Flag::Stateless);
             return mark_ + QByteArray(encoder(QString(decoder(out))));
         }
         // Read as bytes, it must be read as bytes again: our lines after a broken UTF-16
@@ -484,9 +484,8 @@ private:
             return false;
         for (size_t i = 0; i < sections_.size(); ++i)
             sections_[i].erased = sections_[i].erased || match[i];
-        return std::erase_if(lines_, [&](const Line& l) {
-                   return l.section >= 0 && match[l.section];
-               }) > 0;
+        return std::erase_if(lines_,
+                             [&](const Line& l) { return l.section >= 0 && match[l.section]; }) > 0;
     }
 
     // Over the first such key in the sections of that name; else after the last line that

@@ -172,8 +172,7 @@ private slots:
         QTest::addRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\0\0[\0\0\0", 8);
         QTest::addRow("UTF-16 without its mark") << QByteArray("[\0A\0]\0\n\0", 8);
         QTest::addRow("UTF-16 of an odd length") << QByteArray("\xFF\xFE[\0A\0]", 7);
-        QTest::addRow("UTF-16 with half a character")
-            << QByteArray("\xFF\xFE[\0\x00\xD8]\0", 8);
+        QTest::addRow("UTF-16 with half a character") << QByteArray("\xFF\xFE[\0\x00\xD8]\0", 8);
         QByteArray random;
         quint32 x = 7;
         for (int i = 0; i < 2048; ++i) {
@@ -219,8 +218,8 @@ private slots:
         QVERIFY(w->chrono->SonHP && !w->chrono->SonContinu);
         QVERIFY(!CloseWindow(w));
         QCOMPARE(int(env->boxes.size()), 2);
-        QCOMPARE(env->boxes[1].text, QStringLiteral("Ne peut écrire dans %1.")
-                                         .arg(QFileInfo(path).absoluteFilePath()));
+        QCOMPARE(env->boxes[1].text,
+                 QStringLiteral("Ne peut écrire dans %1.").arg(QFileInfo(path).absoluteFilePath()));
         QVERIFY(w->isVisible() && w->chrono->IsTicking());
     }
 

@@ -258,8 +258,8 @@ void TestDrives::driveTableFile()
         QCOMPARE(::chmod(QFile::encodeName(ini).constData(), 0200), 0);
     bool said = !unreadable;
     const DriveTable table = ReadDriveTable(ini, &said);
-    QCOMPARE(table.value(QChar('C')), read ? QStringLiteral("/srv/c\u00e9")
-                                           : DefaultDriveTable().value(QChar('C')));
+    QCOMPARE(table.value(QChar('C')),
+             read ? QStringLiteral("/srv/c\u00e9") : DefaultDriveTable().value(QChar('C')));
     QCOMPARE(said, unreadable);
 }
 

@@ -463,7 +463,8 @@ private slots:
         QCOMPARE(testfiles::readBytes(target), QByteArray("[A]\r\nk=2\r\n[Autre]\r\nx=y\r\n"));
         QCOMPARE(int(testfiles::modeOf(target)), 0600);
         QVERIFY(inodeOf(target) != before);
-        QCOMPARE(QFileInfo(dir.filePath(linkName)).symLinkTarget(), QFileInfo(dir.filePath(linkText)).absoluteFilePath());
+        QCOMPARE(QFileInfo(dir.filePath(linkName)).symLinkTarget(),
+                 QFileInfo(dir.filePath(linkText)).absoluteFilePath());
         QCOMPARE(testfiles::entries(dir.filePath("real")), QStringList{"TARGET.INI"});
         QCOMPARE(ini.ReadString("A", "k", "absent"), QString("2"));
     }

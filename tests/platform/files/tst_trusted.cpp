@@ -129,8 +129,8 @@ private slots:
         } else if (fault == u"plain") {
             QVERIFY(QFile::copy(file, link));
         } else {
-            QVERIFY(QFile::link(fault == u"dangling" ? real + QStringLiteral("/none") : target,
-                                link));
+            QVERIFY(
+                QFile::link(fault == u"dangling" ? real + QStringLiteral("/none") : target, link));
         }
         const auto chmodOf = [](const QString& path, mode_t mode) {
             return ::chmod(QFile::encodeName(path).constData(), mode);
