@@ -90,8 +90,9 @@ void TForm1::FormCreate(QObject*)
     QTimer::singleShot(0, this, [this] { platform::Guarded([this] { SignalerLecteurs(); }); });
 }
 
-// Drives of the table that cannot be used, and a C: that is not there, are said; the box
-// then shows the drive INSTALL was started from, or none.
+// A drive table that cannot be read, drives of the table that cannot be used, and a C:
+// that is not there, are said; the box then shows the drive INSTALL was started from, or
+// none.
 void TForm1::SignalerLecteurs()
 {
     QStringList lignes;
@@ -103,6 +104,10 @@ void TForm1::SignalerLecteurs()
     }
     if (!cTrouve && !platform::dos::CurrentDriveTable().contains(QLatin1Char('C')))
         lignes.prepend(QStringLiteral("le lecteur C: n'existe pas"));
+    if (const QString table = platform::dos::UnreadableDriveTable(); !table.isEmpty())
+        lignes.prepend(QStringLiteral("la table des lecteurs %1 ne peut être lue : les lecteurs "
+                                      "par défaut sont utilisés")
+                           .arg(table));
     if (!lignes.isEmpty())
         installe::Avertir(lignes.join(QLatin1Char('\n')));
 }

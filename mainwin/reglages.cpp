@@ -7,7 +7,11 @@
 
 QString CheminReglages(const QString& programDir)
 {
-    return platform::ResolveFileName(programDir + QStringLiteral("/Tocalis.ini"));
+    // With none, the installation set's own name: a second file beside it, whose case
+    // alone differs, would leave one of the two unread.
+    const QString found = platform::FindFileNoCase(programDir + QStringLiteral("/Tocalis.ini"));
+    return found.isEmpty() ? platform::ResolveFileName(programDir + QStringLiteral("/TOCALIS.INI"))
+                           : found;
 }
 
 void LitReglages(const QString& path, Tchrono1& chrono)

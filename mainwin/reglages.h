@@ -22,7 +22,8 @@ inline constexpr std::array<Reglage, 4> kReglages{{
     {"Minuterie", "RepetMinuterie", false, &Tchrono1::RepetMinut},
 }};
 
-// "Tocalis.ini" in `programDir`, found whatever the case of its name.
+// "Tocalis.ini" in `programDir`, found whatever the case of its name (of two, the one of
+// exactly that name); "TOCALIS.INI", the installation set's name, when there is none.
 QString CheminReglages(const QString& programDir);
 
 // Missing file, section, key or unreadable value: the default of the table.

@@ -2,10 +2,10 @@
 
 #include "platform/dos/walk.h"
 #include "platform/files/filenames.h"
+#include "platform/files/inifile.h"
 #include "platform/files/names.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +24,7 @@ struct DriveState {
     bool loaded = false;
     DriveTable table;
     QMap<QChar, QString> currentDirs;  // drives other than the current one
+    QString unreadable;                // the settings file the table could not be read from
 };
 
 std::recursive_mutex& stateMutex()
@@ -37,7 +38,11 @@ DriveState& state()
     static DriveState s;
     if (!s.loaded) {
         s.loaded = true;
-        s.table = ReadDriveTable(DriveSettingsPath());
+        const QString path = DriveSettingsPath();
+        bool unreadable = false;
+        s.table = ReadDriveTable(path, &unreadable);
+        if (unreadable)
+            s.unreadable = path;
     }
     return s;
 }
@@ -149,44 +154,6 @@ QString homeDirectory()
     return home.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(DecodeName(home));
 }
 
-QByteArray trimmedBlanks(const QByteArray& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.mid(b, e - b);
-}
-
-// The [Drives] section of a profile file: key letter -> raw value, the first key of a
-// letter winning, as the profile reader finds it; values are whole, whatever their length.
-QMap<char, QByteArray> drivesSection(const QByteArray& bytes)
-{
-    QMap<char, QByteArray> values;
-    bool inDrives = false;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith("\xEF\xBB\xBF"))
-            line = line.mid(3);
-        line = trimmedBlanks(line);
-        if (line.startsWith('[')) {
-            const qsizetype close = line.indexOf(']');
-            const QByteArray name = trimmedBlanks(line.mid(1, close < 0 ? -1 : close - 1));
-            inDrives = name.compare("drives", Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (!inDrives || line.startsWith(';') || eq < 0)
-            continue;
-        const QByteArray key = trimmedBlanks(line.left(eq)).toUpper();
-        if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z' && !values.contains(key[0]))
-            values.insert(key[0], trimmedBlanks(line.mid(eq + 1)));
-    }
-    return values;
-}
-
 }  // namespace
 
 DriveTable DefaultDriveTable()
@@ -203,23 +170,37 @@ QString DriveSettingsPath()
            QStringLiteral("/tocalis/drives.ini");
 }
 
-DriveTable ReadDriveTable(const QString& settingsPath)
+DriveTable ReadDriveTable(const QString& settingsPath, bool* unreadable)
 {
-    QFile file(settingsPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return DefaultDriveTable();
-    const QMap<char, QByteArray> section = drivesSection(file.readAll());
+    const TMemIniFile ini(settingsPath);
     const QString base = absoluteClean(settingsPath + QStringLiteral("/.."));
     DriveTable t;
-    for (auto it = section.constBegin(); it != section.constEnd(); ++it) {
-        QString dir = DecodeName(it.value());
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        QString dir =
+            ini.ReadString(QStringLiteral("Drives"), QString(QChar(letter)), {}, kWholeValue);
         if (dir.isEmpty())
             continue;
         if (dir == QLatin1String("~") || dir.startsWith(QLatin1String("~/")))
             dir = homeDirectory() + dir.mid(1);
-        t.insert(QLatin1Char(it.key()), absoluteClean(dir, base));
+        t.insert(QChar(letter), absoluteClean(dir, base));
     }
+    if (unreadable)
+        *unreadable = ini.Unreadable();
     return t.isEmpty() ? DefaultDriveTable() : t;
+}
+
+void LoadDriveTable(const QString& settingsPath)
+{
+    std::lock_guard lock(stateMutex());
+    bool unreadable = false;
+    SetDriveTable(ReadDriveTable(settingsPath, &unreadable));
+    state().unreadable = unreadable ? settingsPath : QString();
+}
+
+QString UnreadableDriveTable()
+{
+    std::lock_guard lock(stateMutex());
+    return state().unreadable;
 }
 
 DriveTable CurrentDriveTable()
@@ -236,6 +217,7 @@ void SetDriveTable(const DriveTable& table)
     for (auto it = table.constBegin(); it != table.constEnd(); ++it)
         s.table.insert(it.key().toUpper(), absoluteClean(it.value()));
     s.currentDirs.clear();
+    s.unreadable.clear();
 }
 
 QList<QChar> AvailableDrives()

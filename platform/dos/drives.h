@@ -27,14 +27,23 @@ DriveTable DefaultDriveTable();
 // GenericConfigLocation + "/tocalis/drives.ini".
 QString DriveSettingsPath();
 
-// The [Drives] section of `settingsPath`, every value read whole (no length limit), as
-// bytes: when it names at least one drive (C=/some/dir), the table is exactly those drives;
-// otherwise DefaultDriveTable(). "~" and "~/" stand for the home directory; a relative
-// directory lies beside the settings file.
-DriveTable ReadDriveTable(const QString& settingsPath);
+// The [Drives] section of the profile file `settingsPath`, every value read whole (no
+// length limit), its bytes kept: when it names at least one drive (C=/some/dir), the table
+// is exactly those drives; otherwise DefaultDriveTable(). "~" and "~/" stand for the home
+// directory; a relative directory lies beside the settings file. `unreadable`, when given,
+// tells whether something stood there that could not be read (a FIFO, a directory, a link
+// that is not the user's own, no permission): never waited on, it gives the default table.
+DriveTable ReadDriveTable(const QString& settingsPath, bool* unreadable = nullptr);
 
 // The table in use; read from DriveSettingsPath() on first use.
 DriveTable CurrentDriveTable();
+
+// Puts in use the table read from `settingsPath`, as the first use does from
+// DriveSettingsPath(), and the drives' own current directories are forgotten.
+void LoadDriveTable(const QString& settingsPath);
+// The settings file that the table in use could not be read from (so it is the default
+// table), for the user to be told; empty when it was read, or absent.
+QString UnreadableDriveTable();
 
 // Replaces the table (letters are upper-cased, directories made absolute) and forgets the
 // drives' own current directories. Meant for tests and for start-up.

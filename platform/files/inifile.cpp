@@ -1,38 +1,47 @@
 #include "platform/files/inifile.h"
 
-#include <QStringDecoder>
-
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
+#include "platform/files/trusted.h"
 #include "platform/files/writeall.h"
 #include "platform/logging.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
 
-constexpr qsizetype kMaxValue = 254;  // a 255-character buffer and its terminator
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 
-// Text of a name or value. QString::fromUtf8 would drop a leading U+FEFF, so a name that
-// starts with one could never be found again after it was written.
-QString decode(const QByteArray& bytes)
+enum class Encoding { Bytes, Utf16LE, Utf16BE };
+enum class Kind : quint8 { Blank, Comment, Header, Key, Other };
+
+// ---- names and values ----------------------------------------------------------------
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArrayView trimmed(QByteArrayView s)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder(bytes);
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
 }
 
 QString trimBlanks(const QString& s)
@@ -45,72 +54,156 @@ QString trimBlanks(const QString& s)
     return s.mid(b, e - b);
 }
 
-QString truncated(QString s)
+Kind kindOf(QByteArrayView line)
 {
-    if (s.size() <= kMaxValue)
+    const QByteArrayView t = trimmed(line);
+    if (t.isEmpty())
+        return Kind::Blank;
+    if (t.front() == ';')
+        return Kind::Comment;
+    if (t.front() == '[')
+        return Kind::Header;
+    return t.contains('=') ? Kind::Key : Kind::Other;
+}
+
+QByteArrayView headerName(QByteArrayView line)
+{
+    const QByteArrayView t = trimmed(line).sliced(1);
+    const qsizetype close = t.indexOf(']');
+    return trimmed(close < 0 ? t : t.first(close));
+}
+
+// The name and the value of a key line, blanks trimmed.
+std::pair<QByteArrayView, QByteArrayView> keyOf(QByteArrayView line)
+{
+    const QByteArrayView t = trimmed(line);
+    const qsizetype eq = t.indexOf('=');
+    return {trimmed(t.first(eq)), trimmed(t.sliced(eq + 1))};
+}
+
+// A name to look for, matched without regard to case. Plain ASCII on both sides is
+// compared as it stands; anything else is decoded (a leading U+FEFF kept) and compared as
+// text, as letters outside ASCII may fold onto ASCII ones.
+class Name {
+public:
+    explicit Name(const QString& name)
+        : text_(name), lower_(name.toUtf8().toLower()), ascii_(isAscii(lower_))
+    {
+    }
+
+    bool Matches(QByteArrayView onDisk) const
+    {
+        if (ascii_ && isAscii(onDisk))
+            return onDisk.size() == lower_.size() &&
+                   std::equal(onDisk.begin(), onDisk.end(), lower_.begin(), [](char a, char b) {
+                       return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+                   });
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return QString(decoder(onDisk)).compare(text_, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    static bool isAscii(QByteArrayView s)
+    {
+        return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+    }
+    QString text_;
+    QByteArray lower_;
+    bool ascii_;
+};
+
+QString valueOf(QByteArrayView raw)
+{
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
+        raw = raw.sliced(1, raw.size() - 2);
+    return DecodeName(raw.toByteArray());
+}
+
+// The value as written, quoted when the reader would otherwise trim or unquote it.
+QByteArray valueText(const QString& value)
+{
+    const QByteArray v = EncodeName(value);
+    const bool trimmedAway = !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()));
+    const bool quoted = v.size() >= 2 && v.startsWith('"') && v.endsWith('"');
+    return trimmedAway || quoted ? '"' + v + '"' : v;
+}
+
+QString truncated(QString s, qsizetype limit)
+{
+    if (limit < 0 || s.size() <= limit)
         return s;
-    s.truncate(kMaxValue);
+    s.truncate(limit);
     if (s.back().isHighSurrogate())
         s.chop(1);  // never leave half a character
     return s;
 }
 
-// ---- numbers -------------------------------------------------------------------------
-
-std::optional<std::int32_t> parseInteger(QByteArray s)
+// Names and values that would break the line structure (or be read back as something
+// else) are refused rather than written.
+bool writable(const QString& section, const QString& ident, const QString& value)
 {
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        s.replace(0, 2, "$");
-    if (s.startsWith('$')) {
-        if (s.size() == 1)
-            return std::nullopt;
-        std::uint64_t v = 0;
-        for (qsizetype i = 1; i < s.size(); ++i) {
-            const char c = s[i];
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return std::nullopt;
-            v = v * 16 + d;
-            if (v > 0xFFFFFFFFu)
-                return std::nullopt;
-        }
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // the 32-bit pattern
-    }
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    if (i == s.size())
+    auto breaksLine = [](const QString& s) {
+        return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(0));
+    };
+    if (section.isEmpty() || ident.isEmpty())
+        return false;
+    if (breaksLine(section) || breaksLine(ident) || breaksLine(value))
+        return false;
+    if (section.contains(u']') || ident.contains(u'='))
+        return false;
+    return !ident.startsWith(u'[') && !ident.startsWith(u';');
+}
+
+// Decimal, or hexadecimal (its 32-bit pattern) after "$" or "0x" in any case.
+std::optional<std::int32_t> parseInteger(QByteArrayView s)
+{
+    const bool hex = s.startsWith('$') || s.startsWith("0x") || s.startsWith("0X");
+    if (hex)
+        s = s.sliced(s.front() == '$' ? 1 : 2);
+    else if (s.startsWith('+') && !s.sliced(1).startsWith('-'))
+        s = s.sliced(1);
+    std::int32_t v = 0;
+    std::uint32_t bits = 0;
+    const auto [end, error] = hex ? std::from_chars(s.begin(), s.end(), bits, 16)
+                                  : std::from_chars(s.begin(), s.end(), v);
+    if (s.isEmpty() || error != std::errc() || end != s.end())
         return std::nullopt;
-    const std::int64_t limit = negative ? -std::int64_t(INT32_MIN) : INT32_MAX;
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-        if (v > limit)
-            return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -v : v);
+    return hex ? std::int32_t(bits) : v;
+}
+
+// ---- encodings -----------------------------------------------------------------------
+
+// The encoding and the UTF-8 text of a file that is UTF-16 with its mark, every byte
+// accounted for.
+std::optional<std::pair<Encoding, QByteArray>> utf16Text(const QByteArray& bytes)
+{
+    Encoding encoding;
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)))
+        return std::nullopt;  // UTF-32
+    if (bytes.startsWith("\xFF\xFE"))
+        encoding = Encoding::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF"))
+        encoding = Encoding::Utf16BE;
+    else
+        return std::nullopt;
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    QStringDecoder decoder(
+        encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder(QByteArrayView(bytes).sliced(2));
+    if (decoder.hasError() || !text.isValidUtf16())
+        return std::nullopt;
+    return std::pair(encoding, text.toUtf8());
 }
 
 // ---- the file on disk ----------------------------------------------------------------
 
 // The whole file, or nothing when it cannot be read. Only regular files: a FIFO or a
-// device in its place would block or never end. A symbolic link in the file's place is
-// never read through: it reads as no file.
-std::optional<QByteArray> readBytes(const QString& path)
+// device in its place would block or never end.
+std::optional<QByteArray> readBytes(const QByteArray& path)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat st;
@@ -126,13 +219,15 @@ std::optional<QByteArray> readBytes(const QString& path)
     return bytes;
 }
 
-// Where a write goes: the existing file found without regard to case, or a new one named
-// as ResolveFileName gives it. A symbolic link in the file's place is never followed: the
-// rename replaces the link itself with the new file, and its target is left alone.
+// Where reads and writes go: the existing file found without regard to case, or a new one
+// named as ResolveFileName gives it. The user's own link (OwnLinkTarget) leads to its
+// target; any other link is not followed: it reads as no file, the rename replaces the link
+// itself, and its target is left alone.
 struct Target {
-    QString shown;    // full path for messages
-    QByteArray path;  // what the rename replaces
-    bool exists = false;
+    QString shown;         // full path for messages, as asked
+    QByteArray path;       // what is read and what the rename replaces
+    bool exists = false;   // something to read and keep the mode of
+    bool refused = false;  // a link not followed
     struct stat st {};
 };
 
@@ -143,8 +238,19 @@ Target locate(const QString& fileName)
     const QString named = found.isEmpty() ? ResolveFileName(fileName) : found;
     t.shown = QFileInfo(named).absoluteFilePath();
     t.path = QFile::encodeName(named);
-    if (!found.isEmpty() && ::lstat(t.path.constData(), &t.st) == 0)
-        t.exists = !S_ISLNK(t.st.st_mode);
+    if (found.isEmpty() || ::lstat(t.path.constData(), &t.st) != 0)
+        return t;
+    if (S_ISLNK(t.st.st_mode)) {
+        const QByteArray target = QFile::encodeName(OwnLinkTarget(named));
+        if (target.isEmpty() || ::lstat(target.constData(), &t.st) != 0) {
+            qCWarning(lcIni).nospace().noquote()
+                << "not following " << t.shown << ": not a link of the user's to a file of theirs";
+            t.refused = true;
+            return t;
+        }
+        t.path = target;
+    }
+    t.exists = true;
     return t;
 }
 
@@ -156,6 +262,16 @@ Target locate(const QString& fileName)
 }
 
 [[noreturn]] void cannotWrite(const Target& t, int error) { cannotWrite(t, std::strerror(error)); }
+
+// Read-only is the missing owner write bit, and we enforce it ourselves: root could write.
+// Nor is a FIFO or a device in the file's place replaced by a file.
+void checkReplaceable(const Target& t)
+{
+    if (t.exists && !S_ISREG(t.st.st_mode))
+        cannotWrite(t, "not a regular file");
+    if (t.exists && (t.st.st_mode & S_IWUSR) == 0)
+        cannotWrite(t, "read-only");
+}
 
 // A fresh file beside `path`; created 0644 so that the umask applies to a new file.
 int createTemporary(const QByteArray& path, QByteArray& tmpPath)
@@ -212,177 +328,244 @@ void replaceFile(const Target& t, const QByteArray& bytes)
     syncDirectory(t.path);
 }
 
-// Read-only is the missing owner write bit, and we enforce it ourselves: root could write.
-// Nor is a FIFO or a device in the file's place replaced by a file.
-void checkReplaceable(const Target& t)
-{
-    if (t.exists && !S_ISREG(t.st.st_mode))
-        cannotWrite(t, "not a regular file");
-    if (t.exists && (t.st.st_mode & S_IWUSR) == 0)
-        cannotWrite(t, "read-only");
-}
-
-// Names and values that would break the line structure (or be read back as something
-// else) are refused rather than written.
-bool writable(const QString& section, const QString& ident, const QString& value)
-{
-    auto breaksLine = [](const QString& s) {
-        return s.contains(u'\n') || s.contains(u'\r') || s.contains(QChar(0));
-    };
-    if (section.isEmpty() || ident.isEmpty())
-        return false;
-    if (breaksLine(section) || breaksLine(ident) || breaksLine(value))
-        return false;
-    if (section.contains(u']') || ident.contains(u'='))
-        return false;
-    return !ident.startsWith(u'[') && !ident.startsWith(u';');
-}
-
-// The value as written, quoted when the reader would otherwise trim or unquote it.
-QByteArray valueText(const QString& value)
-{
-    const QByteArray v = value.toUtf8();
-    const bool trimmed = !v.isEmpty() && (v.front() == ' ' || v.front() == '\t' ||
-                                          v.back() == ' ' || v.back() == '\t');
-    const bool quoted = v.size() >= 2 && v.startsWith('"') && v.endsWith('"');
-    return trimmed || quoted ? '"' + v + '"' : v;
-}
-
-// Records a write, or raises the error at once for one that would break the file.
-void recordWrite(profile::Changes& changes, const QString& fileName, const QString& section,
-                 const QString& ident, const QString& value)
-{
-    const QString s = trimBlanks(section), k = trimBlanks(ident);
-    if (!writable(s, k, value))
-        cannotWrite(locate(fileName), "a name or value that would break its lines");
-    changes.Write(s, k, k.toUtf8() + '=' + valueText(value), value);
-}
-
-// The text of the file as reads see it: empty when it is missing or unreadable.
-QByteArray bodyForReading(const QString& fileName)
-{
-    const auto bytes = readBytes(FindFileNoCase(fileName));
-    return profile::DecodeForReading(bytes.value_or(QByteArray())).body;
-}
-
-std::optional<QString> findString(const QByteArray& body, const QString& section,
-                                  const QString& ident)
-{
-    const auto raw = profile::FindValue(body, trimBlanks(section), trimBlanks(ident));
-    if (!raw)
-        return std::nullopt;
-    QByteArray v = *raw;
-    if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
-        v = v.mid(1, v.size() - 2);
-    return decode(v);
-}
-
-// Every change, made to the file as it is now, in one replace. A write always replaces
-// the file (so that a read-only file is refused whatever it holds); erasures alone only
-// when they remove something. A file that cannot be read, or whose encoding could not be
-// kept, is not replaced: its other sections would be lost.
-void updateFile(const QString& fileName, const profile::Changes& changes)
-{
-    if (changes.Empty())
-        return;
-    const Target t = locate(fileName);
-    const bool writes = changes.HasWrites();
-    if (!t.exists && !writes)
-        return;  // nothing to erase, and nothing to create
-    QByteArray bytes;
-    if (t.exists) {
-        if (writes)
-            checkReplaceable(t);
-        const auto read = readBytes(QFile::decodeName(t.path));
-        if (!read) {
-            if (writes)
-                cannotWrite(t, "it cannot be read, and its other sections would be lost");
-            return;  // it reads as empty, so it holds no section to erase
-        }
-        bytes = *read;
-    }
-    std::optional<profile::Text> text = profile::Decode(bytes);
-    bool changed = false;
-    const QByteArray body = profile::Apply(
-        text ? text->body : profile::DecodeForReading(bytes).body, changes, &changed);
-    if (!writes && !changed)
-        return;
-    checkReplaceable(t);
-    if (!text)
-        cannotWrite(t, "its encoding cannot be kept");
-    text->body = body;
-    replaceFile(t, profile::Encode(*text));
-}
-
-std::optional<std::int32_t> parseIntegerText(const QString& s) { return parseInteger(s.toUtf8()); }
-
 }  // namespace
 
-// ---- TIniFile ------------------------------------------------------------------------
+// ---- the text as lines ---------------------------------------------------------------
 
-TIniFile::TIniFile(const QString& fileName) : fileName_(fileName) {}
+struct TMemIniFile::Change {
+    QString section, ident;  // blanks trimmed
+    QByteArray line;         // the key line as it will stand; empty for an erasure
+};
 
-QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
-{
-    return truncated(findString(bodyForReading(fileName_), section, ident).value_or(def));
-}
+// The file's lines, each tagged with its section. A line's bytes lie in the text as read,
+// or in `made_` for the lines written here; they are joined again only to be written.
+class TMemIniFile::Text {
+public:
+    explicit Text(const QByteArray& bytes)
+    {
+        if (auto text = utf16Text(bytes)) {
+            encoding_ = text->first;
+            mark_ = bytes.left(2);
+            body_ = std::move(text->second);
+        } else {
+            mark_ = bytes.startsWith(kUtf8Bom) ? kUtf8Bom : QByteArray();
+            body_ = bytes.mid(mark_.size());
+        }
+        // A terminator is CRLF, LF or a lone CR.
+        const char* p = body_.constData();
+        const char* const end = p + body_.size();
+        lines_.reserve(size_t(body_.count('\n')) + 1);  // growing it would copy it all over
+        qint32 section = -1;
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != '\n' && *stop != '\r')
+                ++stop;
+            quint8 eol = stop < end && *stop == '\r';
+            eol += stop + eol < end && stop[eol] == '\n';
+            const QByteArrayView text(p, stop - p);
+            const Kind kind = kindOf(text);
+            if (kind == Kind::Header) {
+                section = qint32(sections_.size());
+                sections_.push_back({headerName(text)});
+            }
+            lines_.push_back({p, stop - p, section, eol, kind});
+            p = stop + eol;
+        }
+    }
 
-std::int32_t TIniFile::ReadInteger(const QString& section, const QString& ident,
-                                   std::int32_t def) const
-{
-    return parseIntegerText(ReadString(section, ident, QString())).value_or(def);
-}
+    QByteArray Bytes() const
+    {
+        const bool asBytes = encoding_ == Encoding::Bytes;
+        qsizetype size = asBytes ? mark_.size() : 0;
+        for (const Line& l : lines_)
+            size += l.size + l.eol;
+        QByteArray out;
+        out.reserve(size);
+        if (asBytes)
+            out += mark_;
+        for (const Line& l : lines_)
+            out.append(l.data, l.size + l.eol);
+        if (!asBytes) {
+            // Not QString::fromUtf8, which drops a U+FEFF that the text starts with.
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            QStringEncoder encoder(
+                encoding_ == Encoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                QStringEncoder::Flag::Stateless);
+            return mark_ + QByteArray(encoder(QString(decoder(out))));
+        }
+        // Read as bytes, it must be read as bytes again: our lines after a broken UTF-16
+        // file could make the whole of it decode as UTF-16, and one byte more cannot.
+        if (utf16Text(out))
+            out += '\n';
+        return out;
+    }
 
-bool TIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
-{
-    return ReadInteger(section, ident, def ? 1 : 0) != 0;
-}
+    // The raw value of the first key `ident` in the sections called `section`.
+    std::optional<QByteArrayView> Value(const QString& section, const QString& ident) const
+    {
+        const std::vector<char> match = Matching(section);
+        if (match.empty())
+            return std::nullopt;
+        const Name key(ident);
+        for (const Line& l : lines_) {
+            if (l.kind != Kind::Key || l.section < 0 || !match[l.section])
+                continue;
+            const auto [name, value] = keyOf(l.Bytes());
+            if (key.Matches(name))
+                return value;
+        }
+        return std::nullopt;
+    }
 
-void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
-{
-    profile::Changes changes;
-    recordWrite(changes, fileName_, section, ident, value);
-    updateFile(fileName_, changes);
-}
+    // True when the text changed.
+    bool Make(const Change& change)
+    {
+        if (change.line.isEmpty())
+            return Erase(change.section);
+        Write(change.section, change.ident, change.line);
+        return true;
+    }
 
-void TIniFile::WriteInteger(const QString& section, const QString& ident, std::int32_t value)
-{
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    WriteString(section, ident, QString::fromLatin1(buf, r.ptr - buf));
-}
+private:
+    struct Line {
+        const char* data;  // the line's bytes, its terminator right after them
+        qsizetype size;
+        qint32 section;  // index in sections_ of the header above it; -1 above the first
+        quint8 eol;      // the terminator's length
+        Kind kind;
+        QByteArrayView Bytes() const { return {data, size}; }
+        QByteArrayView Terminator() const { return {data + size, eol}; }
+    };
+    struct Section {
+        QByteArrayView name;
+        bool erased = false;
+    };
 
-void TIniFile::WriteBool(const QString& section, const QString& ident, bool value)
-{
-    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
+    // Which sections bear that name; none at all when none does.
+    std::vector<char> Matching(const QString& section) const
+    {
+        const Name name(section);
+        std::vector<char> match(sections_.size());
+        for (size_t i = 0; i < sections_.size(); ++i)
+            match[i] = !sections_[i].erased && name.Matches(sections_[i].name);
+        if (std::find(match.begin(), match.end(), 1) == match.end())
+            match.clear();
+        return match;
+    }
 
-void TIniFile::EraseSection(const QString& section)
-{
-    // Every section of that name goes: a stale duplicate would shadow the keys rewritten later.
-    profile::Changes changes;
-    changes.EraseSection(trimBlanks(section));
-    updateFile(fileName_, changes);
-}
+    Line Made(QByteArray bytes, qsizetype eol, Kind kind, qint32 section)
+    {
+        made_.push_back(std::move(bytes));  // a moved QByteArray keeps its buffer
+        const QByteArray& b = made_.back();
+        return {b.constData(), b.size() - eol, section, quint8(eol), kind};
+    }
+
+    // The file's style: the terminator of its first line, CRLF when it has none.
+    QByteArray LineEnd() const
+    {
+        if (lines_.empty() || lines_.front().eol == 0)
+            return "\r\n";
+        return lines_.front().Terminator().toByteArray();
+    }
+
+    // So that a line may follow: a lone CR in a CRLF file becomes CRLF, so the line reads
+    // as it did.
+    void Terminate(Line& line)
+    {
+        const QByteArray eol = LineEnd();
+        if (line.eol == 0 || (line.Terminator() == "\r" && eol == "\r\n"))
+            line = Made(line.Bytes().toByteArray() + eol, eol.size(), line.kind, line.section);
+    }
+
+    bool Erase(const QString& section)
+    {
+        const std::vector<char> match = Matching(section);
+        if (match.empty())
+            return false;
+        for (size_t i = 0; i < sections_.size(); ++i)
+            sections_[i].erased = sections_[i].erased || match[i];
+        return std::erase_if(lines_,
+                             [&](const Line& l) { return l.section >= 0 && match[l.section]; }) > 0;
+    }
+
+    // Over the first such key in the sections of that name; else after the last line that
+    // is not blank in the first of them; else in a new section at the end.
+    void Write(const QString& section, const QString& ident, const QByteArray& keyLine)
+    {
+        const std::vector<char> match = Matching(section);
+        const Name key(ident);
+        qint32 first = -1;
+        qsizetype after = -1;
+        for (size_t i = 0; i < lines_.size() && !match.empty(); ++i) {
+            Line& l = lines_[i];
+            if (l.section < 0 || !match[l.section])
+                continue;
+            if (l.kind == Kind::Key && key.Matches(keyOf(l.Bytes()).first)) {
+                l = Made(keyLine + l.Terminator().toByteArray(), l.eol, Kind::Key, l.section);
+                return;
+            }
+            if (first < 0)
+                first = l.section;
+            if (l.section == first && l.kind != Kind::Blank)
+                after = qsizetype(i);
+        }
+        const QByteArray eol = LineEnd();
+        if (after >= 0) {
+            Terminate(lines_[after]);
+            lines_.insert(lines_.begin() + after + 1,
+                          Made(keyLine + eol, eol.size(), Kind::Key, first));
+            return;
+        }
+        if (!lines_.empty()) {
+            Terminate(lines_.back());
+            if (lines_.back().kind != Kind::Blank)
+                lines_.push_back(Made(eol, eol.size(), Kind::Blank, lines_.back().section));
+        }
+        const qint32 id = qint32(sections_.size());
+        const Line header = Made('[' + section.toUtf8() + ']' + eol, eol.size(), Kind::Header, id);
+        sections_.push_back({headerName(header.Bytes())});
+        lines_.push_back(header);
+        lines_.push_back(Made(keyLine + eol, eol.size(), Kind::Key, id));
+    }
+
+    Encoding encoding_ = Encoding::Bytes;
+    QByteArray mark_;  // the byte-order mark as found, kept ahead of whatever comes first
+    QByteArray body_;  // UTF-8, or the file's bytes
+    std::vector<QByteArray> made_;
+    std::vector<Line> lines_;
+    std::vector<Section> sections_;
+};
 
 // ---- TMemIniFile ---------------------------------------------------------------------
 
 TMemIniFile::TMemIniFile(const QString& fileName) : fileName_(fileName) {}
 
-QString TMemIniFile::ReadString(const QString& section, const QString& ident,
-                                const QString& def) const
+TMemIniFile::~TMemIniFile() = default;
+
+const TMemIniFile::Text& TMemIniFile::Read() const
 {
-    if (const auto own = changes_.Lookup(trimBlanks(section), trimBlanks(ident)))
-        return truncated(own->value_or(def));
-    if (!body_)
-        body_ = bodyForReading(fileName_);
-    return truncated(findString(*body_, section, ident).value_or(def));
+    if (!read_) {
+        const Target t = locate(fileName_);
+        const std::optional<QByteArray> bytes = t.exists ? readBytes(t.path) : std::nullopt;
+        unreadable_ = t.refused || (t.exists && !bytes);
+        read_ = std::make_unique<Text>(bytes.value_or(QByteArray()));
+        for (const Change& change : changes_)
+            read_->Make(change);
+    }
+    return *read_;
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& def,
+                                qsizetype limit) const
+{
+    const auto raw = Read().Value(trimBlanks(section), trimBlanks(ident));
+    return truncated(raw ? valueOf(*raw) : def, limit);
 }
 
 std::int32_t TMemIniFile::ReadInteger(const QString& section, const QString& ident,
                                       std::int32_t def) const
 {
-    return parseIntegerText(ReadString(section, ident, QString())).value_or(def);
+    return parseInteger(EncodeName(ReadString(section, ident, QString()))).value_or(def);
 }
 
 bool TMemIniFile::ReadBool(const QString& section, const QString& ident, bool def) const
@@ -390,9 +573,20 @@ bool TMemIniFile::ReadBool(const QString& section, const QString& ident, bool de
     return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 
+bool TMemIniFile::Unreadable() const
+{
+    Read();
+    return unreadable_;
+}
+
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    recordWrite(changes_, fileName_, section, ident, value);
+    const QString s = trimBlanks(section), k = trimBlanks(ident);
+    if (!writable(s, k, value))
+        cannotWrite(locate(fileName_), "a name or value that would break its lines");
+    changes_.push_back({s, k, k.toUtf8() + '=' + valueText(value)});
+    if (read_)
+        read_->Make(changes_.back());
 }
 
 void TMemIniFile::WriteInteger(const QString& section, const QString& ident, std::int32_t value)
@@ -409,14 +603,41 @@ void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool v
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    changes_.EraseSection(trimBlanks(section));
+    changes_.push_back({trimBlanks(section), {}, {}});
+    if (read_)
+        read_->Make(changes_.back());
 }
 
+// A write always replaces the file (so that a read-only file is refused whatever it holds);
+// erasures alone only when they remove something. A file that cannot be read is not
+// replaced: its other sections would be lost.
 void TMemIniFile::UpdateFile()
 {
-    updateFile(fileName_, changes_);
-    changes_ = profile::Changes();
-    body_.reset();
+    if (changes_.empty())
+        return;
+    const Target t = locate(fileName_);
+    const bool writes = std::any_of(changes_.begin(), changes_.end(),
+                                    [](const Change& c) { return !c.line.isEmpty(); });
+    if (!t.exists && !writes)
+        return;  // nothing to erase, and nothing to create
+    std::optional<QByteArray> bytes;
+    if (t.exists) {
+        if (writes)
+            checkReplaceable(t);
+        bytes = readBytes(t.path);
+        if (!bytes && writes)
+            cannotWrite(t, "it cannot be read, and its other sections would be lost");
+    }
+    Text text(bytes.value_or(QByteArray()));
+    bool changed = false;
+    for (const Change& change : changes_)
+        changed = text.Make(change) || changed;
+    if (changed) {
+        checkReplaceable(t);
+        replaceFile(t, text.Bytes());
+    }
+    changes_.clear();
+    read_.reset();
 }
 
 }  // namespace platform

@@ -73,7 +73,13 @@ QString DecodeName(const QByteArray& bytes)
             ++i;
             continue;
         }
-        out += QString::fromUcs4(&cp, 1);
+        // Not QString::fromUcs4, which drops a U+FEFF it takes for a byte-order mark.
+        if (QChar::requiresSurrogates(cp)) {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
+        } else {
+            out += QChar(char16_t(cp));
+        }
         i += len;
     }
     return out;

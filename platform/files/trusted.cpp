@@ -180,4 +180,22 @@ QString RuntimeDirectory(const std::function<bool(const QString&)>& accept)
     return {};
 }
 
+QString OwnLinkTarget(const QString& link)
+{
+    const QByteArray path = QFile::encodeName(link);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || !OwnedByUsOrRoot(st))
+        return {};
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray(".") : path.left(qMax<qsizetype>(slash, 1));
+    const QByteArray target = Canonical(link);
+    const qsizetype targetSlash = target.lastIndexOf('/');
+    if (TrustedDirectory(QFile::decodeName(dir)).isEmpty() || targetSlash < 0 ||
+        ::lstat(target.constData(), &st) != 0 || st.st_uid != ::geteuid() || WritableByOthers(st))
+        return {};
+    if (TrustedDirectoryBytes(target.left(qMax<qsizetype>(targetSlash, 1))).isEmpty())
+        return {};
+    return QFile::decodeName(target);
+}
+
 }  // namespace platform

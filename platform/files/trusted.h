@@ -36,4 +36,10 @@ QString MakePrivateDirectory(const QString& dir);
 // fixed name in /tmp, which another user could make first. Empty when none is.
 QString RuntimeDirectory(const std::function<bool(const QString&)>& accept = {});
 
+// The canonical target of `link` when it is a link the user may follow: a link of the
+// user's (or root's), in a directory nobody else may write, to a file or directory of the
+// user's that nobody else may write, in such a directory. Empty for any other link, and
+// for what is not a link: another user can have planted or bent only those.
+QString OwnLinkTarget(const QString& link);
+
 }  // namespace platform

@@ -1,7 +1,8 @@
-// The end of the desktop session and a request to terminate (SIGTERM, SIGHUP): what the
-// query and the end of a Windows session were. Where someone can answer, the program may
-// ask and may keep the session going; where nobody can, it saves without asking, and on a
-// terminate request the program then ends its message loop, so that it exits cleanly.
+// The end of the desktop session and a request to terminate (SIGTERM, SIGHUP, and SIGINT:
+// Ctrl+C in a terminal must not lose the settings either): what the query and the end of a
+// Windows session were. Where someone can answer, the program may ask and may keep the
+// session going; where nobody can, it saves without asking, and on a terminate request the
+// program then ends its message loop, so that it exits cleanly.
 #pragma once
 
 #include <functional>

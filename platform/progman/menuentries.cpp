@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -105,18 +104,12 @@ namespace {
 // the server started: an installer run after a change of C: gets entries on the new C:.
 void FollowDriveTable()
 {
-    static std::optional<QByteArray> seen;
-    static bool read = false;
-    const QString path = platform::dos::DriveSettingsPath();
-    QFile file(path);
-    std::optional<QByteArray> now;
-    if (file.open(QIODevice::ReadOnly))
-        now = file.readAll();
-    if (read && now == seen)
+    static std::optional<platform::dos::DriveTable> seen;
+    const auto now = platform::dos::ReadDriveTable(platform::dos::DriveSettingsPath());
+    if (now == seen)
         return;
-    read = true;
     seen = now;
-    platform::dos::SetDriveTable(platform::dos::ReadDriveTable(path));
+    platform::dos::SetDriveTable(now);
 }
 
 }  // namespace

@@ -258,6 +258,34 @@ private slots:
         QCOMPARE(w->DisqueCible, "A:\\");
     }
 
+    // A drive table that is there but cannot be read is said at start, and the default
+    // table is in use; a FIFO in its place is never waited on.
+    void unreadableDriveTableIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("a FIFO") << "fifo";
+        QTest::addRow("a directory") << "directory";
+    }
+    void unreadableDriveTableIsReported()
+    {
+        QFETCH(QString, kind);
+        const QString ini = env->tmp.path() + "/drives.ini";
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(ini));
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(env->c));  // the default C:
+        platform::dos::LoadDriveTable(ini);
+        qputenv("HOME", home);
+        Open();
+        QCOMPARE(env->Texts(), QStringList{QStringLiteral("la table des lecteurs %1 ne peut être "
+                                                          "lue : les lecteurs par défaut sont "
+                                                          "utilisés")
+                                               .arg(ini)});
+        QCOMPARE(w->DriveComboBox1->Drive(), QChar('C'));
+    }
+
     // Started outside every drive, with C: unusable: no drive is chosen for the user, and
     // Continue asks for one; nothing is written anywhere.
     void noDriveIsChosenForTheUser()

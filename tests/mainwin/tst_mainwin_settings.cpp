@@ -29,6 +29,7 @@ const QStringList kDefaultFile{
     QStringLiteral("[Minuterie]"),        QStringLiteral("RepetMinuterie=0")};
 
 const QString kQuestion = QStringLiteral("voulez vous réellement quitter l'application ?");
+const QString kSetName = QStringLiteral("TOCALIS.INI");
 
 }  // namespace
 
@@ -65,7 +66,10 @@ private slots:
         QVERIFY(!w->chrono->SonContinu);
         QVERIFY(!w->chrono->RepetMinut);
         QVERIFY(CloseWindow(w));
-        QCOMPARE(Lines(env->ReadSettings()), kDefaultFile);
+        // Named as the installation set names it, so that no second file appears beside one.
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{kSetName});
+        QCOMPARE(Lines(env->ReadSettings(kSetName)), kDefaultFile);
     }
 
     void values_data()
@@ -140,6 +144,110 @@ private slots:
                     .contains(QStringLiteral("Son_Carte_Sonore=1")));
     }
 
+    // Two files whose names differ only by case: the one named as the program asks, read
+    // and written every time; the other left as it is.
+    void twoFilesDifferingByCase()
+    {
+        const QByteArray set = "[Preferences]\nSon_Continu=1\n";
+        env->WriteSettings(set, kSetName);
+        env->WriteSettings("[Preferences]\nSon_Carte_Sonore=1\n");
+        for (int run = 0; run < 2; ++run) {
+            TSDIAppForm* w = env->Open();
+            QVERIFY(w->chrono->SonSB);
+            QVERIFY(!w->chrono->SonContinu);
+            w->chrono->RepetMinut = true;
+            QVERIFY(CloseWindow(w));
+            QVERIFY(Lines(env->ReadSettings()).contains(QStringLiteral("RepetMinuterie=1")));
+            QCOMPARE(env->ReadSettings(kSetName), set);
+        }
+    }
+
+    // A file that is not text (NUL bytes, UTF-32, UTF-16 without its mark or broken, random
+    // bytes) never keeps the user from quitting: the close writes the settings after its
+    // lines, which keep their bytes, and the next run reads them.
+    void fileThatIsNotText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("NUL byte") << QByteArray("[Autre]\nx=\0\n", 12);
+        QTest::addRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\0\0[\0\0\0", 8);
+        QTest::addRow("UTF-16 without its mark") << QByteArray("[\0A\0]\0\n\0", 8);
+        QTest::addRow("UTF-16 of an odd length") << QByteArray("\xFF\xFE[\0A\0]", 7);
+        QTest::addRow("UTF-16 with half a character") << QByteArray("\xFF\xFE[\0\x00\xD8]\0", 8);
+        QByteArray random;
+        quint32 x = 7;
+        for (int i = 0; i < 2048; ++i) {
+            x = x * 1664525u + 1013904223u;
+            random += char(x >> 24);
+        }
+        QTest::addRow("random bytes") << random;
+    }
+    void fileThatIsNotText()
+    {
+        QFETCH(QByteArray, bytes);
+        env->WriteSettings(bytes);
+        TSDIAppForm* w = env->Open();
+        QVERIFY(w->chrono->SonHP && !w->chrono->SonContinu);
+        w->chrono->SonHP = false;
+        w->chrono->SonContinu = true;
+        QVERIFY(CloseWindow(w));
+        QCOMPARE(int(env->boxes.size()), 1);
+        QVERIFY(env->ReadSettings().startsWith(bytes));
+        w = env->Open();
+        QVERIFY(!w->chrono->SonHP && w->chrono->SonContinu);
+        QVERIFY(CloseWindow(w));
+        QVERIFY(env->ReadSettings().startsWith(bytes));
+    }
+
+    // Something that is not a file in its place: read as no file, without waiting for a
+    // writer; the close cannot write it, says so and is abandoned.
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("FIFO") << "fifo";
+        QTest::addRow("directory") << "directory";
+    }
+    void notAFile()
+    {
+        QFETCH(QString, kind);
+        const QString path = env->SettingsFile();
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        TSDIAppForm* w = env->Open();
+        QVERIFY(w->chrono->SonHP && !w->chrono->SonContinu);
+        QVERIFY(!CloseWindow(w));
+        QCOMPARE(int(env->boxes.size()), 2);
+        QCOMPARE(env->boxes[1].text,
+                 QStringLiteral("Ne peut écrire dans %1.").arg(QFileInfo(path).absoluteFilePath()));
+        QVERIFY(w->isVisible() && w->chrono->IsTicking());
+    }
+
+    // The user's own link to a file of the user's (a dotfile tree): read, and written
+    // through at the close; the link stays.
+    void ownLinkIsFollowed()
+    {
+        QTemporaryDir dotfiles;
+        const QString target = dotfiles.filePath("tocalis.ini");
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Autre]\nGarde=1\n[Preferences]\nSon_Continu=1\n");
+        f.close();
+        QVERIFY(QFile::link(target, env->SettingsFile()));
+        TSDIAppForm* w = env->Open();
+        QVERIFY(w->chrono->SonContinu);
+        w->chrono->RepetMinut = true;
+        QVERIFY(CloseWindow(w));
+        QCOMPARE(QFileInfo(env->SettingsFile()).symLinkTarget(), target);
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = Lines(written.readAll());
+        QCOMPARE(lines.mid(0, 3), (QStringList{"[Autre]", "Garde=1", "[Preferences]"}));
+        QVERIFY(lines.contains(QStringLiteral("RepetMinuterie=1")));
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("Tocalis.ini")});
+    }
+
     // A file that cannot be written: the error box, and the program goes on; the next
     // close asks again and, the file writable again, succeeds.
     void readOnlyFile()
@@ -202,7 +310,7 @@ private slots:
         QVERIFY(w->chrono->IsTicking());
         QCOMPARE(int(w->NbLignes), 1);
         QCOMPARE(Row(w, 1), row);
-        QVERIFY(!QFile::exists(env->SettingsFile()));
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files), QStringList());
         env->clock.Advance(100);
         Tick(w);
         Tick(w);
@@ -220,7 +328,7 @@ private slots:
         env->answer = platform::mrOk;
         w->FileMenu->trigger();
         QVERIFY(!w->isVisible());
-        QVERIFY(QFile::exists(env->SettingsFile()));
+        QVERIFY(QFile::exists(env->SettingsFile(kSetName)));
     }
 
     // The alarm is off after a restart, whatever it was.
@@ -315,7 +423,7 @@ private slots:
         const int clears = env->beeps.clears;
         QVERIFY(clears >= 1);  // the ringing was silenced
         env->boxes.clear();
-        QFile::remove(env->SettingsFile());
+        QVERIFY(QFile::remove(env->SettingsFile(kSetName)));
         w->show();
         for (QWidget* b : {static_cast<QWidget*>(w->ChronoBtn), static_cast<QWidget*>(w->MinutBtn),
                            static_cast<QWidget*>(w->StartStopBtn)})
@@ -336,7 +444,7 @@ private slots:
         QCOMPARE(w->OuterSize(), QSize(300, 150));
         QVERIFY(CloseWindow(w));
         QVERIFY(env->boxes.empty());
-        QVERIFY(!QFile::exists(env->SettingsFile()));
+        QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files), QStringList());
     }
 };
 

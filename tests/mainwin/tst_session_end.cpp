@@ -1,6 +1,7 @@
 // The real TOCALIS.EXE, copied into a directory of its own, on a private X server, told to
-// terminate (SIGTERM, SIGHUP): nobody can answer, so it writes its settings as a confirmed
-// close would and exits cleanly, whether or not its close question is open.
+// terminate (SIGTERM, SIGHUP, SIGINT as Ctrl+C in its terminal sends): nobody can answer, so
+// it writes its settings as a confirmed close would and exits cleanly, whether or not its
+// close question is open.
 #include "tests/support/xsession.h"
 
 #include <QDir>
@@ -85,6 +86,9 @@ private slots:
         QTest::addRow("SIGTERM: written as a close writes")
             << int(SIGTERM) << own << false << written;
         QTest::addRow("SIGHUP") << int(SIGHUP) << own << false << written;
+        QTest::addRow("SIGINT") << int(SIGINT) << own << false << written;
+        QTest::addRow("SIGINT while the close question is open")
+            << int(SIGINT) << own << true << written;
         QTest::addRow("SIGTERM while the close question is open")
             << int(SIGTERM) << own << true << written;
     }
@@ -99,7 +103,9 @@ private slots:
         const QString program = dir.filePath("TOCALIS.EXE");
         QVERIFY(QFile::copy(QStringLiteral(TOCALIS_PROGRAM), program));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-        const QString settings = dir.filePath("Tocalis.ini");
+        // With none, the program makes the installation set's own name.
+        const QString name = before.isEmpty() ? "TOCALIS.INI" : "Tocalis.ini";
+        const QString settings = dir.filePath(name);
         if (!before.isEmpty())
             QVERIFY(WriteAll(settings, before));
 
@@ -136,7 +142,7 @@ private slots:
         QCOMPARE(tocalis.exitCode(), 0);
         QCOMPARE(Lines(ReadAll(settings)), after);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"TOCALIS.EXE", "Tocalis.ini"}));
+                 (QStringList{"TOCALIS.EXE", name}));
     }
 };
 

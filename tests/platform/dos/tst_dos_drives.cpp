@@ -26,6 +26,8 @@ private slots:
     void strayLinksDoNotHideFiles();
     void linuxToDos();
     void driveTableFromSettings();
+    void driveTableFile_data();
+    void driveTableFile();
     void availableDrivesExist();
     void unusableDrivesAreNamed();
     void startedOutsideEveryDrive();
@@ -196,6 +198,69 @@ void TestDrives::driveTableFromSettings()
     expected.insert(QChar('D'), tmp.path() + "/floppy");  // beside the settings file
     QCOMPARE(ReadDriveTable(ini), expected);
     QVERIFY(DriveSettingsPath().endsWith("/tocalis/drives.ini"));
+}
+
+// The table's file read as any profile file is: in its encoding, names and quotes as the
+// settings file has them, its own link followed; nothing but a regular file opened, without
+// blocking. A file that is there and cannot be read gives the default table, and says so.
+void TestDrives::driveTableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");  // else the default table
+    QTest::addColumn<bool>("unreadable");
+    QTest::addRow("UTF-8") << "utf8" << true << false;
+    QTest::addRow("UTF-16LE with its mark") << "utf16le" << true << false;
+    QTest::addRow("UTF-16BE with its mark") << "utf16be" << true << false;
+    QTest::addRow("quoted value") << "quoted" << true << false;
+    QTest::addRow("name of another case") << "DRIVES.INI" << true << false;
+    QTest::addRow("the user's own link") << "own link" << true << false;
+    QTest::addRow("absent") << "absent" << false << false;
+    QTest::addRow("a FIFO") << "fifo" << false << true;
+    QTest::addRow("a directory") << "directory" << false << true;
+    QTest::addRow("a link to a file others may write") << "shared link" << false << true;
+    QTest::addRow("no read permission") << "mode 0200" << false << true;
+}
+
+void TestDrives::driveTableFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QFETCH(bool, unreadable);
+    if (kind == "mode 0200" && ::geteuid() == 0)
+        QSKIP("root reads a file whatever its mode");
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("drives.ini");
+    const QString text = QStringLiteral("[Drives]\r\nC=/srv/c\u00e9\r\n");
+    QByteArray bytes = text.toUtf8();
+    if (kind == "utf16le" || kind == "utf16be") {
+        const bool le = kind == "utf16le";
+        bytes = le ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar ch : text) {
+            const char lo = char(ch.unicode() & 0xFF), hi = char(ch.unicode() >> 8);
+            bytes += le ? lo : hi;
+            bytes += le ? hi : lo;
+        }
+    }
+    if (kind == "quoted")
+        bytes = "[Drives]\nC = \"/srv/c\xC3\xA9\"\n";
+    const QString real = tmp.filePath("real.ini");
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    else if (kind == "directory")
+        QVERIFY(QDir().mkpath(ini));
+    else if (kind == "own link" || kind == "shared link")
+        QVERIFY(dostest::writeBytes(real, bytes) && dostest::symlink(real, ini));
+    else if (kind != "absent")
+        QVERIFY(dostest::writeBytes(kind == "DRIVES.INI" ? tmp.filePath(kind) : ini, bytes));
+    if (kind == "shared link")
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0666), 0);
+    if (kind == "mode 0200")
+        QCOMPARE(::chmod(QFile::encodeName(ini).constData(), 0200), 0);
+    bool said = !unreadable;
+    const DriveTable table = ReadDriveTable(ini, &said);
+    QCOMPARE(table.value(QChar('C')),
+             read ? QStringLiteral("/srv/c\u00e9") : DefaultDriveTable().value(QChar('C')));
+    QCOMPARE(said, unreadable);
 }
 
 void TestDrives::availableDrivesExist()

@@ -102,6 +102,7 @@ void TestHostile::namesKeepTheirBytes_data()
     QTest::addRow("accents") << QByteArray("Désinstaller") << "Désinstaller";
     QTest::addRow("four bytes") << QByteArray("\xF0\x9F\x95\x92")
                                 << QString::fromUtf8("\xF0\x9F\x95\x92");
+    QTest::addRow("leading U+FEFF") << QByteArray("\xEF\xBB\xBFx") << QString(QChar(0xFEFF)) + u'x';
     QTest::addRow("Latin-1") << QByteArray("caf\xe9") << "";
     QTest::addRow("overlong slash") << QByteArray("a\xC0\xAF") << "";
     QTest::addRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << "";

@@ -21,6 +21,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -61,6 +62,8 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, op);
+        if ((mode & 0400) == 0 && ::geteuid() != 0)
+            QSKIP("only root reads a file its owner may not read");
         QTemporaryDir dir;
         const QString real = dir.filePath("TOCALIS.INI");
         QVERIFY(testfiles::writeBytes(real, kSettings));
@@ -87,20 +90,21 @@ private slots:
         QCOMPARE(testfiles::readBytes(real), kSettings);
     }
 
-    // The link is not followed, so its read-only target is neither refused nor touched: the
-    // write replaces the link with a file of its own.
-    void readOnlyTargetOfSymlinkUntouched()
+    // The user's own link to a read-only file is a read-only settings file: refused under
+    // the name the program asked for, the target and the link left as they were.
+    void readOnlyTargetOfOwnLinkRefused()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath("target.ini");
         QVERIFY(testfiles::writeBytes(target, kSettings));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0444), 0);
-        QVERIFY(QFile::link("target.ini", dir.filePath("Tocalis.ini")));
-        QCOMPARE(errorOf([&] { TIniFile(dir.filePath("Tocalis.ini")).WriteString("A", "k", "1"); }),
-                 QString("<no error>"));
+        const QString link = dir.filePath("Tocalis.ini");
+        QVERIFY(QFile::link("target.ini", link));
+        QCOMPARE(errorOf([&] { TIniFile(link).WriteString("A", "k", "1"); }), refusal(link));
         QCOMPARE(testfiles::readBytes(target), kSettings);
         QCOMPARE(int(testfiles::modeOf(target)), 0444);
-        QVERIFY(!QFileInfo(dir.filePath("Tocalis.ini")).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(testfiles::entries(dir.path()), (QStringList{"Tocalis.ini", "target.ini"}));
     }
 
     void directoryThatIsAFile()
@@ -229,30 +233,6 @@ private slots:
         QVERIFY(testfiles::writeBytes(path, kSettings));
         QCOMPARE(errorOf([&] { TIniFile(path).WriteString(section, key, value); }), refusal(path));
         QCOMPARE(testfiles::readBytes(path), kSettings);
-    }
-
-    // Text whose encoding could not be kept is not rewritten: a mixture of UTF-8 lines and
-    // the file's own would be neither.
-    void encodingThatCannotBeKept_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addRow("UTF-16 without its mark") << QByteArray("[\0A\0]\0\r\0\n\0", 10);
-        QTest::addRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\0\0[\0\0\0", 8);
-        QTest::addRow("UTF-16 of an odd length") << QByteArray("\xFF\xFE[\0A\0]", 7);
-        QTest::addRow("UTF-16 with half a character") << QByteArray("\xFF\xFE[\0\x00\xD8]\0", 8);
-        QTest::addRow("NUL byte in UTF-8") << QByteArray("[A]\r\nk=\0\r\n", 10);
-    }
-
-    void encodingThatCannotBeKept()
-    {
-        QFETCH(QByteArray, bytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Tocalis.ini");
-        QVERIFY(testfiles::writeBytes(path, bytes));
-        QCOMPARE(errorOf([&] { TIniFile(path).WriteBool("Preferences", "Son_Continu", true); }),
-                 refusal(path));
-        QCOMPARE(testfiles::readBytes(path), bytes);
-        QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
     }
 
     void refusalIsTracedWhenAsked_data()

@@ -123,6 +123,11 @@ private slots:
         QTest::addRow("UTF-16BE stays UTF-16BE")
             << true << utf16(prefs + foreign, false)
             << utf16(foreign + "\r\n" + QString::fromLatin1(settings("\r\n", 1, 0, 1, 0)), false);
+        // A second U+FEFF after the mark is a character of the first line, and stays.
+        const QString feff(QChar(0xFEFF));
+        QTest::addRow("UTF-16 whose text starts with U+FEFF")
+            << true << utf16(feff + foreign)
+            << utf16(feff + foreign + "\r\n" + QString::fromLatin1(settings("\r\n", 1, 0, 0, 0)));
     }
 
     void programRun()
@@ -142,6 +147,68 @@ private slots:
             ::programRun(path, oneReplace);
             QCOMPARE(testfiles::readBytes(path), after);
         }
+    }
+
+    // A file that is not text (NUL bytes, UTF-32, UTF-16 without its mark or broken, random
+    // bytes) still takes the settings, or the program could never be quit: its lines keep
+    // their bytes, ours are written, and they read back the same run after run.
+    void filesThatAreNotText_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("kept");  // what stays at the start of the file
+        QByteArray random;
+        quint32 x = 20240611;
+        for (int i = 0; i < 4096; ++i) {
+            x = x * 1103515245u + 12345u;
+            random += char(x >> 24);
+        }
+        auto row = [](const char* name, const QByteArray& bytes, const QByteArray& kept) {
+            QTest::addRow("%s", name) << bytes << kept;
+        };
+        const QByteArray noMark("[\0A\0]\0\r\0\n\0", 10);
+        row("UTF-16 without its mark", noMark, noMark);
+        const QByteArray utf32("\xFF\xFE\0\0[\0\0\0", 8);
+        row("UTF-32 with its mark", utf32, utf32);
+        // Ours written after it must not make the whole read as UTF-16 next time.
+        const QByteArray odd("\xFF\xFE[\0A\0]", 7);
+        row("UTF-16 of an odd length", odd, odd);
+        const QByteArray half("\xFF\xFE[\0\x00\xD8]\0", 8);
+        row("UTF-16 with half a character", half, half);
+        const QByteArray nul("[A]\r\nk=\0\r\n", 10);
+        row("NUL byte", nul, nul);
+        row("random bytes", random, random);
+        row("our sections after a NUL byte",
+            QByteArray(1, '\0') + "\r\n[Preferences]\r\nSon_Continu=0\r\nVieux=1\r\n",
+            QByteArray(1, '\0') + "\r\n");
+    }
+
+    void filesThatAreNotText()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tocalis.ini");
+        QVERIFY(testfiles::writeBytes(path, before));
+        const auto close = [&] {
+            TMemIniFile out(path);
+            out.EraseSection("Preferences");
+            out.EraseSection("Minuterie");
+            out.WriteBool("Preferences", "Son_Haut-Parleur", false);
+            out.WriteBool("Preferences", "Son_Continu", true);
+            out.WriteBool("Minuterie", "RepetMinuterie", true);
+            out.UpdateFile();
+        };
+        close();
+        const QByteArray after = testfiles::readBytes(path);
+        QVERIFY(after.startsWith(kept));
+        QVERIFY(!after.contains("Vieux"));
+        const TMemIniFile in(path);
+        QCOMPARE(in.ReadBool("Preferences", "Son_Haut-Parleur", true), false);
+        QCOMPARE(in.ReadBool("Preferences", "Son_Continu", false), true);
+        QCOMPARE(in.ReadBool("Minuterie", "RepetMinuterie", false), true);
+        close();
+        QCOMPARE(testfiles::readBytes(path), after);
+        QCOMPARE(testfiles::entries(dir.path()), QStringList{"Tocalis.ini"});
     }
 
     void writeString_data()
@@ -364,35 +431,88 @@ private slots:
         QCOMPARE(st.st_gid, gid_t(65534));
     }
 
-    // A link in the file's place may have been planted: its target is never read, written
-    // or given a new mode; the write replaces the link itself.
-    void symlinkIsNeverFollowed_data()
+    // The user's own link to the user's own file (settings kept in a dotfile tree): read and
+    // written through, the target replaced by a rename under its own mode, the link kept.
+    void ownLinkIsFollowed_data()
     {
         QTest::addColumn<QString>("linkName");
-        QTest::addRow("same case") << "Tocalis.ini";
-        QTest::addRow("other case") << "TOCALIS.INI";
+        QTest::addColumn<QString>("linkText");
+        QTest::addRow("same case") << "Tocalis.ini"
+                                   << "real/TARGET.INI";
+        QTest::addRow("other case") << "TOCALIS.INI"
+                                    << "real/TARGET.INI";
+        QTest::addRow("through a second link") << "Tocalis.ini"
+                                               << "second.ini";
     }
 
-    void symlinkIsNeverFollowed()
+    void ownLinkIsFollowed()
     {
         QFETCH(QString, linkName);
+        QFETCH(QString, linkText);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("real"));
         const QString target = dir.filePath("real/TARGET.INI");
+        QVERIFY(testfiles::writeBytes(target, "[A]\r\nk=1\r\n[Autre]\r\nx=y\r\n"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath("second.ini")));
+        QVERIFY(QFile::link(linkText, dir.filePath(linkName)));
+        const ino_t before = inodeOf(target);
+        TIniFile ini(dir.filePath("Tocalis.ini"));
+        QCOMPARE(ini.ReadString("A", "k", "absent"), QString("1"));
+        ini.WriteString("A", "k", "2");
+        QCOMPARE(testfiles::readBytes(target), QByteArray("[A]\r\nk=2\r\n[Autre]\r\nx=y\r\n"));
+        QCOMPARE(int(testfiles::modeOf(target)), 0600);
+        QVERIFY(inodeOf(target) != before);
+        QCOMPARE(QFileInfo(dir.filePath(linkName)).symLinkTarget(),
+                 QFileInfo(dir.filePath(linkText)).absoluteFilePath());
+        QCOMPARE(testfiles::entries(dir.filePath("real")), QStringList{"TARGET.INI"});
+        QCOMPARE(ini.ReadString("A", "k", "absent"), QString("2"));
+    }
+
+    // Any other link may have been planted: its target is never read, written or given a
+    // new mode; the write replaces the link itself with a file of its own.
+    void otherLinkIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addRow("target others may write") << "target 0666";
+        QTest::addRow("target in a directory others may write") << "target directory 0777";
+        QTest::addRow("link in a directory others may write") << "link directory 0777";
+        QTest::addRow("link of another user") << "link owner";
+        QTest::addRow("target of another user") << "target owner";
+    }
+
+    void otherLinkIsNotFollowed()
+    {
+        QFETCH(QString, fault);
+        if (fault.endsWith("owner") && ::geteuid() != 0)
+            QSKIP("only root can make a file that belongs to someone else");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        QVERIFY(QDir(dir.path()).mkdir("prog"));
+        const QString target = dir.filePath("real/TARGET.INI");
         const QByteArray targetBytes = "[A]\r\nk=1\r\n[Secret]\r\nx=y\r\n";
         QVERIFY(testfiles::writeBytes(target, targetBytes));
-        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
-        QVERIFY(QFile::link("real/TARGET.INI", dir.filePath(linkName)));
-        TIniFile ini(dir.filePath("Tocalis.ini"));
+        const QString link = dir.filePath("prog/Tocalis.ini");
+        QVERIFY(QFile::link(target, link));
+        const QByteArray native = QFile::encodeName(target);
+        const mode_t mode = fault == "target 0666" ? 0666 : 0600;
+        QCOMPARE(::chmod(native.constData(), mode), 0);
+        if (fault == "target directory 0777")
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath("real")).constData(), 0777), 0);
+        if (fault == "link directory 0777")
+            QCOMPARE(::chmod(QFile::encodeName(dir.filePath("prog")).constData(), 0777), 0);
+        if (fault == "link owner")
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        if (fault == "target owner")
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        TIniFile ini(link);
         QCOMPARE(ini.ReadString("A", "k", "absent"), QString("absent"));
         ini.WriteString("A", "k", "2");
         QCOMPARE(testfiles::readBytes(target), targetBytes);
-        QCOMPARE(int(testfiles::modeOf(target)), 0600);
-        const QFileInfo written(dir.filePath(linkName));
-        QVERIFY(!written.isSymLink());
-        QVERIFY(written.isFile());
-        QCOMPARE(testfiles::readBytes(written.filePath()), QByteArray("[A]\r\nk=2\r\n"));
-        QCOMPARE(testfiles::entries(dir.path()), (QStringList{linkName, "real"}));
+        QCOMPARE(int(testfiles::modeOf(target)), int(mode));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(testfiles::readBytes(link), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(testfiles::entries(dir.filePath("prog")), QStringList{"Tocalis.ini"});
     }
 
     void symlinkToADeviceIsReplaced()

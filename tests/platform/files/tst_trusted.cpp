@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,70 @@ private slots:
         QCOMPARE(found, Fallback());
         QCOMPARE(offered, (QStringList{dir, Fallback()}));
         QCOMPARE(RuntimeDirectory([](const QString&) { return false; }), QString());
+    }
+
+    // A link is followed only where nobody else could have made or bent it: the link the
+    // user's (or root's), in a directory nobody else may write, leading to a file or
+    // directory of the user's that nobody else may write, in such a directory.
+    void ownLinkTarget_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("followed");
+        QTest::addRow("own link to own file") << "" << true;
+        QTest::addRow("own link to own directory") << "directory" << true;
+        QTest::addRow("through a second link") << "chain" << true;
+        QTest::addRow("not a link") << "plain" << false;
+        QTest::addRow("dangling") << "dangling" << false;
+        QTest::addRow("target others may write") << "target 0666" << false;
+        QTest::addRow("target in a directory others may write") << "target dir 0777" << false;
+        QTest::addRow("link in a directory others may write") << "link dir 0777" << false;
+        QTest::addRow("link in a sticky directory others may write") << "link dir 1777" << false;
+        QTest::addRow("link of another user") << "link owner" << false;
+        QTest::addRow("target of another user") << "target owner" << false;
+    }
+
+    void ownLinkTarget()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, followed);
+        if (fault.endsWith(u"owner") && ::geteuid() != 0)
+            QSKIP("only root can make a file that belongs to someone else");
+        const QString real = tmp_->filePath(QStringLiteral("real"));
+        const QString prog = tmp_->filePath(QStringLiteral("prog"));
+        QVERIFY(QDir().mkpath(real + QStringLiteral("/dir")) && QDir().mkpath(prog));
+        const QString file = real + QStringLiteral("/file.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        const QString target = fault == u"directory" ? real + QStringLiteral("/dir") : file;
+        const QString link = prog + QStringLiteral("/Tocalis.ini");
+        if (fault == u"chain") {
+            QVERIFY(QFile::link(file, prog + QStringLiteral("/second")));
+            QVERIFY(QFile::link(QStringLiteral("second"), link));
+        } else if (fault == u"plain") {
+            QVERIFY(QFile::copy(file, link));
+        } else {
+            QVERIFY(
+                QFile::link(fault == u"dangling" ? real + QStringLiteral("/none") : target, link));
+        }
+        const auto chmodOf = [](const QString& path, mode_t mode) {
+            return ::chmod(QFile::encodeName(path).constData(), mode);
+        };
+        if (fault == u"target 0666")
+            QCOMPARE(chmodOf(file, 0666), 0);
+        if (fault == u"target dir 0777")
+            QCOMPARE(chmodOf(real, 0777), 0);
+        if (fault == u"link dir 0777")
+            QCOMPARE(chmodOf(prog, 0777), 0);
+        if (fault == u"link dir 1777")
+            QCOMPARE(chmodOf(prog, 01777), 0);
+        if (fault == u"link owner")
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        if (fault == u"target owner")
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        QCOMPARE(platform::OwnLinkTarget(link),
+                 followed ? QFileInfo(target).canonicalFilePath() : QString());
     }
 };
 

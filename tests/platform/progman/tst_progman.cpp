@@ -64,6 +64,7 @@ private slots:
     void hostileGroupNameStaysInMenuDirectories();
     void addItemWithoutGroupFails();
     void followsChangesOfTheDriveTable();
+    void driveTableThatIsAFifoHangsNothing();
     void leavesTheDirectoryItStartedIn();
     void clientStartsProgmanWhenNoneRuns();
     void retryIsBoundedWhenTheProgramNeverAnswers();
@@ -504,6 +505,22 @@ void TestProgman::followsChangesOfTheDriveTable()
     const auto now = testing::ReadEntry(Entry(QStringLiteral("tocalis-tocalis_new.desktop")));
     QCOMPARE(testing::Value(old, QStringLiteral("Path")), Home() + QStringLiteral("/TOCALIS"));
     QCOMPARE(testing::Value(now, QStringLiteral("Path")), moved + QStringLiteral("/TOCALIS"));
+}
+
+// A FIFO in the drive table's place is never opened, so nothing waits for a writer: the
+// commands are carried out on the default table, where C: is the home directory.
+void TestProgman::driveTableThatIsAFifoHangsNothing()
+{
+    const QString drives = root_->filePath(QStringLiteral("config/tocalis/drives.ini"));
+    QVERIFY(QFile::remove(drives));
+    QCOMPARE(::mkfifo(QFile::encodeName(drives).constData(), 0600), 0);
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]", true));
+    const auto entry = testing::ReadEntry(Entry(QStringLiteral("tocalis-tocalis_tocalis.desktop")));
+    QCOMPARE(testing::Value(entry, QStringLiteral("Path")), Home() + QStringLiteral("/TOCALIS"));
 }
 
 void TestProgman::leavesTheDirectoryItStartedIn()
