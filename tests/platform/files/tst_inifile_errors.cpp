@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -79,15 +78,11 @@ private slots:
             if (op == "erase")
                 ini.EraseSection("Preferences");
         });
-        // Where its mode keeps us from reading it (root reads anything), an erase sees no
-        // section and has nothing to write.
-        const bool readable = ::access(QFile::encodeName(real).constData(), R_OK) == 0;
-        QCOMPARE(error, !readable && op == "erase" ? QStringLiteral("<no error>") : refusal(real));
+        QCOMPARE(error, refusal(real));
+        QCOMPARE(testfiles::readBytes(real), kSettings);
         QCOMPARE(int(testfiles::modeOf(real)), mode);
         QCOMPARE(testfiles::entries(dir.path()), QStringList{"TOCALIS.INI"});
-        QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), readable);
-        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0600), 0);
-        QCOMPARE(testfiles::readBytes(real), kSettings);
+        QCOMPARE(ini.ReadBool("Preferences", "Son_Continu", false), true);  // still readable
     }
 
     // The user's own link to a read-only file is a read-only settings file: refused under
