@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -73,12 +72,6 @@ QStringList IconDir(int size)
             QStringLiteral("apps")};
 }
 
-bool PlainPrefix(const QString& prefix)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,63}$"));
-    return plain.match(prefix).hasMatch();
-}
-
 // The Icon value of one of our entries, as it was written.
 QString IconOf(const QByteArray& entry)
 {
@@ -95,8 +88,7 @@ MenuDirs DefaultMenuDirs()
 {
     const QString data = XdgDir("XDG_DATA_HOME", QStringLiteral("/.local/share"));
     const QString config = XdgDir("XDG_CONFIG_HOME", QStringLiteral("/.config"));
-    const QString prefix = qEnvironmentVariable("XDG_MENU_PREFIX");
-    return {data, config, PlainPrefix(prefix) ? prefix : QString()};
+    return {data, config};
 }
 
 namespace {
@@ -210,15 +202,20 @@ bool MenuStore::HasGroup(const QString& slug) const
     return data_.IsFile(kDirectories, kPrefix + slug + QStringLiteral(".directory"));
 }
 
-QStringList MenuStore::MenuDirsOf(const QString& slug) const
+bool MenuStore::RemoveMenus(const QString& slug, bool all) const
 {
-    QStringList found{dirs_.menuPrefix + kMerged};
     const QString file = kPrefix + slug + QStringLiteral(".menu");
+    const QStringList merged = kMenus + QStringList{kMerged};
+    bool gone = true;
     for (const QString& dir : config_.List(kMenus, QString(), kMerged, true)) {
-        if (!found.contains(dir) && config_.IsFile(kMenus + QStringList{dir}, file))
-            found << dir;
+        const QStringList place = kMenus + QStringList{dir};
+        // A link the user made to applications-merged (as xdg-desktop-menu does) is that
+        // directory itself.
+        if (dir == kMerged || config_.SameDirectory(place, merged))
+            continue;
+        gone &= config_.Remove(place, file);
     }
-    return found;
+    return all ? config_.Remove(merged, file) && gone : gone;
 }
 
 bool MenuStore::CreateGroup(const QString& name)
@@ -257,11 +254,8 @@ bool MenuStore::DeleteGroup(const QString& name)
     for (const QString& item :
          data_.List(kApplications, kPrefix + slug + u'_', QStringLiteral(".desktop")))
         gone &= data_.Remove(kApplications, item);
-    // Every desktop's menu, also one the user no longer runs: nothing stays behind.
-    for (const QString& dir : config_.List(kMenus, QString(), kMerged, true))
-        gone &= config_.Remove(kMenus + QStringList{dir}, kPrefix + slug + QStringLiteral(".menu"));
-    gone &= config_.Remove(kMenus + QStringList{dirs_.menuPrefix + kMerged},
-                           kPrefix + slug + QStringLiteral(".menu"));
+    // Every desktop's menu, also where an earlier PROGMAN wrote: nothing stays behind.
+    gone &= RemoveMenus(slug, true);
     gone &= data_.Remove(kDirectories, kPrefix + slug + QStringLiteral(".directory"));
     if (current_ == slug)
         current_.clear();
@@ -361,11 +355,9 @@ bool MenuStore::WriteMenu(const QString& slug) const
                              "  </Menu>\n"
                              "</Menu>\n")
                              .arg(id.toHtmlEscaped(), items);
-    bool written = true;
-    for (const QString& dir : MenuDirsOf(slug))
-        written &=
-            config_.Write(kMenus + QStringList{dir}, id + QStringLiteral(".menu"), menu.toUtf8());
-    return written;
+    return config_.Write(kMenus + QStringList{kMerged}, id + QStringLiteral(".menu"),
+                         menu.toUtf8()) &&
+           RemoveMenus(slug, false);
 }
 
 }  // namespace progman

@@ -1,13 +1,13 @@
 // Program Manager's groups and items as freedesktop menu entries:
 //   $XDG_DATA_HOME/desktop-directories/tocalis-<group>.directory     the group's title
-//   $XDG_CONFIG_HOME/menus/<prefix>applications-merged/tocalis-<group>.menu  the submenu
+//   $XDG_CONFIG_HOME/menus/applications-merged/tocalis-<group>.menu  the submenu
 //   $XDG_DATA_HOME/applications/tocalis-<group>_<item>.desktop       one per item
 //   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/apps/<icon>.png             the items' pictures
 // <group> and <item> are slugs ([a-z0-9-] only), so no name can lead outside those
 // directories, and "_" cannot occur in a group slug, so a group's items are found by prefix.
-// <prefix> is $XDG_MENU_PREFIX, the running desktop's menu ("gnome-" reads
-// gnome-applications-merged). A submenu already kept for another desktop is kept in step,
-// and the uninstall takes it away from every desktop's directory.
+// Every desktop's menu reader merges applications-merged whatever its XDG_MENU_PREFIX; none
+// reads <prefix>applications-merged, where an earlier PROGMAN wrote: a submenu of ours found
+// there is taken away, as the uninstall takes it from every such directory.
 #pragma once
 
 #include "platform/progman/menufiles.h"
@@ -22,12 +22,9 @@ namespace progman {
 struct MenuDirs {
     QString dataHome;    // entries, directory entries, icons
     QString configHome;  // menu files
-    QString menuPrefix;  // "" or a plain name such as "gnome-"
 };
 
-// From XDG_DATA_HOME, XDG_CONFIG_HOME (with their defaults under the home directory) and
-// XDG_MENU_PREFIX; a prefix that is not a plain name ([A-Za-z0-9_.-], no leading dot) is
-// ignored, so that it cannot lead outside the menus directory.
+// From XDG_DATA_HOME and XDG_CONFIG_HOME, with their defaults under the home directory.
 MenuDirs DefaultMenuDirs();
 
 // A DOS path ("C:\TOCALIS\TOCALIS.EXE") as a Linux path, through the drive table as its
@@ -80,8 +77,9 @@ public:
 
 private:
     bool HasGroup(const QString& slug) const;
-    // The menus directories that hold the group's menu file, and the running desktop's.
-    QStringList MenuDirsOf(const QString& slug) const;
+    // Takes the group's menu file out of every menus directory but applications-merged
+    // (`all`: out of that one too); true when none is left.
+    bool RemoveMenus(const QString& slug, bool all) const;
     bool WriteMenu(const QString& slug) const;
     bool InstallIcon(const QString& icon) const;
     bool RemoveUnusedIcons() const;
