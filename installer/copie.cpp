@@ -3,6 +3,9 @@
 #include "installer/fichiers.h"
 #include "installer/installe.h"
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/drives.h"
+#include "platform/errors.h"
+#include "platform/files/inifile.h"
 #include "platform/gui/application.h"
 #include "platform/gui/gauge.h"
 #include "platform/gui/msgdlg.h"
@@ -13,6 +16,7 @@
 namespace {
 
 const QString kExtensionOpt = QStringLiteral(".OPT");
+const QString kReglages = QStringLiteral("TOCALIS.INI");
 
 QString TexteDisquette(int disque)
 {
@@ -38,7 +42,7 @@ bool TForm1::DemanderDisquette(int disque)
 {
     if (disque > 1)
         installe::Informer(TexteDisquette(disque));
-    while (FichierExiste(DisqueSource + NomsFichiers[disque][1]) == 0) {
+    while (FichierExiste(DisqueSource + NomsFichiers[disque][1], Ouverture::Lecture) == 0) {
         const int reponse =
             platform::MessageDlg(TexteDisquette(disque), platform::TMsgDlgType::mtWarning,
                                  platform::mbOK | platform::mbCancel, 0);
@@ -57,12 +61,38 @@ bool TForm1::CopierUnFichier(const QString& source, const QString& cible)
     return CopierFichier(source, cible, true) == 0;
 }
 
+// The user's settings outlive a reinstall: the installed file keeps its values and its
+// other sections, and only gets the disk's keys it lacks. A file that cannot be read or
+// written as settings stays as it is: TOCALIS reads it as it always did.
+void TForm1::GarderReglages(const QString& source, const QString& cible)
+{
+    const QByteArray defauts = LireFichier(source);
+    const QString chemin = platform::dos::DosToLinuxPath(cible);
+    QString section;
+    try {
+        platform::TMemIniFile installe(chemin);
+        const QString absent = QStringLiteral("\x01");
+        for (const QString& ligne : QString::fromUtf8(defauts).split(QLatin1Char('\n'))) {
+            const QString l = ligne.trimmed();
+            const qsizetype egal = l.indexOf(QLatin1Char('='));
+            if (l.startsWith(QLatin1Char('[')) && l.endsWith(QLatin1Char(']')))
+                section = l.mid(1, l.size() - 2).trimmed();
+            else if (!section.isEmpty() && egal > 0 &&
+                     installe.ReadString(section, l.left(egal).trimmed(), absent) == absent)
+                installe.WriteString(section, l.left(egal).trimmed(), l.mid(egal + 1).trimmed());
+        }
+        installe.UpdateFile();
+    } catch (const platform::EIniFileError& e) {
+        qCWarning(lcInstaller) << "settings kept as they were:" << e.Message();
+    }
+}
+
 bool TForm1::InstallerFichiers()
 {
     FichiersEnEchec.clear();
     FichiersCopies.clear();
     for (int disque = 1; disque <= NbDisquettes; ++disque) {
-        std::int64_t copie = 0;
+        std::int64_t copies = 0;
         TailleAInstaller = TailleTotale();
         SetTexte(InstallFait, TexteEspaceLibre + QStringLiteral(" ;  total à installer: ") +
                                   QString::number(TailleAInstaller));
@@ -77,7 +107,12 @@ bool TForm1::InstallerFichiers()
             SetTexte(EditFichier, nom);
             const QString source = DisqueSource + nom;
             const QString cible = RepertoireCible() + QLatin1Char('\\') + nom;
-            if (CopierUnFichier(source, cible)) {
+            const bool reglages = Reinstallation && nom == kReglages &&
+                                  FichierExiste(cible, Ouverture::Lecture) == 1;
+            // The user's settings kept are neither a copy nor a failure.
+            if (reglages) {
+                GarderReglages(source, cible);
+            } else if (CopierUnFichier(source, cible)) {
                 FichiersCopies << nom;
             } else {
                 FichiersEnEchec << nom;
@@ -89,10 +124,10 @@ bool TForm1::InstallerFichiers()
                 if (!st.Ok())
                     qCWarning(lcInstaller) << "cannot mark" << cible << "read-only" << st.Code();
             }
-            copie += TailleFichier(source);
+            copies += TailleFichier(source, Ouverture::Lecture);
             platform::Silently([&] {
                 int pourcentage = 0;
-                if (Pourcentage(copie, TailleAInstaller, pourcentage))
+                if (Pourcentage(copies, TailleAInstaller, pourcentage))
                     Gauge1->SetProgress(pourcentage);
             });
         }

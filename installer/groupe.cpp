@@ -3,7 +3,9 @@
 #include "installer/installe.h"
 #include "platform/dde/ddeclient.h"
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/drives.h"
 #include "platform/files/programs.h"
+#include "platform/gui/msgdlg.h"
 
 namespace {
 
@@ -82,12 +84,20 @@ std::int16_t TForm1::SupprimerGroupe(const QString& nomGroupe)
 
 void TForm1::CreerLeGroupe()
 {
+    // Nothing of a new installation: the group, and whatever installation it shows, stays.
+    if (FichiersCopies.isEmpty())
+        return;
     if (Reinstallation)
         (void)SupprimerGroupe(kGroupe);
-    // An entry for a file that was not copied would open a missing or cut file: items only
-    // for the files copied whole, and no group without an item.
-    const bool aide = FichiersCopies.contains(QStringLiteral("TOCALIHP.HLP"));
-    const bool programme = FichiersCopies.contains(QStringLiteral("TOCALIS.EXE"));
+    // Items for the files that are there whole: copied now, or kept from the installation
+    // this one replaces when their copy failed (copies are put in place whole, or not at
+    // all). No group without an item.
+    const auto installe = [this](const char* nom) {
+        return FichierExiste(RepertoireCible() + QLatin1Char('\\') + QLatin1String(nom),
+                             Ouverture::Lecture) == 1;
+    };
+    const bool aide = installe("TOCALIHP.HLP");
+    const bool programme = installe("TOCALIS.EXE");
     if (!aide && !programme)
         return;
     (void)CreerGroupe(kGroupe, kGroupe);
@@ -99,12 +109,36 @@ void TForm1::CreerLeGroupe()
                          QStringLiteral("TOCALIS"));
 }
 
+// A TOCALIS running from the directory would never close again: its settings file would be
+// gone. The user quits it, or gives the uninstall up.
+bool TForm1::AttendreFinDeTocalis()
+{
+    const QString programme =
+        platform::dos::DosToLinuxPath(RepertoireCible() + QStringLiteral("\\TOCALIS.EXE"));
+    while (platform::ProgramRunning(programme)) {
+        const int reponse = platform::MessageDlg(
+            QStringLiteral("Tocalis fonctionne depuis ") + RepertoireCible() +
+                QStringLiteral(" : quittez-le, puis validez"),
+            platform::TMsgDlgType::mtWarning, platform::mbOK | platform::mbCancel, 0);
+        if (reponse == platform::mrCancel) {
+            installe::Informer(QStringLiteral("La désinstallation est abandonnée : rien n'a été "
+                                              "supprimé"));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Removes the files of the installation set and nothing else: whatever else the directory
 // holds is the user's, and keeps it (and the group) in place.
 void TForm1::LancerDesinstallation()
 {
     const QString chemin = RepertoireCible();
     if (RefuserRepertoire(chemin)) {
+        Fermer();
+        return;
+    }
+    if (!AttendreFinDeTocalis()) {
         Fermer();
         return;
     }

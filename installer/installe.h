@@ -54,8 +54,10 @@ public:
     static constexpr std::array<const char*, 6> kJeuInstallation{
         "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC", "MINUT.WAV", "REVEIL.WAV"};
 
-    // `progman` null: the DDE conversation.
-    explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr, QWidget* parent = nullptr);
+    // `progman` null: the DDE conversation. `programDir`: where INSTALL.EXE lies, where the
+    // disk is looked for when the current directory holds none (empty: the program's own).
+    explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr,
+                    const QString& programDir = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, owned by the window.
@@ -133,11 +135,16 @@ private:
     void Fermer();
     void SetTexte(QLineEdit* edit, const QString& text);
     bool CopierUnFichier(const QString& source, const QString& cible);
+    void GarderReglages(const QString& source, const QString& cible);
+    void ChercherLeDisque();
+    bool DisqueDansLeLecteur() const;
+    bool AttendreFinDeTocalis();  // false: the user gave up
     bool DemanderDisquette(int disque);  // false: cancelled, the window closed
     void CreerLeGroupe();
     std::int16_t EnvoyerCommande(const QString& commande);
 
     std::unique_ptr<ProgmanSink> progman_;
+    QString programDir_;
     bool termine_ = false;
     bool cadrePlace_ = false;
 };

@@ -164,6 +164,28 @@ bool InstallPlatform()
     return true;
 }
 
+bool ProgramRunning(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    struct stat file {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &file) == 0;
+    const QString replaced = (canonical.isEmpty() ? QDir::cleanPath(path) : canonical) +
+                             QStringLiteral(" (deleted)");
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        const QString exe = QStringLiteral("/proc/") + pid + QStringLiteral("/exe");
+        struct stat running {};
+        // Another user's processes cannot be looked into, and do not hold our files.
+        if (exists && ::stat(QFile::encodeName(exe).constData(), &running) == 0 &&
+            running.st_dev == file.st_dev && running.st_ino == file.st_ino)
+            return true;
+        if (QFile::symLinkTarget(exe) == replaced)
+            return true;
+    }
+    return false;
+}
+
 bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid)
 {
     // Everything the children need is made before fork: only async-signal-safe calls after.

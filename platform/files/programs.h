@@ -27,6 +27,10 @@ QString FindInstalledPlatformProgram(const QString& name);
 // disk and the build tree. False, the search left as it was, when it could not be done.
 bool InstallPlatform();
 
+// Whether a process of this user runs the program file `path` (or ran it from there, since
+// replaced): such a program still has its directory and files in use.
+bool ProgramRunning(const QString& path);
+
 // Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
 // stderr on /dev/null. True when it was executed; then `pid`, if given, is its process.
 bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid = nullptr);
