@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 5000;
-constexpr int kAckTimeoutMs = 10000;
+// Longer than a conversation lives in PROGMAN (10 s): an answer that does not come by then
+// never will, and what was not answered was not carried out.
+constexpr int kAckTimeoutMs = 20000;
 constexpr int kRetryPauseMs = 25;
 
 std::atomic<int> startWaitMs{5000};
@@ -138,8 +140,13 @@ bool TDdeClientConv::ExecuteMacro(const QByteArray& macro, bool wait)
     }
     if (!wait)
         return true;
-    if (socket_->bytesAvailable() < 1 && !socket_->waitForReadyRead(kAckTimeoutMs))
+    if (socket_->bytesAvailable() < 1 && !socket_->waitForReadyRead(kAckTimeoutMs)) {
+        // Given up: the server, however late it reads this, does not carry the macro out.
+        socket_->write(dde::EncodeMacro(QByteArray()));
+        socket_->waitForBytesWritten(kWriteTimeoutMs);
+        qCWarning(lcDde) << "no answer from" << service_ << "within" << kAckTimeoutMs << "ms";
         return false;
+    }
     char ack = dde::kAckFailed;
     return socket_->getChar(&ack) && ack == dde::kAckDone;
 }

@@ -1,11 +1,13 @@
 #include "platform/progman/menuentries.h"
 
 #include "platform/dos/drives.h"
+#include "platform/files/names.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <optional>
@@ -39,6 +41,13 @@ bool IsBidiControl(QChar c)
 }
 
 bool HasControls(const QString& text) { return std::any_of(text.begin(), text.end(), IsControl); }
+
+// A desktop entry is UTF-8: a path whose bytes are not (a Latin-1 name kept as it is) cannot
+// be written in one, and would name another file there.
+bool Utf8Path(const QString& path)
+{
+    return QUtf8StringView(platform::EncodeName(path)).isValidUtf8();
+}
 
 // Control characters (line ends above all) would end the value and start a new key.
 QString WithoutControls(const QString& text)
@@ -275,7 +284,7 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     if (words.isEmpty())
         return false;
     const QString program = translate_(words.takeFirst());
-    if (program.isEmpty() || HasControls(program))
+    if (program.isEmpty() || HasControls(program) || !Utf8Path(program))
         return false;
     const QFileInfo info(program);
     const QString folder =
@@ -283,13 +292,13 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     QString name = Title(title);
     if (name.isEmpty())
         name = Title(info.completeBaseName());
-    if (folder.isEmpty() || HasControls(folder) || name.isEmpty())
+    if (folder.isEmpty() || HasControls(folder) || !Utf8Path(folder) || name.isEmpty())
         return false;
 
     QStringList argv{program};
     if (info.suffix().compare(u"hlp", Qt::CaseInsensitive) == 0) {
         const QString viewer = helpViewer_ ? helpViewer_() : QString();
-        if (viewer.isEmpty() || HasControls(viewer))
+        if (viewer.isEmpty() || HasControls(viewer) || !Utf8Path(viewer))
             return false;
         argv.prepend(viewer);
     }

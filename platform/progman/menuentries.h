@@ -58,7 +58,7 @@ inline constexpr int kIconSizes[] = {32, 64, 128};
 QString ItemIcon(const QString& program);
 
 // Titles lose their control characters and bidirectional marks. A command line, default
-// directory or path holding a control character is refused.
+// directory or path holding a control character, or a path that is not UTF-8, is refused.
 class MenuStore {
 public:
     MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer,

@@ -95,6 +95,22 @@ UniqueFd OpenDirs(const QString& base, const QStringList& dirs, bool make, bool*
     return fd;
 }
 
+// Temporary files of ours that a PROGMAN killed mid-write left. We hold the name's lock, so
+// no other PROGMAN writes here now: every one of them is stale.
+void RemoveStaleTemporaries(int dir)
+{
+    QList<QByteArray> names;
+    if (!platform::ListEntries(dir, names))
+        return;
+    for (const QByteArray& name : names) {
+        struct stat st;
+        if (name.startsWith(".tocalis") && name.contains(".tmp") &&
+            ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(dir, name.constData(), 0);
+    }
+}
+
 }  // namespace
 
 bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteArray& bytes) const
@@ -107,6 +123,7 @@ bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteAr
     const UniqueFd real(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!real.valid())
         return false;
+    RemoveStaleTemporaries(real.get());
     QByteArray tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -23,7 +23,8 @@ public:
     const QString& Base() const { return base_; }
 
     // `bytes` as the regular file `leaf` in `dirs` below the base, the directories made
-    // as needed (the base too, private to the user, when it is missing).
+    // as needed (the base too, private to the user, when it is missing). Temporary files a
+    // killed PROGMAN left there (".tocalis*.tmp*") go first.
     bool Write(const QStringList& dirs, const QString& leaf, const QByteArray& bytes) const;
 
     // True when `leaf` is no longer there, also when it never was. A link of that name is
