@@ -54,11 +54,20 @@ bool TForm1::DemanderDisquette(int disque)
     return true;
 }
 
-bool TForm1::CopierUnFichier(const QString& source, const QString& cible)
+bool TForm1::CopierUnFichier(const QString& source, const QString& cible, const QString& nom)
 {
     // The copy refuses a target that is its own source (INSTALL started from the install
     // directory) and a short write (a full disk), so a code of 0 means a whole copy.
-    return CopierFichier(source, cible, true) == 0;
+    const std::int16_t code = CopierFichier(source, cible, true);
+    if (code == 0)
+        return true;
+    // A write that stored less than it was given: the disk is full, and the user must know
+    // it is the disk, not the file.
+    installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom +
+                      (code == 5 ? QStringLiteral(" : le disque ") + DisqueCible +
+                                       QStringLiteral(" est plein")
+                                 : QString()));
+    return false;
 }
 
 // The user's settings outlive a reinstall: the installed file keeps its values and its
@@ -110,13 +119,14 @@ bool TForm1::InstallerFichiers()
             const bool reglages = Reinstallation && nom == kReglages &&
                                   FichierExiste(cible, Ouverture::Lecture) == 1;
             // The user's settings kept are neither a copy nor a failure.
+            bool enPlace = true;
             if (reglages) {
                 GarderReglages(source, cible);
-            } else if (CopierUnFichier(source, cible)) {
+            } else if (CopierUnFichier(source, cible, nom)) {
                 FichiersCopies << nom;
             } else {
                 FichiersEnEchec << nom;
-                installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom);
+                enPlace = false;
             }
             if (ExtensionMajuscule(cible) == kExtensionOpt) {
                 const auto st = platform::dos::SetAttributes(
@@ -124,7 +134,9 @@ bool TForm1::InstallerFichiers()
                 if (!st.Ok())
                     qCWarning(lcInstaller) << "cannot mark" << cible << "read-only" << st.Code();
             }
-            copies += TailleFichier(source, Ouverture::Lecture);
+            // The gauge shows what is in place, not what was tried.
+            if (enPlace)
+                copies += TailleFichier(source, Ouverture::Lecture);
             platform::Silently([&] {
                 int pourcentage = 0;
                 if (Pourcentage(copies, TailleAInstaller, pourcentage))
@@ -133,6 +145,8 @@ bool TForm1::InstallerFichiers()
         }
     }
     SetTexte(EditFichier, QString());
+    if (FichiersCopies.isEmpty())
+        return true;  // no group for an installation of which nothing was copied
     SetTexte(InstallFait, QStringLiteral("Install crée le groupe Tocalis"));
     CreerLeGroupe();
     return true;

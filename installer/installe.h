@@ -134,7 +134,7 @@ private:
     void ConnectControls();
     void Fermer();
     void SetTexte(QLineEdit* edit, const QString& text);
-    bool CopierUnFichier(const QString& source, const QString& cible);
+    bool CopierUnFichier(const QString& source, const QString& cible, const QString& nom);
     void GarderReglages(const QString& source, const QString& cible);
     void ChercherLeDisque();
     bool DisqueDansLeLecteur() const;

@@ -1,7 +1,9 @@
 // Any copy of the disk installs, and a working installation is never lost: a read-only copy
 // of the disk, INSTALL started from another directory, a drive that cannot be written, a
-// TOCALIS that runs from the installation, the user's settings, a failed copy.
+// TOCALIS that runs from the installation, the user's settings, a failed copy, a full disk.
 #include "installetest.h"
+
+#include "dosfixture.h"
 
 #include "platform/dos/dosfiles.h"
 #include "platform/files/inifile.h"
@@ -209,6 +211,27 @@ private slots:
         QCOMPARE(ini.ReadString("Preferences", "Son_Continu", "?"), "0");
         QCOMPARE(ini.ReadString("Minuterie", "RepetMinuterie", "?"), "1");
         QCOMPARE(ini.ReadString("Fenetre", "Largeur", "?"), "612");
+    }
+
+    // A full disk: every copy says so, the gauge shows nothing in place, and there is no
+    // group for an installation of which nothing was copied.
+    void fullDiskIsSaid()
+    {
+        w = env->Open();
+        Env::Click(w->ButtonContinuer);
+        {
+            dostest::FileSizeLimit full(50);
+            Env::Click(w->ButtonInstaller);
+        }
+        QStringList expected;
+        for (const auto& [name, size] : Set())
+            expected << "impossible de copier le fichier " + name + " : le disque C:\\ est plein";
+        QCOMPARE(env->Texts().mid(0, Set().size()), expected);
+        QVERIFY(env->Texts().last().startsWith("L'installation n'est pas complète"));
+        QCOMPARE(w->Gauge1->Progress(), 0);
+        QVERIFY(w->InstallFait->text() != "Install crée le groupe Tocalis");
+        QCOMPARE(env->Commands(), QStringList());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void uninstallWhileTocalisRuns_data()
