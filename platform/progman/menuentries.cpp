@@ -185,6 +185,14 @@ QString ExecValue(const QStringList& argv)
     return EscapeValue(quoted.join(u' '));
 }
 
+QString WindowClass(const QString& program)
+{
+    QString name = QFileInfo(program).fileName();
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
 QString ItemIcon(const QString& program)
 {
     const QFileInfo info(program);
@@ -310,7 +318,9 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
                           EscapeValue(name) + QStringLiteral("\nExec=") + ExecValue(argv) +
                           QStringLiteral("\nPath=") + EscapeValue(folder) +
-                          QStringLiteral("\nIcon=") + icon + QStringLiteral("\nTerminal=false\n");
+                          QStringLiteral("\nIcon=") + icon +
+                          QStringLiteral("\nStartupWMClass=") + EscapeValue(WindowClass(argv[0])) +
+                          QStringLiteral("\nTerminal=false\n");
     const QString file = kPrefix + current_ + u'_' + Slug(name) + QStringLiteral(".desktop");
     return data_.Write(kApplications, file, entry.toUtf8()) && WriteMenu(current_);
 }

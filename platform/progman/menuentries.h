@@ -52,6 +52,11 @@ using ViewerFinder = std::function<QString()>;
 using IconSource = std::function<QByteArray(const QString& icon, int size)>;
 inline constexpr int kIconSizes[] = {32, 64, 128};
 
+// The class of the windows `program` shows (X11 WM_CLASS), for StartupWMClass, so that a
+// dock ties a running window to its entry: Qt's, from the program's file name (the
+// platform's programs and TOCALIS set no other).
+QString WindowClass(const QString& program);
+
 // The icon an item shows: the viewer's for a help file, the program's own for TOCALIS,
 // the theme's generic program picture for anything else, and where ours cannot be put in
 // the user's theme.

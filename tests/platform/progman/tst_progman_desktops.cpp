@@ -186,15 +186,20 @@ void TestProgmanDesktops::entriesShowTheProgramsPictures()
 {
     QVERIFY(StartProgman());
     QVERIFY(Install());
+    // The window class is the one Qt gives the program's windows (WM_CLASS "TOCALIS.EXE",
+    // "WINHELP"), so that a dock ties a running window to its entry and its picture.
     const struct {
-        QString entry, icon;
-    } items[] = {
-        {QStringLiteral("tocalis-tocalis_tocalis.desktop"), QStringLiteral("tocalis")},
-        {QStringLiteral("tocalis-tocalis_tocalihp.desktop"), QStringLiteral("tocalis-winhelp")}};
+        QString entry, icon, windowClass;
+    } items[] = {{QStringLiteral("tocalis-tocalis_tocalis.desktop"), QStringLiteral("tocalis"),
+                  QStringLiteral("TOCALIS.EXE")},
+                 {QStringLiteral("tocalis-tocalis_tocalihp.desktop"),
+                  QStringLiteral("tocalis-winhelp"), QStringLiteral("WINHELP")}};
     for (const auto& item : items) {
         const QString entry = Apps() + u'/' + item.entry;
         QCOMPARE(testing::ValidateDesktopFile(entry), QString());
         QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("Icon")), item.icon);
+        QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("StartupWMClass")),
+                 item.windowClass);
         for (const int size : {32, 64, 128}) {
             const QImage picture(Icon(size, item.icon));
             QCOMPARE(picture.size(), QSize(size, size));
