@@ -70,6 +70,7 @@ TForm1::~TForm1() = default;
 void TForm1::SetTexte(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
+    AjusterLigne(edit);
     edit->setCursorPosition(0);
     edit->repaint();
 }

@@ -128,6 +128,7 @@ protected:
 private:
     void BuildWindow();
     void PlaceCadre();
+    void AjusterLigne(QLineEdit* edit);
     void SignalerLecteurs();
     bool RefuserRepertoire(const QString& chemin);
     QString TexteSource() const;

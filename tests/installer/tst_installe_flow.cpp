@@ -57,13 +57,20 @@ private slots:
         QVERIFY(env->boxes.empty());
     }
 
+    // The designed order, less the lines of text, which take no focus.
     void tabOrder()
     {
-        QList<QWidget*> expected = {w->ButtonInstaller, w->ButtonAnnuler,      w->InstallFait,
-                                    w->EditFichier,     w->ButtonDesinstaller, w->DriveComboBox1,
-                                    w->InstallDisque,   w->ButtonContinuer};
-        for (int i = 1; i < expected.size(); ++i)
-            QCOMPARE(expected[i - 1]->nextInFocusChain(), expected[i]);
+        const QList<QWidget*> expected = {w->ButtonInstaller, w->ButtonAnnuler,
+                                          w->ButtonDesinstaller, w->DriveComboBox1,
+                                          w->ButtonContinuer};
+        QList<QWidget*> order;
+        QWidget* c = w->ButtonInstaller;
+        do {
+            if (c->focusPolicy() & Qt::TabFocus)
+                order << c;
+            c = c->nextInFocusChain();
+        } while (c != w->ButtonInstaller);
+        QCOMPARE(order, expected);
     }
 
     void cancelAtWelcome()
