@@ -7,6 +7,8 @@
 #include "platform/files/programs.h"
 #include "platform/gui/msgdlg.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kGroupe = QStringLiteral("TOCALIS");
@@ -27,6 +29,11 @@ public:
         return conv_.ExecuteMacro(command, true);  // a command PROGMAN refused is reported
     }
     void CloseLink() override { conv_.CloseLink(); }
+    void PlatformNoLongerUsed() override
+    {
+        if (!platform::UninstallPlatform())
+            qCWarning(lcInstaller) << "the platform could not be taken away whole";
+    }
 
 private:
     platform::TDdeClientConv conv_;
@@ -82,31 +89,61 @@ std::int16_t TForm1::SupprimerGroupe(const QString& nomGroupe)
     return EnvoyerCommande(QStringLiteral("[DeleteGroup(") + nomGroupe + QStringLiteral(")]"));
 }
 
-void TForm1::CreerLeGroupe()
+// The installations of TOCALIS on the other drives of the table (their directories), in
+// letter order; the same directory reached through two drives counts once.
+QStringList TForm1::AutresInstallations() const
 {
-    // Nothing of a new installation: the group, and whatever installation it shows, stays.
-    if (FichiersCopies.isEmpty())
-        return;
-    if (Reinstallation)
-        (void)SupprimerGroupe(kGroupe);
-    // Items for the files that are there whole: copied now, or kept from the installation
-    // this one replaces when their copy failed (copies are put in place whole, or not at
-    // all). No group without an item.
-    const auto installe = [this](const char* nom) {
-        return FichierExiste(RepertoireCible() + QLatin1Char('\\') + QLatin1String(nom),
+    QStringList autres;
+    const QString ici = RepertoireCible() + QStringLiteral("\\TOCALIS.EXE");
+    for (const QChar lecteur : platform::dos::AvailableDrives()) {
+        const QString repertoire = QString(lecteur) + QStringLiteral(":\\") + Repertoire;
+        const QString programme = repertoire + QStringLiteral("\\TOCALIS.EXE");
+        if (repertoire != RepertoireCible() && !platform::dos::SameFile(programme, ici) &&
+            FichierExiste(programme, Ouverture::Lecture) == 1 &&
+            std::none_of(autres.begin(), autres.end(), [&](const QString& autre) {
+                return platform::dos::SameFile(programme, autre + QStringLiteral("\\TOCALIS.EXE"));
+            }))
+            autres << repertoire;
+    }
+    return autres;
+}
+
+// The group and its items for the installation in `repertoire`: items for the files that
+// are there whole. No group without an item; false when there is none.
+bool TForm1::GroupePour(const QString& repertoire)
+{
+    const auto installe = [&](const char* nom) {
+        return FichierExiste(repertoire + QLatin1Char('\\') + QLatin1String(nom),
                              Ouverture::Lecture) == 1;
     };
     const bool aide = installe("TOCALIHP.HLP");
     const bool programme = installe("TOCALIS.EXE");
     if (!aide && !programme)
-        return;
+        return false;
     (void)CreerGroupe(kGroupe, kGroupe);
     if (aide)
-        (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIHP.HLP"),
-                         QStringLiteral("TOCALIHP"));
+        (void)CreerIcone(repertoire + QStringLiteral("\\TOCALIHP.HLP"), QStringLiteral("TOCALIHP"));
     if (programme)
-        (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIS.EXE"),
-                         QStringLiteral("TOCALIS"));
+        (void)CreerIcone(repertoire + QStringLiteral("\\TOCALIS.EXE"), QStringLiteral("TOCALIS"));
+    return true;
+}
+
+void TForm1::CreerLeGroupe()
+{
+    // Nothing of a new installation: the group, and whatever installation it shows, stays.
+    if (FichiersCopies.isEmpty())
+        return;
+    // There is one group: another installation that keeps its files loses it to this one.
+    const QStringList autres = AutresInstallations();
+    if (!autres.isEmpty())
+        installe::Informer(QStringLiteral("Le groupe Tocalis désignera désormais ") +
+                           RepertoireCible() + QStringLiteral(" ; ") + autres.join(QStringLiteral(", ")) +
+                           QStringLiteral(" reste en place, sans groupe"));
+    if (Reinstallation || !autres.isEmpty())
+        (void)SupprimerGroupe(kGroupe);
+    // The files copied now, or kept from the installation this one replaces when their
+    // copy failed (copies are put in place whole, or not at all).
+    (void)GroupePour(RepertoireCible());
 }
 
 // A TOCALIS running from the directory would never close again: its settings file would be
@@ -160,6 +197,13 @@ void TForm1::LancerDesinstallation()
     } else if (SupprimerGroupe(kGroupe) != 0) {
         installe::Avertir(QStringLiteral("impossible de supprimer le groupe"));
     } else {
+        // Another installation that still exists gets the group back; with the last one,
+        // the platform INSTALL put in place for the user goes too.
+        const QStringList autres = AutresInstallations();
+        if (autres.isEmpty())
+            progman_->PlatformNoLongerUsed();
+        else
+            (void)GroupePour(autres.first());
         ButtonAnnuler->setEnabled(false);
         installe::Informer(QStringLiteral("La désinstallation est maintenant terminée !"));
     }

@@ -40,6 +40,8 @@ public:
     // Program Manager answered that it carried it out).
     virtual bool ExecuteMacro(const QByteArray& command) = 0;
     virtual void CloseLink() = 0;
+    // The last installation of the user is gone: what was put in place for it goes.
+    virtual void PlatformNoLongerUsed() = 0;
 };
 
 // The sink over the platform's DDE client conversation.
@@ -142,6 +144,8 @@ private:
     bool AttendreFinDeTocalis();  // false: the user gave up
     bool DemanderDisquette(int disque);  // false: cancelled, the window closed
     void CreerLeGroupe();
+    QStringList AutresInstallations() const;
+    bool GroupePour(const QString& repertoire);
     std::int16_t EnvoyerCommande(const QString& commande);
 
     std::unique_ptr<ProgmanSink> progman_;

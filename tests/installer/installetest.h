@@ -41,6 +41,8 @@ struct Recorder final : ProgmanSink {
         return accept;
     }
     void CloseLink() override { --openLinks; }
+    int platformRemoved = 0;
+    void PlatformNoLongerUsed() override { ++platformRemoved; }
 };
 
 // The six files with the sizes the gauge tests count on (800 bytes in all).

@@ -234,6 +234,45 @@ private slots:
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // One group for two installations: the second says it takes the group over; its
+    // uninstall gives the group back to the first, which still exists; the uninstall of the
+    // last takes the platform away.
+    void twoDrivesOneGroup()
+    {
+        Installed();
+        const QString d = env->tmp.path() + "/d";
+        QVERIFY(QDir().mkpath(d));
+        platform::dos::SetDriveTable({{QChar('A'), env->a}, {QChar('C'), env->c}, {QChar('D'), d}});
+        const auto on = [](const char* drive) {
+            return QStringList{QString("[CreateGroup(TOCALIS,TOCALIS)]\r\n"),
+                               QString("[AddItem(%1:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n").arg(drive),
+                               QString("[AddItem(%1:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n").arg(drive)};
+        };
+        w = env->Open();
+        w->DriveComboBox1->SetDrive(QChar('D'));
+        Env::Click(w->ButtonContinuer);
+        Env::Click(w->ButtonInstaller);
+        QCOMPARE(env->Texts(), (QStringList{"Le groupe Tocalis désignera désormais D:\\TOCALIS ; "
+                                            "C:\\TOCALIS reste en place, sans groupe",
+                                            kFini}));
+        QCOMPARE(env->Commands(), QStringList{kGroupe} + on("D"));
+
+        env->boxes.clear();
+        w = env->Open();
+        w->DriveComboBox1->SetDrive(QChar('D'));
+        Env::Click(w->ButtonContinuer);
+        Env::Click(w->ButtonDesinstaller);
+        QCOMPARE(env->Texts(), QStringList{kDesinstalle});
+        QCOMPARE(env->Commands(), QStringList{kGroupe} + on("C"));
+        QCOMPARE(env->progman->platformRemoved, 0);
+
+        w = env->Open();
+        Env::Click(w->ButtonContinuer);
+        Env::Click(w->ButtonDesinstaller);
+        QCOMPARE(env->Commands(), QStringList{kGroupe});
+        QCOMPARE(env->progman->platformRemoved, 1);
+    }
+
     void uninstallWhileTocalisRuns_data()
     {
         QTest::addColumn<bool>("quits");  // the user quits TOCALIS, else gives up
