@@ -47,6 +47,10 @@ bool TForm1::DemanderDisquette(int disque)
             platform::MessageDlg(TexteDisquette(disque), platform::TMsgDlgType::mtWarning,
                                  platform::mbOK | platform::mbCancel, 0);
         if (reponse == platform::mrCancel) {
+            // Nothing of the set was put in the directory this run made: it goes again, so
+            // that a later run does not take it for an installation. Anything in it stays.
+            if (!Reinstallation && disque == 1)
+                (void)SupprimerRepertoire(RepertoireCible());
             ButtonAnnulerClick(this);
             return false;
         }

@@ -360,8 +360,8 @@ private slots:
             expected << kInterrompue;
             QCOMPARE(env->Texts(), expected);
             QVERIFY(env->progman->commands.isEmpty());
-            QVERIFY(QFileInfo(env->c + "/TOCALIS").isDir());  // made, left in place
-            QVERIFY(QDir(env->c + "/TOCALIS").isEmpty());
+            // Made, and taken away again with nothing in it: no installation to be found.
+            QVERIFY(!QFileInfo::exists(env->c + "/TOCALIS"));
         } else {
             QCOMPARE(env->Texts().last(), kFini);
             VerifyInstalled();

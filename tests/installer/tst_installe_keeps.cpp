@@ -114,6 +114,9 @@ private slots:
         } else {
             QCOMPARE(env->Texts(), (QStringList{kDisquette1, kInterrompue}));
             QCOMPARE(QDir::currentPath(), env->c + "/home");
+            // Cancelled before anything was copied: no empty directory left to look like an
+            // installation.
+            QVERIFY(!QFileInfo::exists(dir));
         }
     }
 
