@@ -67,10 +67,10 @@ bool TForm1::CopierUnFichier(const QString& source, const QString& cible, const 
         return true;
     // A write that stored less than it was given: the disk is full, and the user must know
     // it is the disk, not the file.
-    installe::Avertir(QStringLiteral("impossible de copier le fichier ") + nom +
-                      (code == 5 ? QStringLiteral(" : le disque ") + DisqueCible +
-                                       QStringLiteral(" est plein")
-                                 : QString()));
+    installe::Avertir(
+        QStringLiteral("impossible de copier le fichier ") + nom +
+        (code == 5 ? QStringLiteral(" : le disque ") + DisqueCible + QStringLiteral(" est plein")
+                   : QString()));
     return false;
 }
 
@@ -120,8 +120,8 @@ bool TForm1::InstallerFichiers()
             SetTexte(EditFichier, nom);
             const QString source = DisqueSource + nom;
             const QString cible = RepertoireCible() + QLatin1Char('\\') + nom;
-            const bool reglages = Reinstallation && nom == kReglages &&
-                                  FichierExiste(cible, Ouverture::Lecture) == 1;
+            const bool reglages =
+                Reinstallation && nom == kReglages && FichierExiste(cible, Ouverture::Lecture) == 1;
             // The user's settings kept are neither a copy nor a failure.
             bool enPlace = true;
             if (reglages) {

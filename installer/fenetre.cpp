@@ -55,9 +55,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
     button->setVisible(visible);
     // Enter presses the button that has the focus, as Space does, and the focus is seen.
     button->setAutoDefault(true);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton:focus { border: 2px solid #000080; border-radius: 3px; "
-        "background: #c0c0c0; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton:focus { border: 2px solid #000080; border-radius: 3px; "
+                       "background: #c0c0c0; }"));
     return button;
 }
 
@@ -197,7 +197,6 @@ void TForm1::ConnectControls()
     bind(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
     connect(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
             [this] { platform::Guarded([this] { DriveComboBox1Change(DriveComboBox1); }); });
-
 }
 
 // Once the window manager has put its frame around the window, the inside is made so much

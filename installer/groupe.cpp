@@ -109,8 +109,8 @@ QStringList TForm1::AutresInstallations() const
 }
 
 // The group and its items for the installation in `repertoire`: items for the files that
-// are there whole. No group without an item; false when there is none.
-bool TForm1::GroupePour(const QString& repertoire)
+// are there whole. No group without an item.
+void TForm1::GroupePour(const QString& repertoire)
 {
     const auto installe = [&](const char* nom) {
         return FichierExiste(repertoire + QLatin1Char('\\') + QLatin1String(nom),
@@ -119,13 +119,12 @@ bool TForm1::GroupePour(const QString& repertoire)
     const bool aide = installe("TOCALIHP.HLP");
     const bool programme = installe("TOCALIS.EXE");
     if (!aide && !programme)
-        return false;
+        return;
     (void)CreerGroupe(kGroupe, kGroupe);
     if (aide)
         (void)CreerIcone(repertoire + QStringLiteral("\\TOCALIHP.HLP"), QStringLiteral("TOCALIHP"));
     if (programme)
         (void)CreerIcone(repertoire + QStringLiteral("\\TOCALIS.EXE"), QStringLiteral("TOCALIS"));
-    return true;
 }
 
 void TForm1::CreerLeGroupe()
@@ -137,13 +136,14 @@ void TForm1::CreerLeGroupe()
     const QStringList autres = AutresInstallations();
     if (!autres.isEmpty())
         installe::Informer(QStringLiteral("Le groupe Tocalis désignera désormais ") +
-                           RepertoireCible() + QStringLiteral(" ; ") + autres.join(QStringLiteral(", ")) +
+                           RepertoireCible() + QStringLiteral(" ; ") +
+                           autres.join(QStringLiteral(", ")) +
                            QStringLiteral(" reste en place, sans groupe"));
     if (Reinstallation || !autres.isEmpty())
         (void)SupprimerGroupe(kGroupe);
     // The files copied now, or kept from the installation this one replaces when their
     // copy failed (copies are put in place whole, or not at all).
-    (void)GroupePour(RepertoireCible());
+    GroupePour(RepertoireCible());
 }
 
 // A TOCALIS running from the directory would never close again: its settings file would be
@@ -158,8 +158,9 @@ bool TForm1::AttendreFinDeTocalis()
                 QStringLiteral(" : quittez-le, puis validez"),
             platform::TMsgDlgType::mtWarning, platform::mbOK | platform::mbCancel, 0);
         if (reponse == platform::mrCancel) {
-            installe::Informer(QStringLiteral("La désinstallation est abandonnée : rien n'a été "
-                                              "supprimé"));
+            installe::Informer(
+                QStringLiteral("La désinstallation est abandonnée : rien n'a été "
+                               "supprimé"));
             return false;
         }
     }
@@ -203,7 +204,7 @@ void TForm1::LancerDesinstallation()
         if (autres.isEmpty())
             progman_->PlatformNoLongerUsed();
         else
-            (void)GroupePour(autres.first());
+            GroupePour(autres.first());
         ButtonAnnuler->setEnabled(false);
         installe::Informer(QStringLiteral("La désinstallation est maintenant terminée !"));
     }

@@ -227,12 +227,11 @@ void TForm1::VerifierInstallation()
         const auto genre = entree.Ok() ? entree.Value().kind : platform::dos::EntryKind::Missing;
         bool refuse = RefuserRepertoire(chemin);
         if (!refuse && genre != platform::dos::EntryKind::Directory) {
-            installe::Avertir(genre == platform::dos::EntryKind::Missing
-                                  ? QStringLiteral("impossible d'écrire sur le disque ") +
-                                        DisqueCible +
-                                        QStringLiteral(" : choisissez un autre lecteur")
-                                  : QStringLiteral(
-                                        "impossible de créer le répertoire de l'application"));
+            installe::Avertir(
+                genre == platform::dos::EntryKind::Missing
+                    ? QStringLiteral("impossible d'écrire sur le disque ") + DisqueCible +
+                          QStringLiteral(" : choisissez un autre lecteur")
+                    : QStringLiteral("impossible de créer le répertoire de l'application"));
             refuse = true;
         }
         if (refuse) {

@@ -141,11 +141,11 @@ private:
     void GarderReglages(const QString& source, const QString& cible);
     void ChercherLeDisque();
     bool DisqueDansLeLecteur() const;
-    bool AttendreFinDeTocalis();  // false: the user gave up
+    bool AttendreFinDeTocalis();         // false: the user gave up
     bool DemanderDisquette(int disque);  // false: cancelled, the window closed
     void CreerLeGroupe();
     QStringList AutresInstallations() const;
-    bool GroupePour(const QString& repertoire);
+    void GroupePour(const QString& repertoire);
     std::int16_t EnvoyerCommande(const QString& commande);
 
     std::unique_ptr<ProgmanSink> progman_;

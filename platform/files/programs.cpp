@@ -176,8 +176,9 @@ bool UninstallPlatform()
          QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         // Our files, and the copies a killed INSTALL left on their way (CopyInto's names).
         const bool ours = std::any_of(
-            kPlatformPrograms.begin(), kPlatformPrograms.end(),
-            [&](const QString& name) { return entry == name || entry.startsWith(u'.' + name + u'.'); });
+            kPlatformPrograms.begin(), kPlatformPrograms.end(), [&](const QString& name) {
+                return entry == name || entry.startsWith(u'.' + name + u'.');
+            });
         if (ours || entry == kPlatformLibrary || entry.startsWith(u'.' + kPlatformLibrary + u'.'))
             gone &= ::unlink(QFile::encodeName(dir + u'/' + entry).constData()) == 0;
     }
@@ -193,8 +194,8 @@ bool ProgramRunning(const QString& path)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     struct stat file {};
     const bool exists = ::stat(QFile::encodeName(path).constData(), &file) == 0;
-    const QString replaced = (canonical.isEmpty() ? QDir::cleanPath(path) : canonical) +
-                             QStringLiteral(" (deleted)");
+    const QString replaced =
+        (canonical.isEmpty() ? QDir::cleanPath(path) : canonical) + QStringLiteral(" (deleted)");
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (pid.isEmpty() || !pid.front().isDigit())
             continue;

@@ -196,8 +196,8 @@ QString OwnLinkTarget(const QString& link)
             // The place the chain leads to, seen through its canonical form.
             const QByteArray canonical = Canonical(QFile::decodeName(path));
             const qsizetype slash = canonical.lastIndexOf('/');
-            if (slash < 0 || ::lstat(canonical.constData(), &st) != 0 ||
-                st.st_uid != ::geteuid() || WritableByOthers(st) ||
+            if (slash < 0 || ::lstat(canonical.constData(), &st) != 0 || st.st_uid != ::geteuid() ||
+                WritableByOthers(st) ||
                 (canonical != "/" &&
                  TrustedDirectoryBytes(slash == 0 ? QByteArray("/") : canonical.left(slash))
                      .isEmpty()))
@@ -205,7 +205,8 @@ QString OwnLinkTarget(const QString& link)
             return QFile::decodeName(canonical);
         }
         const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray parent = slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+        const QByteArray parent =
+            slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
         if (!OwnedByUsOrRoot(st) || TrustedDirectory(QFile::decodeName(parent)).isEmpty())
             return {};
         std::vector<char> target(PATH_MAX + 1);

@@ -318,9 +318,8 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
                           EscapeValue(name) + QStringLiteral("\nExec=") + ExecValue(argv) +
                           QStringLiteral("\nPath=") + EscapeValue(folder) +
-                          QStringLiteral("\nIcon=") + icon +
-                          QStringLiteral("\nStartupWMClass=") + EscapeValue(WindowClass(argv[0])) +
-                          QStringLiteral("\nTerminal=false\n");
+                          QStringLiteral("\nIcon=") + icon + QStringLiteral("\nStartupWMClass=") +
+                          EscapeValue(WindowClass(argv[0])) + QStringLiteral("\nTerminal=false\n");
     const QString file = kPrefix + current_ + u'_' + Slug(name) + QStringLiteral(".desktop");
     return data_.Write(kApplications, file, entry.toUtf8()) && WriteMenu(current_);
 }

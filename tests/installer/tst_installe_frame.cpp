@@ -64,14 +64,15 @@ private slots:
                 return;
             box->setProperty("seen", true);
             const QWindow* parent = box->windowHandle()->transientParent();
-            owners << (parent == w->windowHandle() ? box->text() : "not over INSTALL: " + box->text());
+            owners << (parent == w->windowHandle() ? box->text()
+                                                   : "not over INSTALL: " + box->text());
             box->defaultButton()->click();
         });
         poll.start(20);
         Env::Click(w->ButtonInstaller);
-        QCOMPARE(owners, (QStringList{"impossible de copier le fichier TOCALIS.DOC",
-                                      "impossible de copier le fichier MINUT.WAV",
-                                      owners.value(2)}));
+        QCOMPARE(owners,
+                 (QStringList{"impossible de copier le fichier TOCALIS.DOC",
+                              "impossible de copier le fichier MINUT.WAV", owners.value(2)}));
         QVERIFY(owners.value(2).startsWith("L'installation n'est pas complète"));
     }
 
@@ -111,8 +112,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->ButtonInstaller->isHidden(), 30000);
         QVERIFY(tabTo(w->ButtonInstaller));
         // The lines of text are never on the way.
-        for (QWidget* line : {static_cast<QWidget*>(w->InstallDisque), static_cast<QWidget*>(w->InstallFait),
-                              static_cast<QWidget*>(w->EditFichier)})
+        for (QWidget* line :
+             {static_cast<QWidget*>(w->InstallDisque), static_cast<QWidget*>(w->InstallFait),
+              static_cast<QWidget*>(w->EditFichier)})
             QVERIFY(!line->hasFocus());
         xsession::Key(XK_Return);
         QTRY_VERIFY_WITH_TIMEOUT(w->Termine(), 30000);

@@ -247,9 +247,10 @@ private slots:
         QVERIFY(QDir().mkpath(d));
         platform::dos::SetDriveTable({{QChar('A'), env->a}, {QChar('C'), env->c}, {QChar('D'), d}});
         const auto on = [](const char* drive) {
-            return QStringList{QString("[CreateGroup(TOCALIS,TOCALIS)]\r\n"),
-                               QString("[AddItem(%1:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n").arg(drive),
-                               QString("[AddItem(%1:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n").arg(drive)};
+            return QStringList{
+                QString("[CreateGroup(TOCALIS,TOCALIS)]\r\n"),
+                QString("[AddItem(%1:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]\r\n").arg(drive),
+                QString("[AddItem(%1:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]\r\n").arg(drive)};
         };
         w = env->Open();
         w->DriveComboBox1->SetDrive(QChar('D'));
@@ -291,8 +292,7 @@ private slots:
         Installed();
         auto running = RunAs(dir + "/TOCALIS.EXE");
         QVERIFY(running);
-        const QString wait =
-            "Tocalis fonctionne depuis C:\\TOCALIS : quittez-le, puis validez";
+        const QString wait = "Tocalis fonctionne depuis C:\\TOCALIS : quittez-le, puis validez";
         env->answer = [&](const MessageBoxRecord& box) {
             if (box.text != wait)
                 return int(platform::mrOk);

@@ -75,26 +75,46 @@ private slots:
 
     void ownLinkTarget_data()
     {
-        QTest::addColumn<QString>("link");    // made below home/, to `target`
-        QTest::addColumn<QString>("target");  // below home/, or absolute
-        QTest::addColumn<QString>("change");  // what is done to the tree after
+        QTest::addColumn<QString>("link");      // made below home/, to `target`
+        QTest::addColumn<QString>("target");    // below home/, or absolute
+        QTest::addColumn<QString>("change");    // what is done to the tree after
         QTest::addColumn<QString>("followed");  // where it leads, below home/ or absolute
-        QTest::addRow("to a directory of ours")
-            << "apps" << "dotfiles/apps" << "" << "dotfiles/apps";
-        QTest::addRow("to a file of ours")
-            << "Tocalis.ini" << "dotfiles/t.ini" << "" << "dotfiles/t.ini";
-        QTest::addRow("relative, through another own link")
-            << "apps" << "../home/chain" << "chain" << "dotfiles/apps";
-        QTest::addRow("to a directory anybody may write")
-            << "apps" << "dotfiles/apps" << "open target" << "";
-        QTest::addRow("in a directory anybody may write")
-            << "open/apps" << "dotfiles/apps" << "open parent" << "";
-        QTest::addRow("leading nowhere") << "apps" << "dotfiles/none" << "" << "";
+        QTest::addRow("to a directory of ours") << "apps"
+                                                << "dotfiles/apps"
+                                                << ""
+                                                << "dotfiles/apps";
+        QTest::addRow("to a file of ours") << "Tocalis.ini"
+                                           << "dotfiles/t.ini"
+                                           << ""
+                                           << "dotfiles/t.ini";
+        QTest::addRow("relative, through another own link") << "apps"
+                                                            << "../home/chain"
+                                                            << "chain"
+                                                            << "dotfiles/apps";
+        QTest::addRow("to a directory anybody may write") << "apps"
+                                                          << "dotfiles/apps"
+                                                          << "open target"
+                                                          << "";
+        QTest::addRow("in a directory anybody may write") << "open/apps"
+                                                          << "dotfiles/apps"
+                                                          << "open parent"
+                                                          << "";
+        QTest::addRow("leading nowhere") << "apps"
+                                         << "dotfiles/none"
+                                         << ""
+                                         << "";
         // Root's own, when we are root.
-        QTest::addRow("to a place of root's")
-            << "apps" << "/usr" << "" << (::geteuid() == 0 ? "/usr" : "");
-        QTest::addRow("not a link") << "dotfiles/apps" << "" << "" << "";
-        QTest::addRow("a link of another user") << "apps" << "dotfiles/apps" << "chown" << "";
+        QTest::addRow("to a place of root's") << "apps"
+                                              << "/usr"
+                                              << "" << (::geteuid() == 0 ? "/usr" : "");
+        QTest::addRow("not a link") << "dotfiles/apps"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::addRow("a link of another user") << "apps"
+                                                << "dotfiles/apps"
+                                                << "chown"
+                                                << "";
     }
 
     // A link the user made is followed; one that someone else made, or could redirect, not.
@@ -113,9 +133,8 @@ private slots:
         if (change == u"chain")
             QVERIFY(QFile::link(QStringLiteral("dotfiles/apps"), home + QStringLiteral("/chain")));
         if (!target.isEmpty()) {
-            const QString to = target.startsWith(u'/') || target.startsWith(u'.')
-                                   ? target
-                                   : home + u'/' + target;
+            const QString to =
+                target.startsWith(u'/') || target.startsWith(u'.') ? target : home + u'/' + target;
             QVERIFY(QFile::link(to, home + u'/' + link));
         }
         const auto chmodIn = [&](const char* dir, mode_t mode) {

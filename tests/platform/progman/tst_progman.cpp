@@ -321,7 +321,8 @@ void TestProgman::hostileCommandLineStaysInItsEntry()
     QStringList names;
     for (const auto& key : keys)
         names << key.first;
-    QCOMPARE(names, (QStringList{"Type", "Name", "Exec", "Path", "Icon", "StartupWMClass", "Terminal"}));
+    QCOMPARE(names,
+             (QStringList{"Type", "Name", "Exec", "Path", "Icon", "StartupWMClass", "Terminal"}));
     QCOMPARE(testing::Value(keys, QStringLiteral("Terminal")), QStringLiteral("false"));
     QVERIFY(!testing::Value(keys, QStringLiteral("Name")).contains(u'\n'));
 

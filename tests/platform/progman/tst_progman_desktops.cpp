@@ -1,7 +1,7 @@
 // PROGMAN's menu group as real desktops read it: their own menu readers under each
 // XDG_MENU_PREFIX, the programs' pictures in the user's icon theme, and a user's tree that
-// may hold the user's own links, and links and directories of other users. PROGMAN runs for real in temporary XDG
-// directories, driven through the DDE client.
+// may hold the user's own links, and links and directories of other users. PROGMAN runs for real in
+// temporary XDG directories, driven through the DDE client.
 #include "desktopentry.h"
 #include "platform/dde/ddeclient.h"
 #include "platform/dde/ddewire.h"
@@ -305,7 +305,8 @@ void TestProgmanDesktops::desktopsReadersShowTheGroup_data()
         QTest::addRow("%s", d.reader) << d.reader << d.prefix << QString();
         // xdg-desktop-menu install --mode user makes this one.
         QTest::addRow("%s, prefixed menus linked to the merged ones", d.reader)
-            << d.reader << d.prefix << QStringLiteral("config/menus/%1applications-merged").arg(d.prefix);
+            << d.reader << d.prefix
+            << QStringLiteral("config/menus/%1applications-merged").arg(d.prefix);
         QTest::addRow("%s, entries in a dotfile repository", d.reader)
             << d.reader << d.prefix << QStringLiteral("data/applications");
     }
@@ -400,12 +401,9 @@ void TestProgmanDesktops::linkOthersCouldChangeIsNeverFollowed_data()
     const struct {
         const char* place;
         bool installs;
-    } places[] = {{"data/applications", false},
-                  {"data/desktop-directories", false},
-                  {"data/icons/hicolor", true},
-                  {"data/icons/hicolor/64x64/apps", true},
-                  {"config/menus", false},
-                  {"config/menus/applications-merged", false}};
+    } places[] = {{"data/applications", false}, {"data/desktop-directories", false},
+                  {"data/icons/hicolor", true}, {"data/icons/hicolor/64x64/apps", true},
+                  {"config/menus", false},      {"config/menus/applications-merged", false}};
     for (const auto& p : places) {
         QTest::addRow("%s, to a directory anybody may write", p.place)
             << p.place << "open target" << p.installs;
@@ -456,9 +454,8 @@ void TestProgmanDesktops::directoryOthersControlIsNotUsed_data()
         << QStringLiteral("data/applications") << other << 0755u << false;
     QTest::addRow("icons of another user")
         << QStringLiteral("data/icons/hicolor/32x32/apps") << other << 0755u << true;
-    QTest::addRow("menus anybody may write")
-        << QStringLiteral("config/menus/applications-merged") << uint(::geteuid()) << 0777u
-        << false;
+    QTest::addRow("menus anybody may write") << QStringLiteral("config/menus/applications-merged")
+                                             << uint(::geteuid()) << 0777u << false;
 }
 
 void TestProgmanDesktops::directoryOthersControlIsNotUsed()
