@@ -154,11 +154,12 @@ void TForm1::BuildWindow()
     Label2->setFont(platform::MakeFont(kTimes, 11));
     AjusterAuTexte(Label2, QRect(316, 240, 96, 14));
 
-    // The designed order; the lines of text take no focus.
+    // The designed order; the lines of text take no focus. Enter first continues.
     QWidget* order[] = {ButtonInstaller, ButtonAnnuler, ButtonDesinstaller, DriveComboBox1,
                         ButtonContinuer};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    ButtonContinuer->setFocus();
 }
 
 // Every text whole: "sur le disque :" grows to the left so that its colon stays before the

@@ -212,8 +212,15 @@ void TForm1::ButtonContinuerClick(QObject*)
         return;
     }
     installe::Avertir(QStringLiteral("Pas assez d'espace libre sur le disque"));
+    RetourAuLecteur();
+}
+
+// Back to the drive's choice, Enter on "Continuer" again.
+void TForm1::RetourAuLecteur()
+{
     ButtonContinuer->setVisible(true);
     DriveComboBox1->setEnabled(true);
+    ButtonContinuer->setFocus();
 }
 
 void TForm1::VerifierInstallation()
@@ -235,14 +242,15 @@ void TForm1::VerifierInstallation()
             refuse = true;
         }
         if (refuse) {
-            ButtonContinuer->setVisible(true);
-            DriveComboBox1->setEnabled(true);
+            RetourAuLecteur();
             return;
         }
         ButtonInstaller->setText(QStringLiteral("Réinstaller"));
         ButtonInstaller->setVisible(true);
         ButtonDesinstaller->setText(QStringLiteral("Désinstaller"));
         ButtonDesinstaller->setVisible(true);
+        // Enter goes on with the next step, never into the cancel the focus would fall on.
+        ButtonInstaller->setFocus();
         Reinstallation = true;
         return;
     }
@@ -252,6 +260,7 @@ void TForm1::VerifierInstallation()
     ButtonInstaller->setText(QStringLiteral("Installer"));
     ButtonInstaller->setVisible(true);
     ButtonDesinstaller->setVisible(false);
+    ButtonInstaller->setFocus();
     Reinstallation = false;
 }
 

@@ -131,6 +131,7 @@ private:
     void BuildWindow();
     void PlaceCadre();
     void AjusterLigne(QLineEdit* edit);
+    void RetourAuLecteur();
     void SignalerLecteurs();
     bool RefuserRepertoire(const QString& chemin);
     QString TexteSource() const;

@@ -25,7 +25,9 @@ QString TDriveComboBox::ShownText() const
     initStyleOption(&option);
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, field.width());
+    // The style draws the label inside the field with a margin of its own.
+    constexpr int kLabelMargin = 4;
+    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, field.width() - kLabelMargin);
 }
 
 void TDriveComboBox::paintEvent(QPaintEvent*)

@@ -76,8 +76,9 @@ private slots:
         QVERIFY(owners.value(2).startsWith("L'installation n'est pas complète"));
     }
 
-    // The whole flow by the keyboard, with real presses and releases: Tab to a button,
-    // Enter presses it; the focus is seen on the button that has it.
+    // The whole flow by the keyboard, with real presses and releases: Enter goes from step
+    // to step, Tab to another button, Enter presses it; the focus is seen on the button
+    // that has it.
     void keyboardFlow()
     {
         Env env;
@@ -85,6 +86,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w, 30000));
         w->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == w, 30000);
+        QCOMPARE(QApplication::focusWidget(), w->ButtonContinuer);
         const auto tabTo = [&](QWidget* target) {
             for (int i = 0; i < 8 && QApplication::focusWidget() != target; ++i) {
                 xsession::Key(XK_Tab);
@@ -110,7 +112,8 @@ private slots:
         QVERIFY(tabTo(w->ButtonContinuer));
         xsession::Key(XK_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!w->ButtonInstaller->isHidden(), 30000);
-        QVERIFY(tabTo(w->ButtonInstaller));
+        // The next step has the focus, not the cancel.
+        QCOMPARE(QApplication::focusWidget(), w->ButtonInstaller);
         // The lines of text are never on the way.
         for (QWidget* line :
              {static_cast<QWidget*>(w->InstallDisque), static_cast<QWidget*>(w->InstallFait),
