@@ -61,6 +61,7 @@ private slots:
     void controlCharacterInAPathIsRefused();
     void pathThatIsNotUtf8IsRefused();
     void slowClientHoldsNobody();
+    void trafficDoesNotMoveTheDeadline();
     void oversizedCommandDropsItsClient_data();
     void oversizedCommandDropsItsClient();
     void withdrawnCommandIsNotCarriedOut();
@@ -441,6 +442,33 @@ void TestProgman::slowClientHoldsNobody()
     QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
     QVERIFY(!slow->waitForDisconnected(0));
     QCOMPARE(slow->state(), QLocalSocket::ConnectedState);
+}
+
+// A conversation lives 10 s from its start, however its client keeps dribbling: it is then
+// dropped, with the command it had not finished, which is never carried out. (A real wait:
+// the deadline is PROGMAN's own.)
+void TestProgman::trafficDoesNotMoveTheDeadline()
+{
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    const QByteArray frame = platform::dde::EncodeMacro(
+        QByteArray("[CreateGroup(LENT)]").leftJustified(100, ' '));
+    const auto slow = Connect();
+    QVERIFY(slow);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // A byte every 200 ms: the frame would be whole after 20 s; the server hangs up first.
+    qsizetype sent = 0;
+    while (sent < frame.size() && slow->state() == QLocalSocket::ConnectedState) {
+        slow->write(frame.mid(sent++, 1));
+        slow->waitForBytesWritten(1000);
+        QTest::qWait(200);
+    }
+    QCOMPARE(slow->state(), QLocalSocket::UnconnectedState);
+    QVERIFY2(sent < frame.size(), qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!QFileInfo::exists(
+        root_->filePath(QStringLiteral("data/desktop-directories/tocalis-lent.directory"))));
 }
 
 void TestProgman::oversizedCommandDropsItsClient_data()
