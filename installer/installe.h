@@ -41,7 +41,7 @@ public:
     virtual bool ExecuteMacro(const QByteArray& command) = 0;
     virtual void CloseLink() = 0;
     // The last installation of the user is gone: what was put in place for it goes.
-    virtual void PlatformNoLongerUsed() = 0;
+    virtual void PlatformNoLongerUsed() {}
 };
 
 // The sink over the platform's DDE client conversation.
