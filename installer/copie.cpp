@@ -115,6 +115,7 @@ bool TForm1::InstallerFichiers()
         Gauge1->SetProgress(1);
         if (!DemanderDisquette(disque))
             return false;
+        SupprimerProvisoires(RepertoireCible());
         for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {
             const QString nom = NomsFichiers[disque][fichier];
             SetTexte(EditFichier, nom);

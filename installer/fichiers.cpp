@@ -128,11 +128,13 @@ namespace {
 // The copy's name while it is written: beside the target, hidden, ours, and with the
 // target's extension, so that a program gets its execute bits. Empty when it would not fit
 // in a DOS name.
+const QString kProvisoire = QStringLiteral(".tocalis-");
+
 QString NomProvisoire(const QString& target)
 {
     const qsizetype slash =
         std::max(target.lastIndexOf(QLatin1Char('\\')), target.lastIndexOf(QLatin1Char(':')));
-    const QString name = target.left(slash + 1) + QStringLiteral(".tocalis-") +
+    const QString name = target.left(slash + 1) + kProvisoire +
                          QString::number(QRandomGenerator::global()->generate(), 16) +
                          QLatin1Char('.') + target.mid(slash + 1);
     return name.size() <= dos::kMaxNameLength ? name : QString();
@@ -198,6 +200,15 @@ std::int16_t CopierFichier(const QString& source, const QString& target, bool ov
     raiseIfFailed(closedOut);
     raiseIfFailed(closedIn);
     return result;
+}
+
+void SupprimerProvisoires(const QString& directory)
+{
+    forEachEntry(directory, [](const QString& name) {
+        const QString bare = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+        if (bare.startsWith(kProvisoire) && SupprimerFichier(name) == 2)
+            qCWarning(lcInstaller) << "cannot remove the stale copy" << name;
+    });
 }
 
 QByteArray LireFichier(const QString& fileName)

@@ -56,6 +56,9 @@ std::int16_t ChangerAttributs(const QString& directory, const QString& extension
 // it was.
 std::int16_t CopierFichier(const QString& source, const QString& target, bool overwrite);
 
+// Takes away the copies that an INSTALL killed while copying left in `directory`.
+void SupprimerProvisoires(const QString& directory);
+
 // The whole file, opened for reading; empty when it cannot be read.
 QByteArray LireFichier(const QString& fileName);
 

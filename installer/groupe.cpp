@@ -180,6 +180,7 @@ void TForm1::LancerDesinstallation()
         Fermer();
         return;
     }
+    SupprimerProvisoires(chemin);
     bool reste = false;
     for (int disque = 1; disque <= NbDisquettes; ++disque) {
         for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {

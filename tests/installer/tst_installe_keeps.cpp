@@ -194,6 +194,32 @@ private slots:
         QCOMPARE(env->Texts().first(), "impossible de copier le fichier TOCALIS.EXE");
     }
 
+    void staleCopiesOfAKilledInstallGo_data()
+    {
+        QTest::addColumn<bool>("uninstall");
+        QTest::addRow("at the next reinstall") << false;
+        QTest::addRow("at the uninstall") << true;
+    }
+
+    // An INSTALL killed while copying leaves its copy beside the target: the next run takes
+    // it away, so that it neither stays forever nor keeps the directory from going.
+    void staleCopiesOfAKilledInstallGo()
+    {
+        QFETCH(bool, uninstall);
+        Installed();
+        Env::Write(dir + "/.tocalis-5eed.TOCALIS.EXE", "half a program");
+        w = env->Open();
+        Env::Click(w->ButtonContinuer);
+        Env::Click(uninstall ? w->ButtonDesinstaller : w->ButtonInstaller);
+        QCOMPARE(env->Texts(), QStringList{uninstall ? kDesinstalle : kFini});
+        if (uninstall) {
+            QVERIFY(!QFileInfo::exists(dir));
+        } else {
+            QVERIFY(!QFileInfo::exists(dir + "/.tocalis-5eed.TOCALIS.EXE"));
+            VerifyInstalled();
+        }
+    }
+
     // A reinstall keeps the user's settings, and the file's other sections, over the disk's
     // defaults; only keys the file lacks come from the disk.
     void reinstallKeepsTheSettings()

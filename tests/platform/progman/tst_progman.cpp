@@ -452,8 +452,8 @@ void TestProgman::trafficDoesNotMoveTheDeadline()
     progman_ = StartProgman();
     QVERIFY(progman_);
     QTRY_VERIFY(QFileInfo::exists(SocketFile()));
-    const QByteArray frame = platform::dde::EncodeMacro(
-        QByteArray("[CreateGroup(LENT)]").leftJustified(100, ' '));
+    const QByteArray frame =
+        platform::dde::EncodeMacro(QByteArray("[CreateGroup(LENT)]").leftJustified(100, ' '));
     const auto slow = Connect();
     QVERIFY(slow);
     QElapsedTimer elapsed;
