@@ -19,8 +19,16 @@ namespace {
 const QString kTimes = QStringLiteral("Times New Roman");
 // The window's designed place and size, frame included.
 const QRect kCadre(199, 149, 435, 300);
+// What Qt's edit keeps free on each side of its text.
+constexpr int kMarge = 2;
+// The smallest a line's letters get to keep a long text whole.
+constexpr int kPlusPetit = 7;
+// A line's designed place and font, which its fitting starts from.
+constexpr const char* kDessin = "tocalisDessin";
+constexpr const char* kPolice = "tocalisPolice";
 
-// A line of text: no border, teal, flat; the program writes it and never reads it.
+// A line of text: no border, teal, flat; the program writes it and never reads it, so it
+// takes neither the focus nor typing: with the focus, Qt's edit scrolls its text away.
 QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, const QRect& r,
                     const QFont& font, const QColor& color)
 {
@@ -29,7 +37,11 @@ QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, c
     edit->setGeometry(r);
     edit->setFrame(false);
     edit->setFont(font);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
     edit->setCursorPosition(0);
+    edit->setProperty(kDessin, r);
+    edit->setProperty(kPolice, font);
     platform::SetFilledColours(edit, color, platform::clTeal);
     return edit;
 }
@@ -41,6 +53,11 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
     button->setObjectName(name);
     button->setGeometry(left, 184, 89, 33);
     button->setVisible(visible);
+    // Enter presses the button that has the focus, as Space does, and the focus is seen.
+    button->setAutoDefault(true);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton:focus { border: 2px solid #000080; border-radius: 3px; "
+                       "background: #c0c0c0; }"));
     return button;
 }
 
@@ -50,6 +67,13 @@ void AjusterAuTexte(QLabel* label, const QRect& dessin)
     const QSize texte = label->sizeHint();
     label->setGeometry(dessin.left(), dessin.top(), std::max(dessin.width(), texte.width()),
                        std::max(dessin.height(), texte.height()));
+}
+
+// The room a line's text takes: its advance and the edit's own margins.
+int Largeur(const QLineEdit* edit, const QFont& font, const QString& text)
+{
+    const QMargins m = edit->textMargins();
+    return QFontMetrics(font).horizontalAdvance(text) + m.left() + m.right() + 2 * kMarge;
 }
 
 QIcon IconeInstall()
@@ -130,10 +154,36 @@ void TForm1::BuildWindow()
     Label2->setFont(platform::MakeFont(kTimes, 11));
     AjusterAuTexte(Label2, QRect(316, 240, 96, 14));
 
-    QWidget* order[] = {ButtonInstaller,    ButtonAnnuler,  InstallFait,   EditFichier,
-                        ButtonDesinstaller, DriveComboBox1, InstallDisque, ButtonContinuer};
+    // The designed order; the lines of text take no focus. Enter first continues.
+    QWidget* order[] = {ButtonInstaller, ButtonAnnuler, ButtonDesinstaller, DriveComboBox1,
+                        ButtonContinuer};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    ButtonContinuer->setFocus();
+}
+
+// Every text whole: "sur le disque :" grows to the left so that its colon stays before the
+// drive box; a status line too long for its box (a long path to the disk) takes smaller
+// letters, down to a size still read, and past that loses the middle of its text, which
+// its tool tip then holds whole.
+void TForm1::AjusterLigne(QLineEdit* edit)
+{
+    const QRect dessin = edit->property(kDessin).toRect();
+    QFont font = edit->property(kPolice).value<QFont>();
+    if (edit == InstallDisque) {
+        const int largeur = std::max(dessin.width(), Largeur(edit, font, edit->text()));
+        edit->setGeometry(dessin.right() + 1 - largeur, dessin.top(), largeur, dessin.height());
+        return;
+    }
+    const QString texte = edit->text();
+    while (font.pixelSize() > kPlusPetit && Largeur(edit, font, texte) > dessin.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    edit->setFont(font);
+    const bool coupe = Largeur(edit, font, texte) > dessin.width();
+    edit->setToolTip(coupe ? texte : QString());
+    if (coupe)
+        edit->setText(QFontMetrics(font).elidedText(
+            texte, Qt::ElideMiddle, dessin.width() - Largeur(edit, font, QString())));
 }
 
 void TForm1::ConnectControls()

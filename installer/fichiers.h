@@ -1,8 +1,9 @@
 // Fichiers: the installer's file and directory routines. Each takes DOS paths (such as
 // "C:\TOCALIS\TOCALIS.EXE" or "A:TOCALIS.EXE"), does one operation with the platform's DOS
 // file services and answers with a small code that the caller tests. Files are opened
-// read-and-write, so a read-only file or a directory counts as absent. A file that cannot
-// be closed raises platform::EInOutError.
+// read-and-write, so a read-only file or a directory counts as absent; the files of the
+// disk, which are only read, are opened for reading (Ouverture::Lecture), so a read-only
+// copy of the disk installs. A file that cannot be closed raises platform::EInOutError.
 #pragma once
 
 #include <QLoggingCategory>
@@ -20,11 +21,15 @@ std::int16_t CreerRepertoire(const QString& path);
 // 0 directory removed; 1 not removed.
 std::int16_t SupprimerRepertoire(const QString& path);
 
-// 1 the file can be opened read-and-write; 0 otherwise.
-std::int16_t FichierExiste(const QString& fileName);
+enum class Ouverture { LectureEcriture, Lecture };
+
+// 1 the file can be opened read-and-write (`ouverture` Lecture: for reading); 0 otherwise.
+std::int16_t FichierExiste(const QString& fileName,
+                           Ouverture ouverture = Ouverture::LectureEcriture);
 
 // Size in bytes; -1 FichierExiste gives 0; -2 the file cannot be opened or measured.
-std::int32_t TailleFichier(const QString& fileName);
+std::int32_t TailleFichier(const QString& fileName,
+                           Ouverture ouverture = Ouverture::LectureEcriture);
 
 // 0 deleted; 1 FichierExiste gives 0, nothing attempted; 2 the delete failed.
 std::int16_t SupprimerFichier(const QString& fileName);
@@ -43,10 +48,19 @@ QString ExtensionMajuscule(const QString& path);
 std::int16_t ChangerAttributs(const QString& directory, const QString& extension,
                               std::uint16_t attributes);
 
-// 0 copied; 1 target exists and overwrite is false; 2 source cannot be opened; 3 target
-// cannot be created (also when it is the source itself); 4 a read failed; 5 a write failed
-// or stored fewer bytes than read (a full disk).
+// 0 copied; 1 target exists and overwrite is false; 2 source cannot be opened for reading;
+// 3 target cannot be created or replaced (also when it is the source itself, read-only, a
+// directory or a link); 4 a read failed; 5 a write failed or stored fewer bytes than read
+// (a full disk). The copy is written beside the target and put in its place whole, so a
+// running program is replaced like any other file, and a failed copy leaves the target as
+// it was.
 std::int16_t CopierFichier(const QString& source, const QString& target, bool overwrite);
+
+// Takes away the copies that an INSTALL killed while copying left in `directory`.
+void SupprimerProvisoires(const QString& directory);
+
+// The whole file, opened for reading; empty when it cannot be read.
+QByteArray LireFichier(const QString& fileName);
 
 // Whether an existing install directory may be used: 0 it is missing, is not a directory,
 // or is a directory of the user's own that only the user may write; 1 it is a symbolic

@@ -3,7 +3,11 @@
 #include "installer/installe.h"
 #include "platform/dde/ddeclient.h"
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/drives.h"
 #include "platform/files/programs.h"
+#include "platform/gui/msgdlg.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +29,11 @@ public:
         return conv_.ExecuteMacro(command, true);  // a command PROGMAN refused is reported
     }
     void CloseLink() override { conv_.CloseLink(); }
+    void PlatformNoLongerUsed() override
+    {
+        if (!platform::UninstallPlatform())
+            qCWarning(lcInstaller) << "the platform could not be taken away whole";
+    }
 
 private:
     platform::TDdeClientConv conv_;
@@ -80,23 +89,82 @@ std::int16_t TForm1::SupprimerGroupe(const QString& nomGroupe)
     return EnvoyerCommande(QStringLiteral("[DeleteGroup(") + nomGroupe + QStringLiteral(")]"));
 }
 
-void TForm1::CreerLeGroupe()
+// The installations of TOCALIS on the other drives of the table (their directories), in
+// letter order; the same directory reached through two drives counts once.
+QStringList TForm1::AutresInstallations() const
 {
-    if (Reinstallation)
-        (void)SupprimerGroupe(kGroupe);
-    // An entry for a file that was not copied would open a missing or cut file: items only
-    // for the files copied whole, and no group without an item.
-    const bool aide = FichiersCopies.contains(QStringLiteral("TOCALIHP.HLP"));
-    const bool programme = FichiersCopies.contains(QStringLiteral("TOCALIS.EXE"));
+    QStringList autres;
+    const QString ici = RepertoireCible() + QStringLiteral("\\TOCALIS.EXE");
+    for (const QChar lecteur : platform::dos::AvailableDrives()) {
+        const QString repertoire = QString(lecteur) + QStringLiteral(":\\") + Repertoire;
+        const QString programme = repertoire + QStringLiteral("\\TOCALIS.EXE");
+        if (repertoire != RepertoireCible() && !platform::dos::SameFile(programme, ici) &&
+            FichierExiste(programme, Ouverture::Lecture) == 1 &&
+            std::none_of(autres.begin(), autres.end(), [&](const QString& autre) {
+                return platform::dos::SameFile(programme, autre + QStringLiteral("\\TOCALIS.EXE"));
+            }))
+            autres << repertoire;
+    }
+    return autres;
+}
+
+// The group and its items for the installation in `repertoire`: items for the files that
+// are there whole. No group without an item.
+void TForm1::GroupePour(const QString& repertoire)
+{
+    const auto installe = [&](const char* nom) {
+        return FichierExiste(repertoire + QLatin1Char('\\') + QLatin1String(nom),
+                             Ouverture::Lecture) == 1;
+    };
+    const bool aide = installe("TOCALIHP.HLP");
+    const bool programme = installe("TOCALIS.EXE");
     if (!aide && !programme)
         return;
     (void)CreerGroupe(kGroupe, kGroupe);
     if (aide)
-        (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIHP.HLP"),
-                         QStringLiteral("TOCALIHP"));
+        (void)CreerIcone(repertoire + QStringLiteral("\\TOCALIHP.HLP"), QStringLiteral("TOCALIHP"));
     if (programme)
-        (void)CreerIcone(RepertoireCible() + QStringLiteral("\\TOCALIS.EXE"),
-                         QStringLiteral("TOCALIS"));
+        (void)CreerIcone(repertoire + QStringLiteral("\\TOCALIS.EXE"), QStringLiteral("TOCALIS"));
+}
+
+void TForm1::CreerLeGroupe()
+{
+    // Nothing of a new installation: the group, and whatever installation it shows, stays.
+    if (FichiersCopies.isEmpty())
+        return;
+    // There is one group: another installation that keeps its files loses it to this one.
+    const QStringList autres = AutresInstallations();
+    if (!autres.isEmpty())
+        installe::Informer(QStringLiteral("Le groupe Tocalis désignera désormais ") +
+                           RepertoireCible() + QStringLiteral(" ; ") +
+                           autres.join(QStringLiteral(", ")) +
+                           QStringLiteral(" reste en place, sans groupe"));
+    if (Reinstallation || !autres.isEmpty())
+        (void)SupprimerGroupe(kGroupe);
+    // The files copied now, or kept from the installation this one replaces when their
+    // copy failed (copies are put in place whole, or not at all).
+    GroupePour(RepertoireCible());
+}
+
+// A TOCALIS running from the directory would never close again: its settings file would be
+// gone. The user quits it, or gives the uninstall up.
+bool TForm1::AttendreFinDeTocalis()
+{
+    const QString programme =
+        platform::dos::DosToLinuxPath(RepertoireCible() + QStringLiteral("\\TOCALIS.EXE"));
+    while (platform::ProgramRunning(programme)) {
+        const int reponse = platform::MessageDlg(
+            QStringLiteral("Tocalis fonctionne depuis ") + RepertoireCible() +
+                QStringLiteral(" : quittez-le, puis validez"),
+            platform::TMsgDlgType::mtWarning, platform::mbOK | platform::mbCancel, 0);
+        if (reponse == platform::mrCancel) {
+            installe::Informer(
+                QStringLiteral("La désinstallation est abandonnée : rien n'a été "
+                               "supprimé"));
+            return false;
+        }
+    }
+    return true;
 }
 
 // Removes the files of the installation set and nothing else: whatever else the directory
@@ -108,6 +176,11 @@ void TForm1::LancerDesinstallation()
         Fermer();
         return;
     }
+    if (!AttendreFinDeTocalis()) {
+        Fermer();
+        return;
+    }
+    SupprimerProvisoires(chemin);
     bool reste = false;
     for (int disque = 1; disque <= NbDisquettes; ++disque) {
         for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {
@@ -126,6 +199,13 @@ void TForm1::LancerDesinstallation()
     } else if (SupprimerGroupe(kGroupe) != 0) {
         installe::Avertir(QStringLiteral("impossible de supprimer le groupe"));
     } else {
+        // Another installation that still exists gets the group back; with the last one,
+        // the platform INSTALL put in place for the user goes too.
+        const QStringList autres = AutresInstallations();
+        if (autres.isEmpty())
+            progman_->PlatformNoLongerUsed();
+        else
+            GroupePour(autres.first());
         ButtonAnnuler->setEnabled(false);
         installe::Informer(QStringLiteral("La désinstallation est maintenant terminée !"));
     }

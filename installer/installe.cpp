@@ -3,7 +3,9 @@
 #include "installer/installe.h"
 
 #include "installer/fichiers.h"
+#include "platform/dos/dosfiles.h"
 #include "platform/dos/drives.h"
+#include "platform/files/filenames.h"
 #include "platform/gui/application.h"
 #include "platform/gui/drivecombo.h"
 #include "platform/gui/gauge.h"
@@ -52,8 +54,10 @@ void installe::Informer(const QString& text)
     MessageDlg(text, TMsgDlgType::mtInformation, platform::mbOK, 0);
 }
 
-TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, QWidget* parent)
-    : QWidget(parent), progman_(progman ? std::move(progman) : MakeDdeProgmanSink())
+TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, const QString& programDir, QWidget* parent)
+    : QWidget(parent),
+      progman_(progman ? std::move(progman) : MakeDdeProgmanSink()),
+      programDir_(programDir.isEmpty() ? platform::ProgramDir() : programDir)
 {
     EspaceLibre = [](std::uint8_t drive) { return platform::dos::DiskFree(drive); };
     BuildWindow();
@@ -66,6 +70,7 @@ TForm1::~TForm1() = default;
 void TForm1::SetTexte(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
+    AjusterLigne(edit);
     edit->setCursorPosition(0);
     edit->repaint();
 }
@@ -83,11 +88,38 @@ void TForm1::FormCreate(QObject*)
     const QChar depart = platform::dos::CurrentDrive();
     DisqueSource = depart.isNull() ? QString() : QString(depart) + QLatin1Char(':');
     InitListeFichiers();
+    ChercherLeDisque();
     DriveComboBox1->SetDrive(QLatin1Char('C'));
     DisqueCible = RacineDe(DriveComboBox1->Drive());
     SetTexte(InstallDisque, QStringLiteral("sur le disque : "));
     // Told once the window stands, so that the user reads it over the drive box.
     QTimer::singleShot(0, this, [this] { platform::Guarded([this] { SignalerLecteurs(); }); });
+}
+
+bool TForm1::DisqueDansLeLecteur() const
+{
+    return FichierExiste(DisqueSource + NomsFichiers[1][1], Ouverture::Lecture) == 1;
+}
+
+// Started from another directory (typed from the home directory, or by a file manager that
+// starts programs there), INSTALL finds its disk beside itself: it moves there, and reads
+// the disk from there as from the directory it was started in.
+void TForm1::ChercherLeDisque()
+{
+    if (DisqueDansLeLecteur())
+        return;
+    const QString depart = QDir::currentPath();
+    if (programDir_.isEmpty() || programDir_ == depart || !QDir::setCurrent(programDir_))
+        return;
+    const QString avant = DisqueSource;
+    const QChar lecteur = platform::dos::CurrentDrive();
+    DisqueSource = lecteur.isNull() ? QString() : QString(lecteur) + QLatin1Char(':');
+    if (DisqueDansLeLecteur())
+        return;
+    // Not there either: back where it was started, as the user asked.
+    DisqueSource = avant;
+    if (!QDir::setCurrent(depart))
+        qCWarning(lcInstaller) << "cannot go back to" << depart;
 }
 
 // A drive table that cannot be read, drives of the table that cannot be used, and a C:
@@ -151,7 +183,7 @@ std::int64_t TForm1::TailleTotale() const
 {
     std::int64_t total = 0;
     for (int i = 1; i <= NbFichiers[1]; ++i)
-        total += TailleFichier(DisqueSource + NomsFichiers[1][i]);
+        total += TailleFichier(DisqueSource + NomsFichiers[1][i], Ouverture::Lecture);
     return total;
 }
 
@@ -185,23 +217,45 @@ void TForm1::ButtonContinuerClick(QObject*)
         return;
     }
     installe::Avertir(QStringLiteral("Pas assez d'espace libre sur le disque"));
+    RetourAuLecteur();
+}
+
+// Back to the drive's choice, Enter on "Continuer" again.
+void TForm1::RetourAuLecteur()
+{
     ButtonContinuer->setVisible(true);
     DriveComboBox1->setEnabled(true);
+    ButtonContinuer->setFocus();
 }
 
 void TForm1::VerifierInstallation()
 {
     const QString chemin = RepertoireCible();
     if (CreerRepertoire(chemin) != 0) {
-        if (RefuserRepertoire(chemin)) {
-            ButtonContinuer->setVisible(true);
-            DriveComboBox1->setEnabled(true);
+        // Only a directory can hold an installation: a drive that refuses new directories
+        // (write-protected, another's) or a file of that name is said, and another drive
+        // may be chosen. Taken for an installation, it would cost the real one its group.
+        const auto entree = platform::dos::InspectEntry(chemin);
+        const auto genre = entree.Ok() ? entree.Value().kind : platform::dos::EntryKind::Missing;
+        bool refuse = RefuserRepertoire(chemin);
+        if (!refuse && genre != platform::dos::EntryKind::Directory) {
+            installe::Avertir(
+                genre == platform::dos::EntryKind::Missing
+                    ? QStringLiteral("impossible d'écrire sur le disque ") + DisqueCible +
+                          QStringLiteral(" : choisissez un autre lecteur")
+                    : QStringLiteral("impossible de créer le répertoire de l'application"));
+            refuse = true;
+        }
+        if (refuse) {
+            RetourAuLecteur();
             return;
         }
         ButtonInstaller->setText(QStringLiteral("Réinstaller"));
         ButtonInstaller->setVisible(true);
         ButtonDesinstaller->setText(QStringLiteral("Désinstaller"));
         ButtonDesinstaller->setVisible(true);
+        // Enter goes on with the next step, never into the cancel the focus would fall on.
+        ButtonInstaller->setFocus();
         Reinstallation = true;
         return;
     }
@@ -211,6 +265,7 @@ void TForm1::VerifierInstallation()
     ButtonInstaller->setText(QStringLiteral("Installer"));
     ButtonInstaller->setVisible(true);
     ButtonDesinstaller->setVisible(false);
+    ButtonInstaller->setFocus();
     Reinstallation = false;
 }
 

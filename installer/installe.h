@@ -40,6 +40,8 @@ public:
     // Program Manager answered that it carried it out).
     virtual bool ExecuteMacro(const QByteArray& command) = 0;
     virtual void CloseLink() = 0;
+    // The last installation of the user is gone: what was put in place for it goes.
+    virtual void PlatformNoLongerUsed() {}
 };
 
 // The sink over the platform's DDE client conversation.
@@ -54,8 +56,10 @@ public:
     static constexpr std::array<const char*, 6> kJeuInstallation{
         "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC", "MINUT.WAV", "REVEIL.WAV"};
 
-    // `progman` null: the DDE conversation.
-    explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr, QWidget* parent = nullptr);
+    // `progman` null: the DDE conversation. `programDir`: where INSTALL.EXE lies, where the
+    // disk is looked for when the current directory holds none (empty: the program's own).
+    explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr,
+                    const QString& programDir = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, owned by the window.
@@ -126,18 +130,27 @@ protected:
 private:
     void BuildWindow();
     void PlaceCadre();
+    void AjusterLigne(QLineEdit* edit);
+    void RetourAuLecteur();
     void SignalerLecteurs();
     bool RefuserRepertoire(const QString& chemin);
     QString TexteSource() const;
     void ConnectControls();
     void Fermer();
     void SetTexte(QLineEdit* edit, const QString& text);
-    bool CopierUnFichier(const QString& source, const QString& cible);
+    bool CopierUnFichier(const QString& source, const QString& cible, const QString& nom);
+    void GarderReglages(const QString& source, const QString& cible);
+    void ChercherLeDisque();
+    bool DisqueDansLeLecteur() const;
+    bool AttendreFinDeTocalis();         // false: the user gave up
     bool DemanderDisquette(int disque);  // false: cancelled, the window closed
     void CreerLeGroupe();
+    QStringList AutresInstallations() const;
+    void GroupePour(const QString& repertoire);
     std::int16_t EnvoyerCommande(const QString& commande);
 
     std::unique_ptr<ProgmanSink> progman_;
+    QString programDir_;
     bool termine_ = false;
     bool cadrePlace_ = false;
 };

@@ -66,6 +66,9 @@ int main(int argc, char** argv)
     // own ("Tocalis", the date, the time), so the program names itself by its icon text.
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setWindowIcon(platform::ProgramIcon());
+    // The Wayland app id is the id of the menu entry PROGMAN makes for us (group and item
+    // TOCALIS), so that a dock ties the window to its entry; on X11 its StartupWMClass does.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tocalis-tocalis_tocalis"));
     platform::Application().SetHelpFile(QStringLiteral("TOCALIHP.HLP"));
     platform::Regional();  // the regional settings, read once now
 

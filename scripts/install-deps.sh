@@ -16,6 +16,9 @@ packages=(
   qt6-wayland weston
   dbus-daemon
   libfaketime
+  # The desktops' own menu readers, which the menu tests run: GNOME's, Xfce's, LXDE's, KDE's.
+  python3-gi gir1.2-gmenu-3.0 gnome-menus gir1.2-garcon-1.0 libgarcon-common
+  libmenu-cache-bin lxmenu-data libkf5service-bin libkf5service-data
 )
 
 missing=()

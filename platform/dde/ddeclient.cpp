@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 5000;
-constexpr int kAckTimeoutMs = 10000;
+// Longer than a conversation lives in PROGMAN (10 s): an answer that does not come by then
+// never will, and what was not answered was not carried out.
+constexpr int kAckTimeoutMs = 20000;
 constexpr int kRetryPauseMs = 25;
 
 std::atomic<int> startWaitMs{5000};
@@ -121,6 +123,25 @@ bool TDdeClientConv::WaitForServer(const QDeadlineTimer& deadline)
     return open;
 }
 
+bool TDdeClientConv::WaitForAnswer()
+{
+    if (socket_->bytesAvailable() > 0)
+        return true;
+    if (!QCoreApplication::instance())
+        return socket_->waitForReadyRead(kAckTimeoutMs);
+    // As while waiting for the program: the caller's windows paint and its timers fire, a
+    // server that is slow to answer freezes nothing; input waits until the answer came.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(socket_.get(), &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(socket_.get(), &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    deadline.start(kAckTimeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return socket_->bytesAvailable() > 0;
+}
+
 bool TDdeClientConv::ExecuteMacro(const QByteArray& macro, bool wait)
 {
     if (!IsOpen())
@@ -138,8 +159,13 @@ bool TDdeClientConv::ExecuteMacro(const QByteArray& macro, bool wait)
     }
     if (!wait)
         return true;
-    if (socket_->bytesAvailable() < 1 && !socket_->waitForReadyRead(kAckTimeoutMs))
+    if (!WaitForAnswer()) {
+        // Given up: the server, however late it reads this, does not carry the macro out.
+        socket_->write(dde::EncodeMacro(QByteArray()));
+        socket_->waitForBytesWritten(kWriteTimeoutMs);
+        qCWarning(lcDde) << "no answer from" << service_ << "within" << kAckTimeoutMs << "ms";
         return false;
+    }
     char ack = dde::kAckFailed;
     return socket_->getChar(&ack) && ack == dde::kAckDone;
 }

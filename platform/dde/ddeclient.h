@@ -35,7 +35,9 @@ public:
     // it waits for that program, the thread's events other than input are delivered.
     bool OpenLink();
     // Sends one macro (an 8-bit text, up to its first zero byte). Without `wait`, true once
-    // the macro is handed over; with `wait`, true when the server carried it out.
+    // the macro is handed over; with `wait`, true when the server carried it out (while it
+    // waits, the thread's events other than input are delivered; a server that does not
+    // answer within 20 s is told the macro is withdrawn).
     bool ExecuteMacro(const QByteArray& macro, bool wait);
     bool ExecuteMacro(const QString& macro, bool wait);
     void CloseLink();
@@ -52,6 +54,7 @@ private:
     bool Connect(int timeoutMs);
     bool StartServiceProgram() const;
     bool WaitForServer(const QDeadlineTimer& deadline);
+    bool WaitForAnswer();
 
     TDataMode connectMode_ = TDataMode::ddeAutomatic;
     QString service_;

@@ -2,7 +2,8 @@
 //
 // One local socket per service and topic, in the user's runtime directory. On the wire a
 // macro is a 4-byte big-endian length and that many bytes of UTF-8 text; the server answers
-// each macro with one byte: 1 carried out, 0 not.
+// each macro with one byte: 1 carried out, 0 not. An empty frame right after a macro
+// withdraws it: the client gave up waiting for its answer.
 #pragma once
 
 #include <QByteArray>

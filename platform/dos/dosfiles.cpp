@@ -277,6 +277,32 @@ DosStatus DeleteFile(const QString& name)
     return DosError::None;
 }
 
+DosStatus ReplaceFile(const QString& from, const QString& to)
+{
+    const DosResult<Place> source = reachEntry(from, kMaxNameLength, NameMatch::NoCase);
+    if (!source.Ok())
+        return source.Error();
+    const DosResult<Place> target = reachEntry(to, kMaxNameLength, NameMatch::NoCase);
+    if (!target.Ok())
+        return target.Error();
+    struct stat st;
+    if (::fstatat(source.Value().dir.get(), source.Value().leaf.constData(), &st,
+                  AT_SYMLINK_NOFOLLOW) != 0)
+        return walk::FromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return DosError::AccessDenied;
+    if (::fstatat(target.Value().dir.get(), target.Value().leaf.constData(), &st,
+                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISREG(st.st_mode) || walk::ReadOnlyMode(st)))
+        return DosError::AccessDenied;
+    if (walk::WriteProtected(target.Value()))
+        return DosError::WriteProtect;
+    if (::renameat(source.Value().dir.get(), source.Value().leaf.constData(),
+                   target.Value().dir.get(), target.Value().leaf.constData()) != 0)
+        return walk::FromErrno(errno);
+    return DosError::None;
+}
+
 DosStatus MakeDirectory(const QString& path)
 {
     const DosResult<Place> p = reachEntry(path, kMaxDirectoryLength, NameMatch::Exact);

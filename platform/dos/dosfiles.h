@@ -128,6 +128,12 @@ bool SameFile(const QString& name1, const QString& name2);
 // 2 not found, 5 read-only or a directory, 19 write-protected. A link is removed itself.
 DosStatus DeleteFile(const QString& name);
 
+// Puts the file `from` in the place of `to` in one step, on the same drive: a program
+// running from the old `to` keeps it, and nobody ever sees `to` half written. 2 `from` not
+// found, 5 `from` is no regular file or `to` is read-only, a directory or a link, 3 path
+// not found, 19 write-protected.
+DosStatus ReplaceFile(const QString& from, const QString& to);
+
 // 5 the name exists or the medium refuses, 3 parent missing, 19 write-protected.
 DosStatus MakeDirectory(const QString& path);
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,6 +164,51 @@ bool InstallPlatform()
     }
     SetLibrarySearchDirs(installed);
     return true;
+}
+
+bool UninstallPlatform()
+{
+    const QString dir = TrustedDirectory(UserPlatformDir());
+    if (dir.isEmpty())
+        return !QFileInfo::exists(UserPlatformDir());  // not there, or not ours to empty
+    bool gone = true;
+    for (const QString& entry :
+         QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        // Our files, and the copies a killed INSTALL left on their way (CopyInto's names).
+        const bool ours = std::any_of(
+            kPlatformPrograms.begin(), kPlatformPrograms.end(), [&](const QString& name) {
+                return entry == name || entry.startsWith(u'.' + name + u'.');
+            });
+        if (ours || entry == kPlatformLibrary || entry.startsWith(u'.' + kPlatformLibrary + u'.'))
+            gone &= ::unlink(QFile::encodeName(dir + u'/' + entry).constData()) == 0;
+    }
+    // Empty directories of ours go; one that holds something else stays, with it.
+    QDir parent(dir);
+    if (QDir().rmdir(dir) && parent.cdUp() && parent.dirName() == u"tocalis")
+        QDir().rmdir(parent.path());
+    return gone;
+}
+
+bool ProgramRunning(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    struct stat file {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &file) == 0;
+    const QString replaced =
+        (canonical.isEmpty() ? QDir::cleanPath(path) : canonical) + QStringLiteral(" (deleted)");
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        const QString exe = QStringLiteral("/proc/") + pid + QStringLiteral("/exe");
+        struct stat running {};
+        // Another user's processes cannot be looked into, and do not hold our files.
+        if (exists && ::stat(QFile::encodeName(exe).constData(), &running) == 0 &&
+            running.st_dev == file.st_dev && running.st_ino == file.st_ino)
+            return true;
+        if (QFile::symLinkTarget(exe) == replaced)
+            return true;
+    }
+    return false;
 }
 
 bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid)

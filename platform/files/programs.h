@@ -27,6 +27,16 @@ QString FindInstalledPlatformProgram(const QString& name);
 // disk and the build tree. False, the search left as it was, when it could not be done.
 bool InstallPlatform();
 
+// Takes the platform InstallPlatform put in place out of UserPlatformDir() again, with its
+// directory and the "tocalis" one above it when they are then empty: the user's last
+// installation is gone. Programs running from there go on. False when something of ours
+// stays.
+bool UninstallPlatform();
+
+// Whether a process of this user runs the program file `path` (or ran it from there, since
+// replaced): such a program still has its directory and files in use.
+bool ProgramRunning(const QString& path);
+
 // Starts `program` with `args` detached: its own session, no terminal, stdin, stdout and
 // stderr on /dev/null. True when it was executed; then `pid`, if given, is its process.
 bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid = nullptr);

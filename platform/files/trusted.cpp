@@ -142,8 +142,9 @@ QString PrivateDirectory(const QString& dir)
     if (canonical.isEmpty() || canonical == "/")
         return {};
     struct stat st {};
+    // One we cannot write in is no place for our sockets and locks, even if it is ours.
     if (::lstat(canonical.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || (st.st_mode & S_IRWXU) != S_IRWXU)
         return {};
     return AncestorsTrusted(canonical) ? QFile::decodeName(canonical) : QString();
 }
@@ -182,20 +183,40 @@ QString RuntimeDirectory(const std::function<bool(const QString&)>& accept)
 
 QString OwnLinkTarget(const QString& link)
 {
-    const QByteArray path = QFile::encodeName(link);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || !OwnedByUsOrRoot(st))
-        return {};
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : path.left(qMax<qsizetype>(slash, 1));
-    const QByteArray target = Canonical(link);
-    const qsizetype targetSlash = target.lastIndexOf('/');
-    if (TrustedDirectory(QFile::decodeName(dir)).isEmpty() || targetSlash < 0 ||
-        ::lstat(target.constData(), &st) != 0 || st.st_uid != ::geteuid() || WritableByOthers(st))
-        return {};
-    if (TrustedDirectoryBytes(target.left(qMax<qsizetype>(targetSlash, 1))).isEmpty())
-        return {};
-    return QFile::decodeName(target);
+    // Each hop is checked where it lies; a chain longer than this is no tool's making.
+    constexpr int kMaxHops = 8;
+    QByteArray path = QFile::encodeName(link);
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        struct stat st {};
+        if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
+            return {};
+        if (!S_ISLNK(st.st_mode)) {
+            if (hop == 0)
+                return {};
+            // The place the chain leads to, seen through its canonical form.
+            const QByteArray canonical = Canonical(QFile::decodeName(path));
+            const qsizetype slash = canonical.lastIndexOf('/');
+            if (slash < 0 || ::lstat(canonical.constData(), &st) != 0 || st.st_uid != ::geteuid() ||
+                WritableByOthers(st) ||
+                (canonical != "/" &&
+                 TrustedDirectoryBytes(slash == 0 ? QByteArray("/") : canonical.left(slash))
+                     .isEmpty()))
+                return {};
+            return QFile::decodeName(canonical);
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray parent =
+            slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+        if (!OwnedByUsOrRoot(st) || TrustedDirectoryBytes(parent).isEmpty())
+            return {};
+        std::vector<char> target(PATH_MAX + 1);
+        const ssize_t n = ::readlink(path.constData(), target.data(), PATH_MAX);
+        if (n <= 0)
+            return {};
+        const QByteArray next(target.data(), n);
+        path = next.startsWith('/') ? next : parent + '/' + next;
+    }
+    return {};
 }
 
 }  // namespace platform

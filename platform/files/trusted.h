@@ -22,7 +22,8 @@ QString TrustedDirectory(const QString& dir);
 QString TrustedFile(const QString& path);
 
 // The canonical form of `dir` when it is a directory of ours that nobody else may even
-// enter (no group or other permission bits), on a trusted path; empty if not.
+// enter (no group or other permission bits) and that we may read, write and enter, on a
+// trusted path; empty if not.
 QString PrivateDirectory(const QString& dir);
 
 // Makes `dir` (its parent must exist and be trusted) as a directory of ours with mode 0700
@@ -36,10 +37,12 @@ QString MakePrivateDirectory(const QString& dir);
 // fixed name in /tmp, which another user could make first. Empty when none is.
 QString RuntimeDirectory(const std::function<bool(const QString&)>& accept = {});
 
-// The canonical target of `link` when it is a link the user may follow: a link of the
-// user's (or root's), in a directory nobody else may write, to a file or directory of the
-// user's that nobody else may write, in such a directory. Empty for any other link, and
-// for what is not a link: another user can have planted or bent only those.
+// A link the user's own tools made (a dotfile manager, a menu installer) is the user's
+// choice; one someone else could have planted or redirected is not. The canonical target
+// of `link` when it is a symbolic link owned by the user or root, in a directory nobody
+// else may write, leading (through links that pass the same test) to a place the user owns
+// that nobody else may write, on a trusted path; empty otherwise, also when `link` is no
+// link.
 QString OwnLinkTarget(const QString& link);
 
 }  // namespace platform

@@ -2,7 +2,12 @@
 
 #include "platform/dos/drives.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -12,6 +17,38 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
     drive_ = dos::CurrentDrive();
     BuildList();
     connect(this, &QComboBox::activated, this, &TDriveComboBox::Chosen);
+}
+
+QString TDriveComboBox::ShownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The style draws the label inside the field with a margin of its own.
+    constexpr int kLabelMargin = 4;
+    return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, field.width() - kLabelMargin);
+}
+
+void TDriveComboBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = ShownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TDriveComboBox::showPopup()
+{
+    // The list's own margins and a scroll bar's room.
+    constexpr int kListMargins = 24;
+    int width = this->width();
+    for (int i = 0; i < count(); ++i)
+        width = std::max(width, fontMetrics().horizontalAdvance(itemText(i)) + kListMargins);
+    view()->setMinimumWidth(width);
+    QComboBox::showPopup();
 }
 
 QString TDriveComboBox::ItemText(QChar drive) const
@@ -34,6 +71,7 @@ void TDriveComboBox::BuildList()
     if (index < 0)
         drive_ = QChar();
     setCurrentIndex(index);
+    setToolTip(currentText());
 }
 
 bool TDriveComboBox::SetDrive(QChar drive)
@@ -50,6 +88,7 @@ void TDriveComboBox::SetTextCase(TTextCase textCase)
     case_ = textCase;
     for (int i = 0; i < count(); ++i)
         setItemText(i, ItemText(itemData(i).toString().at(0)));
+    setToolTip(currentText());
 }
 
 void TDriveComboBox::Chosen(int index)
@@ -61,6 +100,7 @@ void TDriveComboBox::Chosen(int index)
         const QSignalBlocker quiet(this);
         setCurrentIndex(index);
     }
+    setToolTip(currentText());
     if (drive == drive_)
         return;
     drive_ = drive;

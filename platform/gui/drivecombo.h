@@ -1,7 +1,9 @@
 // A drive box: the drives of the platform's drive table, the current drive selected at
 // creation (none when no drive holds the current directory). Choosing a drive, by the
 // user or by SetDrive, raises OnChange once when the selection moves; it does not change
-// the current drive of the process.
+// the current drive of the process. A drive whose directory is too long for the box shows
+// it shortened in the middle, and whole in its list, which is as wide as its longest line,
+// and in its tool tip.
 #pragma once
 
 #include <QChar>
@@ -28,6 +30,13 @@ public:
 
     // Lists the drive table again, keeping the selection when the drive is still there.
     void BuildList();
+
+    // The text the closed box shows: the selected line, shortened to fit.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showPopup() override;
 
 signals:
     void OnChange();

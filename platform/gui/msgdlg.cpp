@@ -47,13 +47,29 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
     return QMessageBox::NoIcon;
 }
 
+// The window a box stands over. Between two boxes the window manager may not have given the
+// focus back yet, and a box without an owner opens anywhere, transient for nothing of ours.
+QWidget* BoxOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->isMinimized() && !(window->windowType() == Qt::Popup) &&
+            !qobject_cast<QMessageBox*>(window))
+            return window;
+    }
+    return nullptr;
+}
+
 // Shows the box for real, or hands it to the hook; the result is a modal result.
 int Show(const MessageBoxRecord& record, TMsgDlgButtons buttons)
 {
     if (Hook())
         return Hook()(record);
     QMessageBox box(IconOf(record.type), record.caption, record.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    BoxOwner());
     std::vector<std::pair<QPushButton*, TModalResult>> pushed;
     for (const auto& [button, result] : kButtons) {
         if (!(buttons & button))

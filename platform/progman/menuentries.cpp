@@ -1,11 +1,12 @@
 #include "platform/progman/menuentries.h"
 
 #include "platform/dos/drives.h"
+#include "platform/files/names.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <optional>
@@ -40,6 +41,13 @@ bool IsBidiControl(QChar c)
 
 bool HasControls(const QString& text) { return std::any_of(text.begin(), text.end(), IsControl); }
 
+// A desktop entry is UTF-8: a path whose bytes are not (a Latin-1 name kept as it is) cannot
+// be written in one, and would name another file there.
+bool Utf8Path(const QString& path)
+{
+    return QUtf8StringView(platform::EncodeName(path)).isValidUtf8();
+}
+
 // Control characters (line ends above all) would end the value and start a new key.
 QString WithoutControls(const QString& text)
 {
@@ -72,12 +80,6 @@ QStringList IconDir(int size)
             QStringLiteral("apps")};
 }
 
-bool PlainPrefix(const QString& prefix)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,63}$"));
-    return plain.match(prefix).hasMatch();
-}
-
 // The Icon value of one of our entries, as it was written.
 QString IconOf(const QByteArray& entry)
 {
@@ -94,8 +96,7 @@ MenuDirs DefaultMenuDirs()
 {
     const QString data = XdgDir("XDG_DATA_HOME", QStringLiteral("/.local/share"));
     const QString config = XdgDir("XDG_CONFIG_HOME", QStringLiteral("/.config"));
-    const QString prefix = qEnvironmentVariable("XDG_MENU_PREFIX");
-    return {data, config, PlainPrefix(prefix) ? prefix : QString()};
+    return {data, config};
 }
 
 namespace {
@@ -177,6 +178,14 @@ QString ExecValue(const QStringList& argv)
     return EscapeValue(quoted.join(u' '));
 }
 
+QString WindowClass(const QString& program)
+{
+    QString name = QFileInfo(program).fileName();
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
 QString ItemIcon(const QString& program)
 {
     const QFileInfo info(program);
@@ -203,15 +212,20 @@ bool MenuStore::HasGroup(const QString& slug) const
     return data_.IsFile(kDirectories, kPrefix + slug + QStringLiteral(".directory"));
 }
 
-QStringList MenuStore::MenuDirsOf(const QString& slug) const
+bool MenuStore::RemoveMenus(const QString& slug, bool all) const
 {
-    QStringList found{dirs_.menuPrefix + kMerged};
     const QString file = kPrefix + slug + QStringLiteral(".menu");
+    const QStringList merged = kMenus + QStringList{kMerged};
+    bool gone = true;
     for (const QString& dir : config_.List(kMenus, QString(), kMerged, true)) {
-        if (!found.contains(dir) && config_.IsFile(kMenus + QStringList{dir}, file))
-            found << dir;
+        const QStringList place = kMenus + QStringList{dir};
+        // A link the user made to applications-merged (as xdg-desktop-menu does) is that
+        // directory itself.
+        if (dir == kMerged || config_.SameDirectory(place, merged))
+            continue;
+        gone &= config_.Remove(place, file);
     }
-    return found;
+    return all ? config_.Remove(merged, file) && gone : gone;
 }
 
 bool MenuStore::CreateGroup(const QString& name)
@@ -250,11 +264,8 @@ bool MenuStore::DeleteGroup(const QString& name)
     for (const QString& item :
          data_.List(kApplications, kPrefix + slug + u'_', QStringLiteral(".desktop")))
         gone &= data_.Remove(kApplications, item);
-    // Every desktop's menu, also one the user no longer runs: nothing stays behind.
-    for (const QString& dir : config_.List(kMenus, QString(), kMerged, true))
-        gone &= config_.Remove(kMenus + QStringList{dir}, kPrefix + slug + QStringLiteral(".menu"));
-    gone &= config_.Remove(kMenus + QStringList{dirs_.menuPrefix + kMerged},
-                           kPrefix + slug + QStringLiteral(".menu"));
+    // Every desktop's menu, also where an earlier PROGMAN wrote: nothing stays behind.
+    gone &= RemoveMenus(slug, true);
     gone &= data_.Remove(kDirectories, kPrefix + slug + QStringLiteral(".directory"));
     if (current_ == slug)
         current_.clear();
@@ -274,7 +285,7 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     if (words.isEmpty())
         return false;
     const QString program = translate_(words.takeFirst());
-    if (program.isEmpty() || HasControls(program))
+    if (program.isEmpty() || HasControls(program) || !Utf8Path(program))
         return false;
     const QFileInfo info(program);
     const QString folder =
@@ -282,13 +293,13 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     QString name = Title(title);
     if (name.isEmpty())
         name = Title(info.completeBaseName());
-    if (folder.isEmpty() || HasControls(folder) || name.isEmpty())
+    if (folder.isEmpty() || HasControls(folder) || !Utf8Path(folder) || name.isEmpty())
         return false;
 
     QStringList argv{program};
     if (info.suffix().compare(u"hlp", Qt::CaseInsensitive) == 0) {
         const QString viewer = helpViewer_ ? helpViewer_() : QString();
-        if (viewer.isEmpty() || HasControls(viewer))
+        if (viewer.isEmpty() || HasControls(viewer) || !Utf8Path(viewer))
             return false;
         argv.prepend(viewer);
     }
@@ -300,7 +311,8 @@ bool MenuStore::AddItem(const QString& commandLine, const QString& title, const 
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
                           EscapeValue(name) + QStringLiteral("\nExec=") + ExecValue(argv) +
                           QStringLiteral("\nPath=") + EscapeValue(folder) +
-                          QStringLiteral("\nIcon=") + icon + QStringLiteral("\nTerminal=false\n");
+                          QStringLiteral("\nIcon=") + icon + QStringLiteral("\nStartupWMClass=") +
+                          EscapeValue(WindowClass(argv[0])) + QStringLiteral("\nTerminal=false\n");
     const QString file = kPrefix + current_ + u'_' + Slug(name) + QStringLiteral(".desktop");
     return data_.Write(kApplications, file, entry.toUtf8()) && WriteMenu(current_);
 }
@@ -354,11 +366,9 @@ bool MenuStore::WriteMenu(const QString& slug) const
                              "  </Menu>\n"
                              "</Menu>\n")
                              .arg(id.toHtmlEscaped(), items);
-    bool written = true;
-    for (const QString& dir : MenuDirsOf(slug))
-        written &=
-            config_.Write(kMenus + QStringList{dir}, id + QStringLiteral(".menu"), menu.toUtf8());
-    return written;
+    return config_.Write(kMenus + QStringList{kMerged}, id + QStringLiteral(".menu"),
+                         menu.toUtf8()) &&
+           RemoveMenus(slug, false);
 }
 
 }  // namespace progman

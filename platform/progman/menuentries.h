@@ -1,13 +1,13 @@
 // Program Manager's groups and items as freedesktop menu entries:
 //   $XDG_DATA_HOME/desktop-directories/tocalis-<group>.directory     the group's title
-//   $XDG_CONFIG_HOME/menus/<prefix>applications-merged/tocalis-<group>.menu  the submenu
+//   $XDG_CONFIG_HOME/menus/applications-merged/tocalis-<group>.menu  the submenu
 //   $XDG_DATA_HOME/applications/tocalis-<group>_<item>.desktop       one per item
 //   $XDG_DATA_HOME/icons/hicolor/<n>x<n>/apps/<icon>.png             the items' pictures
 // <group> and <item> are slugs ([a-z0-9-] only), so no name can lead outside those
 // directories, and "_" cannot occur in a group slug, so a group's items are found by prefix.
-// <prefix> is $XDG_MENU_PREFIX, the running desktop's menu ("gnome-" reads
-// gnome-applications-merged). A submenu already kept for another desktop is kept in step,
-// and the uninstall takes it away from every desktop's directory.
+// Every desktop's menu reader merges applications-merged whatever its XDG_MENU_PREFIX; none
+// reads <prefix>applications-merged, where an earlier PROGMAN wrote: a submenu of ours found
+// there is taken away, as the uninstall takes it from every such directory.
 #pragma once
 
 #include "platform/progman/menufiles.h"
@@ -22,12 +22,9 @@ namespace progman {
 struct MenuDirs {
     QString dataHome;    // entries, directory entries, icons
     QString configHome;  // menu files
-    QString menuPrefix;  // "" or a plain name such as "gnome-"
 };
 
-// From XDG_DATA_HOME, XDG_CONFIG_HOME (with their defaults under the home directory) and
-// XDG_MENU_PREFIX; a prefix that is not a plain name ([A-Za-z0-9_.-], no leading dot) is
-// ignored, so that it cannot lead outside the menus directory.
+// From XDG_DATA_HOME and XDG_CONFIG_HOME, with their defaults under the home directory.
 MenuDirs DefaultMenuDirs();
 
 // A DOS path ("C:\TOCALIS\TOCALIS.EXE") as a Linux path, through the drive table as its
@@ -55,13 +52,18 @@ using ViewerFinder = std::function<QString()>;
 using IconSource = std::function<QByteArray(const QString& icon, int size)>;
 inline constexpr int kIconSizes[] = {32, 64, 128};
 
+// The class of the windows `program` shows (X11 WM_CLASS), for StartupWMClass, so that a
+// dock ties a running window to its entry: Qt's, from the program's file name (the
+// platform's programs and TOCALIS set no other).
+QString WindowClass(const QString& program);
+
 // The icon an item shows: the viewer's for a help file, the program's own for TOCALIS,
 // the theme's generic program picture for anything else, and where ours cannot be put in
 // the user's theme.
 QString ItemIcon(const QString& program);
 
 // Titles lose their control characters and bidirectional marks. A command line, default
-// directory or path holding a control character is refused.
+// directory or path holding a control character, or a path that is not UTF-8, is refused.
 class MenuStore {
 public:
     MenuStore(MenuDirs dirs, PathTranslator translate, ViewerFinder helpViewer,
@@ -80,8 +82,9 @@ public:
 
 private:
     bool HasGroup(const QString& slug) const;
-    // The menus directories that hold the group's menu file, and the running desktop's.
-    QStringList MenuDirsOf(const QString& slug) const;
+    // Takes the group's menu file out of every menus directory but applications-merged
+    // (`all`: out of that one too); true when none is left.
+    bool RemoveMenus(const QString& slug, bool all) const;
     bool WriteMenu(const QString& slug) const;
     bool InstallIcon(const QString& icon) const;
     bool RemoveUnusedIcons() const;

@@ -2,10 +2,12 @@
 
 #include "platform/dos/walk.h"
 #include "platform/files/filenames.h"
+#include "platform/files/trusted.h"
 #include "platform/files/writeall.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -31,20 +33,42 @@ bool PlainName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
 }
 
-// The directory `dirs` below `base`, opened without following a link below the base.
-// `missing` tells a directory that is not there from one that may not be used.
+// `name` in `dir` (reached as `path`) as a directory, opened without following a link, or
+// through a link the user made (OwnLinkTarget); `path` becomes the place opened.
+UniqueFd OpenDir(int dir, const QByteArray& name, QByteArray& path)
+{
+    const QByteArray here = path + '/' + name;
+    UniqueFd fd(::openat(dir, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (fd.valid() || ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode)) {
+        path = here;
+        return fd;
+    }
+    const QString target = platform::OwnLinkTarget(QFile::decodeName(here));
+    if (target.isEmpty()) {
+        errno = ELOOP;
+        return {};
+    }
+    path = QFile::encodeName(target);
+    return UniqueFd(::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The directory `dirs` below `base`, opened without following a link below the base but
+// the user's own. `missing` tells a directory that is not there from one that may not be
+// used.
 UniqueFd OpenDirs(const QString& base, const QStringList& dirs, bool make, bool* missing = nullptr)
 {
     if (missing)
         *missing = false;
-    const QByteArray root = QFile::encodeName(base);
+    QByteArray path = QFile::encodeName(base);
     if (!QDir::isAbsolutePath(base))
         return {};
-    UniqueFd fd(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid() && errno == ENOENT && make) {
         QDir().mkpath(base);
         QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        fd = UniqueFd(::open(root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        fd = UniqueFd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (!fd.valid() && errno == ENOENT && missing)
         *missing = true;
@@ -54,12 +78,12 @@ UniqueFd OpenDirs(const QString& base, const QStringList& dirs, bool make, bool*
         const QByteArray name = QFile::encodeName(dir);
         if (!PlainName(name))
             return {};
-        UniqueFd next(
-            ::openat(fd.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QByteArray parent = path;
+        UniqueFd next = OpenDir(fd.get(), name, path);
         if (!next.valid() && errno == ENOENT && make &&
             (::mkdirat(fd.get(), name.constData(), 0755) == 0 || errno == EEXIST)) {
-            next = UniqueFd(::openat(fd.get(), name.constData(),
-                                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            path = parent;
+            next = OpenDir(fd.get(), name, path);
         }
         if (!next.valid() && errno == ENOENT && missing)
             *missing = true;
@@ -69,6 +93,22 @@ UniqueFd OpenDirs(const QString& base, const QStringList& dirs, bool make, bool*
         fd = std::move(next);
     }
     return fd;
+}
+
+// Temporary files of ours that a PROGMAN killed mid-write left. We hold the name's lock, so
+// no other PROGMAN writes here now: every one of them is stale.
+void RemoveStaleTemporaries(int dir)
+{
+    QList<QByteArray> names;
+    if (!platform::ListEntries(dir, names))
+        return;
+    for (const QByteArray& name : names) {
+        struct stat st;
+        if (name.startsWith(".tocalis") && name.contains(".tmp") &&
+            ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(dir, name.constData(), 0);
+    }
 }
 
 }  // namespace
@@ -83,6 +123,7 @@ bool MenuTree::Write(const QStringList& dirs, const QString& leaf, const QByteAr
     const UniqueFd real(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!real.valid())
         return false;
+    RemoveStaleTemporaries(real.get());
     QByteArray tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -126,6 +167,15 @@ bool MenuTree::Seen(const QStringList& dirs) const
     return OpenDirs(base_, dirs, false, &missing).valid() || missing;
 }
 
+bool MenuTree::SameDirectory(const QStringList& dirs1, const QStringList& dirs2) const
+{
+    const UniqueFd a = OpenDirs(base_, dirs1, false);
+    const UniqueFd b = OpenDirs(base_, dirs2, false);
+    struct stat sa, sb;
+    return a.valid() && b.valid() && ::fstat(a.get(), &sa) == 0 && ::fstat(b.get(), &sb) == 0 &&
+           platform::dos::walk::SameInode(sa, sb);
+}
+
 bool MenuTree::IsFile(const QStringList& dirs, const QString& leaf) const
 {
     const QByteArray name = QFile::encodeName(leaf);
@@ -150,7 +200,11 @@ QStringList MenuTree::List(const QStringList& dirs, const QString& prefix, const
         if (!decoded.startsWith(prefix) || !decoded.endsWith(suffix) ||
             ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+        const bool ownDirectory =
+            directories && S_ISLNK(st.st_mode) &&
+            QFileInfo(platform::OwnLinkTarget(Base() + u'/' + dirs.join(u'/') + u'/' + decoded))
+                .isDir();
+        if (directories ? S_ISDIR(st.st_mode) || ownDirectory : S_ISREG(st.st_mode))
             found << decoded;
     }
     return found;

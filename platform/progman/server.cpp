@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -18,7 +19,10 @@ namespace progman {
 
 namespace {
 
-constexpr int kStallMs = 10000;
+// A conversation's life, from its start; the client waits longer for its answer.
+constexpr int kConversationMs = 10000;
+// One frame of the largest size, and the empty frame that withdraws it.
+constexpr qsizetype kMaxBuffered = 2 * 4 + platform::dde::kMaxMacroBytes;
 
 QString Arg(const MacroCommand& command, int index)
 {
@@ -33,12 +37,9 @@ ProgmanServer::ProgmanServer(MenuStore& store, int idleMs, QObject* parent)
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(idleMs);
     connect(&idleTimer_, &QTimer::timeout, this, &ProgmanServer::Leave);
-    stallTimer_.setSingleShot(true);
-    stallTimer_.setInterval(kStallMs);
-    connect(&stallTimer_, &QTimer::timeout, this, [this] {
-        Drop();
-        Pump();
-    });
+    deadlineTimer_.setSingleShot(true);
+    deadlineTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&deadlineTimer_, &QTimer::timeout, this, &ProgmanServer::Pump);
     Rearm();
 }
 
@@ -95,7 +96,8 @@ void ProgmanServer::Accept()
             delete socket;
             continue;
         }
-        queue_.push_back({socket, {}});
+        socket->setReadBufferSize(kMaxBuffered);
+        queue_.push_back({socket, QDeadlineTimer(kConversationMs), {}});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket, false); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Read(socket, true); });
         Read(socket, socket->state() != QLocalSocket::ConnectedState);
@@ -132,13 +134,8 @@ void ProgmanServer::StopListening()
 void ProgmanServer::Read(QLocalSocket* socket, bool ended)
 {
     for (Conversation& c : queue_) {
-        if (c.socket != socket)
-            continue;
-        // Everything the peer sent came with readyRead; once it left there is nothing to
-        // read, and trying only makes Qt complain.
-        if (!ended && socket->isOpen())
-            c.buffer += socket->readAll();
-        c.ended = c.ended || ended;
+        if (c.socket == socket)
+            c.ended = c.ended || ended;
     }
     Pump();
 }
@@ -152,45 +149,67 @@ void ProgmanServer::Pump()
     pumping_ = true;
     do {
         pumpAgain_ = false;
-        PumpFront();
+        PumpOnce();
     } while (pumpAgain_);
     pumping_ = false;
     Rearm();
 }
 
-void ProgmanServer::PumpFront()
+void ProgmanServer::PumpOnce()
 {
-    while (!queue_.empty()) {
-        Conversation& front = queue_.front();
+    for (Conversation& c : queue_) {
+        if (!c.dropped && !Serve(c))
+            Drop(c);
+    }
+    std::erase_if(queue_, [](const Conversation& c) { return c.dropped; });
+}
+
+bool ProgmanServer::Serve(Conversation& c)
+{
+    QLocalSocket* socket = c.socket;
+    for (;;) {
+        // Everything the peer sent came with readyRead; once it left there is nothing to
+        // read, and trying only makes Qt complain.
+        if (socket->isOpen() && socket->bytesAvailable() > 0)
+            c.buffer += socket->read(kMaxBuffered + 1 - c.buffer.size());
+        if (c.deadline.hasExpired())
+            return false;  // what it had not finished is not carried out
         bool corrupt = false;
-        while (auto macro = platform::dde::TakeMacro(front.buffer, corrupt)) {
-            const bool done = Execute(*macro);
-            if (front.socket->state() == QLocalSocket::ConnectedState) {
-                front.socket->putChar(done ? platform::dde::kAckDone : platform::dde::kAckFailed);
-                front.socket->flush();
-            }
+        std::optional<QByteArray> macro = platform::dde::TakeMacro(c.buffer, corrupt);
+        if (corrupt || c.buffer.size() > kMaxBuffered)
+            return false;
+        if (!macro)
+            return !c.ended;
+        if (macro->isEmpty())
+            continue;  // a withdrawal with nothing left to withdraw
+        // A client that gave up before this was reached said so right after it.
+        QByteArray rest = c.buffer;
+        bool restCorrupt = false;
+        const std::optional<QByteArray> next = platform::dde::TakeMacro(rest, restCorrupt);
+        if (next && next->isEmpty()) {
+            c.buffer = rest;
+            continue;
         }
-        if (!corrupt && !front.ended)
-            break;  // more to come from this one
-        Drop();
+        const bool done = Execute(*macro);
+        if (socket->state() == QLocalSocket::ConnectedState) {
+            socket->putChar(done ? platform::dde::kAckDone : platform::dde::kAckFailed);
+            socket->flush();
+        }
     }
 }
 
-void ProgmanServer::Drop()
+void ProgmanServer::Drop(Conversation& c)
 {
-    if (queue_.empty())
-        return;
-    QLocalSocket* socket = queue_.front().socket;
-    queue_.pop_front();
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    c.dropped = true;
+    c.socket->disconnect(this);
+    c.socket->abort();
+    c.socket->deleteLater();
 }
 
 void ProgmanServer::Rearm()
 {
     if (queue_.empty()) {
-        stallTimer_.stop();
+        deadlineTimer_.stop();
         if (leaving_) {
             if (!idleSent_) {
                 idleSent_ = true;
@@ -201,7 +220,7 @@ void ProgmanServer::Rearm()
         }
     } else {
         idleTimer_.stop();
-        stallTimer_.start();
+        deadlineTimer_.start(std::max<qint64>(0, queue_.front().deadline.remainingTime()));
     }
 }
 

@@ -1,12 +1,20 @@
-// PROGMAN's side of the conversations: they are taken in the order they arrive, each read
-// to its end before the next, so that macros are carried out in the order they were sent.
-// When idle it leaves without losing one: new clients are refused from then on (they start
-// a new server), and every conversation already waiting is carried out and answered.
+// PROGMAN's side of the conversations. A macro is carried out as soon as its frame is whole,
+// the conversations looked at in the order they arrived, so that macros are carried out in
+// the order they were sent and a client that stops talking, or dribbles, holds nobody else.
+// Each conversation has its own deadline from its start, which no traffic moves; one past
+// it is dropped with what it had not finished, so a client that waits longer than that
+// (TDdeClientConv does) never gives up on a command that is then carried out. A client that
+// gave up says so (an empty frame after its macro): a macro withdrawn so is not carried out.
+// A conversation holds at most one frame of the largest size; a longer one, or a frame
+// declared longer, drops it. When idle it leaves without losing one: new clients are
+// refused from then on (they start a new server), and every conversation already waiting
+// is carried out and answered.
 #pragma once
 
 #include "platform/progman/menuentries.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -40,8 +48,10 @@ signals:
 private:
     struct Conversation {
         QLocalSocket* socket;
+        QDeadlineTimer deadline;
         QByteArray buffer;  // read at once: a closed socket keeps nothing for later
         bool ended = false;
+        bool dropped = false;
     };
 
     void Accept();  // every connection waiting
@@ -49,8 +59,10 @@ private:
     void StopListening();
     void Read(QLocalSocket* socket, bool ended);
     void Pump();
-    void PumpFront();
-    void Drop();  // the front conversation
+    void PumpOnce();
+    // Carries out the whole macros `c` holds; false when it is to be dropped.
+    bool Serve(Conversation& c);
+    void Drop(Conversation& c);
     void Rearm();
 
     MenuStore& store_;
@@ -65,7 +77,7 @@ private:
     bool pumping_ = false;
     bool pumpAgain_ = false;
     QTimer idleTimer_;
-    QTimer stallTimer_;  // a conversation that stops talking lets the others through
+    QTimer deadlineTimer_;  // the first conversation's deadline
 };
 
 }  // namespace progman

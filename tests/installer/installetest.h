@@ -41,6 +41,8 @@ struct Recorder final : ProgmanSink {
         return accept;
     }
     void CloseLink() override { --openLinks; }
+    int platformRemoved = 0;
+    void PlatformNoLongerUsed() override { ++platformRemoved; }
 };
 
 // The six files with the sizes the gauge tests count on (800 bytes in all).
@@ -124,11 +126,13 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    TForm1* Open()
+    // `programDir`: where INSTALL.EXE is taken to lie; by default the test's own directory,
+    // which holds no disk.
+    TForm1* Open(const QString& programDir = QString())
     {
         auto sink = std::make_unique<Recorder>();
         progman = sink.get();
-        form = std::make_unique<TForm1>(std::move(sink));
+        form = std::make_unique<TForm1>(std::move(sink), programDir);
         form->show();
         QCoreApplication::processEvents();
         return form.get();

@@ -31,6 +31,7 @@ private slots:
     void copierFichier();
     void copierOnFullDisk_data();
     void copierOnFullDisk();
+    void copierOverARunningProgram();
     void closeFailureRaises();
     void extensionMajuscule_data();
     void extensionMajuscule();
@@ -250,8 +251,9 @@ void TestFichiers::copierFichier_data()
     QTest::addRow("empty") << Kind::File << 0 << Kind::Missing << t << false << 0 << true;
     QTest::addRow("missing source")
         << Kind::Missing << 0 << Kind::Missing << t << true << 2 << false;
+    // A copy of a CD keeps its files' 0444: a source is only read.
     QTest::addRow("read-only source")
-        << Kind::ReadOnly << 10 << Kind::Missing << t << true << 2 << false;
+        << Kind::ReadOnly << 10 << Kind::Missing << t << true << 0 << true;
     QTest::addRow("directory source")
         << Kind::Directory << 0 << Kind::Missing << t << true << 2 << false;
     QTest::addRow("existing target, no overwrite")
@@ -307,31 +309,60 @@ void TestFichiers::copierFichier()
     }
     if (sourceKind == Kind::File)
         QCOMPARE(dostest::readBytes(f.c("SRC.BIN")), data);
-    QCOMPARE(QDir(f.c("DEST")).entryList(QDir::Files).size(),
+    // Nothing left beside it: the copy was put in place, or taken away.
+    QCOMPARE(QDir(f.c("DEST")).entryList(QDir::Files | QDir::Hidden).size(),
              int(targetKind == Kind::File || targetKind == Kind::ReadOnly || copied));
 }
 
 void TestFichiers::copierOnFullDisk_data()
 {
     QTest::addColumn<int>("limit");
-    QTest::addRow("in the first block") << 1000;
-    QTest::addRow("at a block boundary") << 8192;
-    QTest::addRow("nothing fits") << 0;
+    QTest::addColumn<bool>("existing");  // an older OUT.BIN is there
+    QTest::addRow("in the first block") << 1000 << false;
+    QTest::addRow("at a block boundary") << 8192 << false;
+    QTest::addRow("nothing fits") << 0 << false;
+    QTest::addRow("over an older copy") << 1000 << true;
 }
 
+// A copy that does not fit takes nobody's place: the older file stays whole, and no part
+// of the new one is left.
 void TestFichiers::copierOnFullDisk()
 {
     QFETCH(int, limit);
+    QFETCH(bool, existing);
     dostest::DriveFixture f;
     const QByteArray data = dostest::pattern(10000);
     make(f, "SRC.BIN", Kind::File, data);
+    make(f, "OUT.BIN", existing ? Kind::File : Kind::Missing, "older");
     std::int16_t result;
     {
         dostest::FileSizeLimit full(limit);
         result = CopierFichier("C:\\SRC.BIN", "C:\\OUT.BIN", true);
     }
     QCOMPARE(result, std::int16_t(5));
-    QCOMPARE(dostest::readBytes(f.c("OUT.BIN")), data.left(limit));  // as far as written
+    QCOMPARE(QFileInfo::exists(f.c("OUT.BIN")), existing);
+    if (existing)
+        QCOMPARE(dostest::readBytes(f.c("OUT.BIN")), QByteArray("older"));
+    QCOMPARE(QDir(f.c()).entryList(QDir::Files | QDir::Hidden).size(), existing ? 2 : 1);
+}
+
+// A program that runs cannot be opened for writing (text file busy): its copy takes its
+// place all the same, and the running program keeps the file it started from.
+void TestFichiers::copierOverARunningProgram()
+{
+    dostest::DriveFixture f;
+    QVERIFY(QFile::copy("/bin/sleep", f.c("OLD.EXE")));
+    QVERIFY(QFile::copy("/bin/sleep", f.c("RUN.EXE")));
+    make(f, "NEW.EXE", Kind::File, "new program");
+    QProcess running;
+    running.start(f.c("RUN.EXE"), {"60"});
+    QVERIFY(running.waitForStarted());
+    QCOMPARE(CopierFichier("C:\\NEW.EXE", "C:\\RUN.EXE", true), std::int16_t(0));
+    QCOMPARE(dostest::readBytes(f.c("RUN.EXE")), QByteArray("new program"));
+    QVERIFY(QFileInfo(f.c("RUN.EXE")).isExecutable());
+    QCOMPARE(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished();
 }
 
 void TestFichiers::closeFailureRaises()
@@ -351,7 +382,9 @@ void TestFichiers::closeFailureRaises()
     platform::dos::testing::FailNextClose(platform::dos::DosError::WriteFault);
     QVERIFY_THROWS_EXCEPTION(platform::EInOutError,
                              CopierFichier("C:\\SRC.BIN", "C:\\OUT.BIN", false));
-    QCOMPARE(dostest::readBytes(f.c("OUT.BIN")), QByteArray("data"));
+    // A copy that may not be on the disk whole takes no place.
+    QVERIFY(!QFileInfo::exists(f.c("OUT.BIN")));
+    QCOMPARE(QDir(f.c()).entryList(QDir::Files | QDir::Hidden), QStringList{"SRC.BIN"});
     QCOMPARE(openFiles(), before);  // both files closed although the first close failed
     // The fault was used up by the first close.
     QCOMPARE(FichierExiste("C:\\SRC.BIN"), std::int16_t(1));

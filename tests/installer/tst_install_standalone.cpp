@@ -17,6 +17,7 @@
 #include <QTest>
 #include <optional>
 
+#include <cerrno>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -98,12 +99,12 @@ class TstInstallStandalone : public QObject {
     std::optional<platform::ScopedMessageBoxHook> boxHook;
     bool hidden = false;  // the trees could be hidden from the installed programs
 
-    void WriteDrives(const QString& cRoot)
+    // C:'s root as bytes: a name that is not UTF-8 is a drive like any other.
+    void WriteDrives(const QByteArray& cRoot)
     {
         QFile drives(configHome + "/tocalis/drives.ini");
         QVERIFY(drives.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        drives.write("[Drives]\nA=" + QFile::encodeName(disk) + "\nC=" + QFile::encodeName(cRoot) +
-                     "\n");
+        drives.write("[Drives]\nA=" + QFile::encodeName(disk) + "\nC=" + cRoot + "\n");
         drives.close();
         table.emplace(platform::dos::ReadDriveTable(drives.fileName()));
     }
@@ -192,7 +193,7 @@ private slots:
             QVERIFY2(onDisk.contains(name), name);
         for (const QString& name : onDisk)
             QVERIFY(QFile::copy(kDisk + u'/' + name, disk + u'/' + name));
-        WriteDrives(c);
+        WriteDrives(QFile::encodeName(c));
         QVERIFY(QDir::setCurrent(disk));  // cd disk && ./INSTALL.EXE
 
         // INSTALL.EXE run from there searches beside itself, then the installed platform:
@@ -281,16 +282,25 @@ private slots:
         viewer->waitForFinished(5000);
     }
 
-    // A drive whose directory holds a control character: PROGMAN refuses the items, and
-    // INSTALL, which awaits every answer, says so.
+    void refusedItemsAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("root");  // below the test's directory
+        QTest::addRow("a control character") << QByteArray("c\x1b[2J");
+        // Common on old French media; a desktop entry, which is UTF-8, cannot name it.
+        QTest::addRow("a Latin-1 name") << QByteArray("caf\xe9");
+    }
+
+    // A drive whose directory PROGMAN cannot name in a desktop entry: it refuses the items,
+    // and INSTALL, which awaits every answer, says so; no entry names another file.
     void refusedItemsAreReported()
     {
-        disk = tmp.filePath("disk2");
+        QFETCH(QByteArray, root);
+        disk = tmp.filePath("disk-") + QString::fromLatin1(QTest::currentDataTag()).left(4);
         QVERIFY(QDir().mkpath(disk));
         for (const QString& name : QDir(kDisk).entryList(QDir::Files))
             QVERIFY(QFile::copy(kDisk + u'/' + name, disk + u'/' + name));
-        const QString hostile = tmp.filePath("c\x1b[2J");
-        QVERIFY(QDir().mkpath(hostile));
+        const QByteArray hostile = QFile::encodeName(tmp.path()) + '/' + root;
+        QCOMPARE(::mkdir(hostile.constData(), 0755) == 0 || errno == EEXIST, true);
         WriteDrives(hostile);
         QVERIFY(QDir::setCurrent(disk));
         QVERIFY(QDir(dataHome + "/applications").removeRecursively());  // the first install's

@@ -196,7 +196,7 @@ private slots:
     }
 
     // INSTALL started from the install directory: every source is its own target. The
-    // copies are refused and the files are left whole.
+    // copies are refused and the files are left whole; the settings are the user's own.
     void startedFromTheInstallDirectory()
     {
         env.reset();
@@ -213,7 +213,7 @@ private slots:
         Env::Click(w->ButtonInstaller);
         for (const auto& [name, size] : Set())
             QCOMPARE(Env::Read(dir + "/" + name), Env::Read(env->a + "/" + name));
-        QCOMPARE(env->Texts().size(), 7);
+        QCOMPARE(env->Texts().size(), 6);
         QCOMPARE(env->Texts().first(), "impossible de copier le fichier TOCALIS.EXE");
         QVERIFY(env->Texts().last().startsWith("L'installation n'est pas complète"));
     }
@@ -290,7 +290,8 @@ private slots:
         QStringList all;
         for (const auto& [name, size] : Set())
             all << name;
-        QTest::addRow("every copy failed") << all << QStringList{del};
+        // Nothing of a new installation: the group stays as it was, whatever it shows.
+        QTest::addRow("every copy failed") << all << QStringList{};
     }
     void entriesOnlyForCopiedFiles()
     {

@@ -152,6 +152,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(c + "/TOCALIS"));
         QCOMPARE(Entries(dataHome, 0), QStringList());
         QCOMPARE(QDir(dataHome + "/desktop-directories").entryList({"tocalis-*"}).size(), 0);
+        // The last installation gone, the platform put in place for it goes too.
+        QVERIFY(!QFileInfo::exists(dataHome + "/tocalis"));
         // A third run finds no installation.
         auto third = Open();
         QTest::mouseClick(third->ButtonContinuer, Qt::LeftButton);

@@ -57,13 +57,20 @@ private slots:
         QVERIFY(env->boxes.empty());
     }
 
+    // The designed order, less the lines of text, which take no focus.
     void tabOrder()
     {
-        QList<QWidget*> expected = {w->ButtonInstaller, w->ButtonAnnuler,      w->InstallFait,
-                                    w->EditFichier,     w->ButtonDesinstaller, w->DriveComboBox1,
-                                    w->InstallDisque,   w->ButtonContinuer};
-        for (int i = 1; i < expected.size(); ++i)
-            QCOMPARE(expected[i - 1]->nextInFocusChain(), expected[i]);
+        const QList<QWidget*> expected = {w->ButtonInstaller, w->ButtonAnnuler,
+                                          w->ButtonDesinstaller, w->DriveComboBox1,
+                                          w->ButtonContinuer};
+        QList<QWidget*> order;
+        QWidget* c = w->ButtonInstaller;
+        do {
+            if (c->focusPolicy() & Qt::TabFocus)
+                order << c;
+            c = c->nextInFocusChain();
+        } while (c != w->ButtonInstaller);
+        QCOMPARE(order, expected);
     }
 
     void cancelAtWelcome()
@@ -353,8 +360,8 @@ private slots:
             expected << kInterrompue;
             QCOMPARE(env->Texts(), expected);
             QVERIFY(env->progman->commands.isEmpty());
-            QVERIFY(QFileInfo(env->c + "/TOCALIS").isDir());  // made, left in place
-            QVERIFY(QDir(env->c + "/TOCALIS").isEmpty());
+            // Made, and taken away again with nothing in it: no installation to be found.
+            QVERIFY(!QFileInfo::exists(env->c + "/TOCALIS"));
         } else {
             QCOMPARE(env->Texts().last(), kFini);
             VerifyInstalled();

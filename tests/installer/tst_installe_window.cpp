@@ -7,6 +7,7 @@
 
 #include <QFontInfo>
 #include <QPainterPath>
+#include <QAbstractItemView>
 #include <QRawFont>
 
 using namespace installe_tests;
@@ -131,6 +132,12 @@ private slots:
             // A label grows to its text from its designed box, never smaller.
             QCOMPARE(c->pos(), place.topLeft());
             QVERIFY(c->width() >= place.width() && c->height() >= place.height());
+        } else if (c == w->InstallDisque) {
+            // It grows to the left to keep its text whole, its colon before the drive box.
+            QCOMPARE(c->geometry().right(), place.right());
+            QCOMPARE(c->geometry().top(), place.top());
+            QCOMPARE(c->height(), place.height());
+            QVERIFY(c->width() >= place.width());
         } else {
             QCOMPARE(c->geometry(), place);
         }
@@ -149,8 +156,9 @@ private slots:
         QCOMPARE(!c->isHidden(), shown);
         if (auto* edit = qobject_cast<QLineEdit*>(c)) {
             QVERIFY(!edit->hasFrame());
-            QVERIFY(!edit->isReadOnly());
-            QCOMPARE(edit->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+            // Lines of text the program writes: neither typed into nor in the Tab order.
+            QVERIFY(edit->isReadOnly());
+            QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
         }
         if (auto* gauge = qobject_cast<platform::TGauge*>(c)) {
             QCOMPARE(gauge->Color(), QColor(128, 0, 0));
@@ -187,6 +195,78 @@ private slots:
             QVERIFY(label->geometry().right() < w->width());
         }
         QVERIFY(w->Label3->geometry().right() < w->Label2->geometry().left());
+    }
+
+    void textsAreWhole_data()
+    {
+        QTest::addColumn<QString>("root");  // C:'s directory, below the test's own
+        QTest::addColumn<bool>("outsideEveryDrive");
+        QTest::addRow("short root") << "c" << false;
+        QTest::addRow("long root")
+            << "un répertoire au nom très long/encore un/et un autre/Téléchargements/c" << false;
+        QTest::addRow("started outside every drive") << "c" << true;
+    }
+
+    // Every text whole in its box: the drive box's line, "sur le disque :", the status
+    // lines while copying, wherever the disk and the drive lie.
+    void textsAreWhole()
+    {
+        QFETCH(QString, root);
+        QFETCH(bool, outsideEveryDrive);
+        env.reset();
+        env = std::make_unique<Env>();
+        const QString c = env->tmp.path() + "/" + root;
+        QVERIFY(QDir().mkpath(c));
+        QString disk = env->a;
+        if (outsideEveryDrive) {
+            disk = env->tmp.path() + "/Téléchargements/un dossier de disque au nom long/disk";
+            QVERIFY(QDir().mkpath(disk));
+            for (const auto& [name, size] : Set())
+                QVERIFY(QFile::copy(env->a + "/" + name, disk + "/" + name));
+        }
+        QDir::setCurrent(disk);
+        platform::dos::SetDriveTable({{QChar('A'), env->a}, {QChar('C'), c}});
+        w = env->Open();
+        const auto whole = [](QLineEdit* line) {
+            const QMargins m = line->textMargins();
+            return QFontMetrics(line->font()).horizontalAdvance(line->text()) + m.left() +
+                       m.right() <=
+                   line->width();
+        };
+        QVERIFY(whole(w->InstallDisque));
+        QVERIFY(w->InstallDisque->geometry().right() < w->DriveComboBox1->geometry().left());
+        // The drive box: its letter and the end of its root always in sight, the whole root
+        // in its tool tip and its list.
+        const QString shown = w->DriveComboBox1->ShownText();
+        QVERIFY2(shown.startsWith("C: [") && shown.endsWith("c]"), qPrintable(shown));
+        QCOMPARE(w->DriveComboBox1->toolTip(), w->DriveComboBox1->currentText());
+        QTest::mouseClick(w->DriveComboBox1, Qt::LeftButton);
+        QVERIFY(w->DriveComboBox1->view()->width() >=
+                QFontMetrics(w->DriveComboBox1->font())
+                    .horizontalAdvance(w->DriveComboBox1->currentText()));
+        w->DriveComboBox1->hidePopup();
+        // A file of the disk that cannot be copied stops the pass at a box, in the middle of
+        // the copy, with the copy's status and the file's name shown.
+        QVERIFY(QFile::remove(disk + "/TOCALIS.DOC"));
+        QVERIFY(QDir().mkpath(disk + "/TOCALIS.DOC"));
+        QStringList seen;
+        env->answer = [&](const MessageBoxRecord& box) {
+            if (box.text.startsWith("impossible de copier"))
+                for (QLineEdit* line : {w->InstallFait, w->EditFichier}) {
+                    seen << line->text();
+                    if (!whole(line) || line->font().pixelSize() < 7)
+                        seen << "cut";
+                }
+            return int(platform::mrOk);
+        };
+        Env::Click(w->ButtonContinuer);
+        Env::Click(w->ButtonInstaller);
+        QCOMPARE(seen.size(), 2);
+        // Its start and its end, which reads on into the file's name, always in sight.
+        QVERIFY2(seen[0].startsWith("Install copie, du disque ") &&
+                     seen[0].endsWith("TOCALIS, le fichier :"),
+                 qPrintable(seen.join('|')));
+        QCOMPARE(seen[1], "TOCALIS.DOC");
     }
 
     // The title and the welcome line fit their boxes in the metric twin of Times New Roman.

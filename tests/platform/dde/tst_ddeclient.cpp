@@ -99,6 +99,7 @@ private slots:
     void executeSendsTheTextUpToItsZero();
     void noServerAndNoProgramFailsAtOnce();
     void waitingForTheProgramLetsTheThreadRun();
+    void waitingForTheAnswerLetsTheThreadRun();
     void manualModeOpensOnlyWhenAsked();
     void detachedProgramHasItsOwnSessionAndNoOutput();
     void detachedStartAllocatesNothingAfterTheFork();
@@ -315,6 +316,33 @@ void TestDdeClient::waitingForTheProgramLetsTheThreadRun()
     QVERIFY(server.isListening());
     QVERIFY(ticksWhileOpening > 0);
     QVERIFY(conv.IsOpen());
+}
+
+// While the server takes its time to answer, the caller's thread goes on. Here the server
+// is of this thread and answers from a timer: a client that blocked the thread would wait
+// for an answer that could never come.
+void TestDdeClient::waitingForTheAnswerLetsTheThreadRun()
+{
+    const QString path = platform::dde::SocketPath(QStringLiteral("SVC"), QStringLiteral("TOPIC"));
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QVERIFY(server.listen(path));
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer] {
+            QTimer::singleShot(100, peer, [peer] { peer->putChar(platform::dde::kAckDone); });
+        });
+    });
+    int ticks = 0;
+    QTimer ticking;
+    ticking.setInterval(5);
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start();
+    TDdeClientConv conv;
+    QVERIFY(conv.SetLink(QStringLiteral("SVC"), QStringLiteral("TOPIC")));
+    const int before = ticks;
+    QVERIFY(conv.ExecuteMacro(QStringLiteral("[X()]"), true));
+    QVERIFY(ticks > before);
 }
 
 void TestDdeClient::framesRoundTrip()

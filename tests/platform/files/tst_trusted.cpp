@@ -1,5 +1,6 @@
 // The user's runtime directory: the first private one of $XDG_RUNTIME_DIR, /run/user/<uid>
-// and the user's cache, never a fixed name in /tmp, and the caller's own condition.
+// and the user's cache, never a fixed name in /tmp, and the caller's own condition; the
+// links of the user's own that are followed.
 #include "platform/files/trusted.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ private slots:
         QTest::addRow("private") << "run" << 0700 << true;
         QTest::addRow("others may enter") << "run" << 0711 << false;
         QTest::addRow("group may read") << "run" << 0750 << false;
+        QTest::addRow("ours, but we may not write in it") << "run" << 0500 << false;
         QTest::addRow("not set") << "" << 0 << false;
         QTest::addRow("relative") << "./run" << 0700 << false;
     }
@@ -68,6 +70,89 @@ private slots:
         QVERIFY(S_ISDIR(st.st_mode));
         QCOMPARE(st.st_mode & 077, 0u);
         QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0700), 0);  // for the clean-up
+    }
+
+    void ownLinkTarget_data()
+    {
+        QTest::addColumn<QString>("link");      // made below home/, to `target`
+        QTest::addColumn<QString>("target");    // below home/, or absolute
+        QTest::addColumn<QString>("change");    // what is done to the tree after
+        QTest::addColumn<QString>("followed");  // where it leads, below home/ or absolute
+        QTest::addRow("to a directory of ours") << "apps"
+                                                << "dotfiles/apps"
+                                                << ""
+                                                << "dotfiles/apps";
+        QTest::addRow("to a file of ours") << "Tocalis.ini"
+                                           << "dotfiles/t.ini"
+                                           << ""
+                                           << "dotfiles/t.ini";
+        QTest::addRow("relative, through another own link") << "apps"
+                                                            << "../home/chain"
+                                                            << "chain"
+                                                            << "dotfiles/apps";
+        QTest::addRow("to a directory anybody may write") << "apps"
+                                                          << "dotfiles/apps"
+                                                          << "open target"
+                                                          << "";
+        QTest::addRow("in a directory anybody may write") << "open/apps"
+                                                          << "dotfiles/apps"
+                                                          << "open parent"
+                                                          << "";
+        QTest::addRow("leading nowhere") << "apps"
+                                         << "dotfiles/none"
+                                         << ""
+                                         << "";
+        // Root's own, when we are root.
+        QTest::addRow("to a place of root's") << "apps"
+                                              << "/usr"
+                                              << "" << (::geteuid() == 0 ? "/usr" : "");
+        QTest::addRow("not a link") << "dotfiles/apps"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::addRow("a link of another user") << "apps"
+                                                << "dotfiles/apps"
+                                                << "chown"
+                                                << "";
+    }
+
+    // A link the user made is followed; one that someone else made, or could redirect, not.
+    void ownLinkTarget()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, change);
+        QFETCH(QString, followed);
+        const QString home = tmp_->filePath(QStringLiteral("home"));
+        QVERIFY(QDir(home).mkpath(QStringLiteral("dotfiles/apps")));
+        QVERIFY(QDir(home).mkpath(QStringLiteral("open")));
+        QFile ini(home + QStringLiteral("/dotfiles/t.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.close();
+        if (change == u"chain")
+            QVERIFY(QFile::link(QStringLiteral("dotfiles/apps"), home + QStringLiteral("/chain")));
+        if (!target.isEmpty()) {
+            const QString to =
+                target.startsWith(u'/') || target.startsWith(u'.') ? target : home + u'/' + target;
+            QVERIFY(QFile::link(to, home + u'/' + link));
+        }
+        const auto chmodIn = [&](const char* dir, mode_t mode) {
+            return ::chmod(QFile::encodeName(home + u'/' + QLatin1String(dir)).constData(), mode);
+        };
+        if (change == u"open target")
+            QCOMPARE(chmodIn("dotfiles/apps", 0777), 0);
+        if (change == u"open parent")
+            QCOMPARE(chmodIn("open", 0777), 0);
+        if (change == u"chown") {
+            if (::geteuid() != 0)
+                QSKIP("giving a link to another user needs root");
+            QCOMPARE(::lchown(QFile::encodeName(home + u'/' + link).constData(), 4242, 4242), 0);
+        }
+        const QString expected = followed.isEmpty() || followed.startsWith(u'/')
+                                     ? followed
+                                     : QFileInfo(home + u'/' + followed).canonicalFilePath();
+        QCOMPARE(platform::OwnLinkTarget(home + u'/' + link), expected);
     }
 
     // A caller that cannot use the first (a socket's path too long, say) gets the next.
@@ -90,7 +175,7 @@ private slots:
     // A link is followed only where nobody else could have made or bent it: the link the
     // user's (or root's), in a directory nobody else may write, leading to a file or
     // directory of the user's that nobody else may write, in such a directory.
-    void ownLinkTarget_data()
+    void ownLinkTargetRule_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("followed");
@@ -107,7 +192,7 @@ private slots:
         QTest::addRow("target of another user") << "target owner" << false;
     }
 
-    void ownLinkTarget()
+    void ownLinkTargetRule()
     {
         QFETCH(QString, fault);
         QFETCH(bool, followed);

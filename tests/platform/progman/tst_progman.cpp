@@ -59,6 +59,13 @@ private slots:
     void hostileCommandLineStaysInItsEntry();
     void controlCharacterInAPathIsRefused_data();
     void controlCharacterInAPathIsRefused();
+    void pathThatIsNotUtf8IsRefused();
+    void slowClientHoldsNobody();
+    void trafficDoesNotMoveTheDeadline();
+    void oversizedCommandDropsItsClient_data();
+    void oversizedCommandDropsItsClient();
+    void withdrawnCommandIsNotCarriedOut();
+    void staleTemporariesGoAtTheNextWrite();
     void bidiMarksLeaveTitles_data();
     void bidiMarksLeaveTitles();
     void hostileGroupNameStaysInMenuDirectories();
@@ -316,7 +323,8 @@ void TestProgman::hostileCommandLineStaysInItsEntry()
     QStringList names;
     for (const auto& key : keys)
         names << key.first;
-    QCOMPARE(names, (QStringList{"Type", "Name", "Exec", "Path", "Icon", "Terminal"}));
+    QCOMPARE(names,
+             (QStringList{"Type", "Name", "Exec", "Path", "Icon", "StartupWMClass", "Terminal"}));
     QCOMPARE(testing::Value(keys, QStringLiteral("Terminal")), QStringLiteral("false"));
     QVERIFY(!testing::Value(keys, QStringLiteral("Name")).contains(u'\n'));
 
@@ -385,6 +393,167 @@ void TestProgman::controlCharacterInAPathIsRefused()
     // The same group takes a clean item afterwards.
     if (home.isEmpty())
         QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"T\",,0)]", true));
+}
+
+// A desktop entry is UTF-8: a drive whose name is Latin-1 (old French media) cannot be
+// named in one. The item is refused, for INSTALL to say so, rather than written with a "?"
+// that names another file.
+void TestProgman::pathThatIsNotUtf8IsRefused()
+{
+    const QByteArray latin1 = QFile::encodeName(root_->path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(latin1.constData(), 0755), 0);
+    QCOMPARE(::mkdir((latin1 + "/TOCALIS").constData(), 0755), 0);
+    QSaveFile drives(root_->filePath(QStringLiteral("config/tocalis/drives.ini")));
+    QVERIFY(drives.open(QIODevice::WriteOnly));
+    drives.write("[Drives]\nC=" + latin1 + "\n");
+    QVERIFY(drives.commit());
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(!Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]", true));
+    QVERIFY(!Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]", true));
+    QCOMPARE(QDir(Apps()).entryList(QDir::Files), QStringList());
+}
+
+namespace {
+
+// A raw conversation with PROGMAN, for what TDdeClientConv never sends.
+std::unique_ptr<QLocalSocket> Connect()
+{
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(SocketFile());
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    return socket;
+}
+
+}  // namespace
+
+// A client that opens a conversation and dribbles holds nobody else: the next client's
+// command is carried out while the first is still connected, long before its deadline.
+void TestProgman::slowClientHoldsNobody()
+{
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    const auto slow = Connect();
+    QVERIFY(slow);
+    QVERIFY(slow->write(QByteArray("\0\0", 2)) == 2 && slow->waitForBytesWritten(5000));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(!slow->waitForDisconnected(0));
+    QCOMPARE(slow->state(), QLocalSocket::ConnectedState);
+}
+
+// A conversation lives 10 s from its start, however its client keeps dribbling: it is then
+// dropped, with the command it had not finished, which is never carried out. (A real wait:
+// the deadline is PROGMAN's own.)
+void TestProgman::trafficDoesNotMoveTheDeadline()
+{
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    const QByteArray frame =
+        platform::dde::EncodeMacro(QByteArray("[CreateGroup(LENT)]").leftJustified(100, ' '));
+    const auto slow = Connect();
+    QVERIFY(slow);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // A byte every 200 ms: the frame would be whole after 20 s; the server hangs up first.
+    qsizetype sent = 0;
+    while (sent < frame.size() && slow->state() == QLocalSocket::ConnectedState) {
+        slow->write(frame.mid(sent++, 1));
+        slow->waitForBytesWritten(1000);
+        QTest::qWait(200);
+    }
+    QCOMPARE(slow->state(), QLocalSocket::UnconnectedState);
+    QVERIFY2(sent < frame.size(), qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!QFileInfo::exists(
+        root_->filePath(QStringLiteral("data/desktop-directories/tocalis-lent.directory"))));
+}
+
+void TestProgman::oversizedCommandDropsItsClient_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addRow("declared past the largest command") << QByteArray("\xff\xff\xff\xff", 4);
+    QTest::addRow("bytes without a frame end") << QByteArray("aaaa");
+    QTest::addRow("a legal length, then more than it") << QByteArray("\0\0\xff\0", 4);
+}
+
+// A client that sends more than any command can be is dropped: PROGMAN keeps no more than
+// one command's worth of it, also while another conversation came first and stays silent,
+// and serves the next client.
+void TestProgman::oversizedCommandDropsItsClient()
+{
+    QFETCH(QByteArray, header);
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    const auto silent = Connect();
+    QVERIFY(silent);
+    const auto flood = Connect();
+    QVERIFY(flood);
+    const QByteArray chunk(1 << 20, 'a');
+    flood->write(header);
+    qint64 sent = 0;
+    // Up to 64 MiB: long before that the server has hung up.
+    while (sent < (qint64(64) << 20) && flood->state() == QLocalSocket::ConnectedState) {
+        flood->write(chunk);
+        if (!flood->waitForBytesWritten(5000))
+            break;
+        sent += chunk.size();
+    }
+    QTRY_COMPARE(flood->state(), QLocalSocket::UnconnectedState);
+    QVERIFY2(sent < (qint64(64) << 20), "the flood was taken whole");
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+}
+
+// The client gave up on a stopped PROGMAN and said so: once PROGMAN goes on, it does not
+// carry out what the client reported as not done.
+void TestProgman::withdrawnCommandIsNotCarriedOut()
+{
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    const qint64 pid = progman_->processId();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto client = Connect();
+    QVERIFY(client);
+    client->write(platform::dde::EncodeMacro(Command("[CreateGroup(TOCALIS,TOCALIS)]")) +
+                  platform::dde::EncodeMacro(QByteArray()));
+    QVERIFY(client->waitForBytesWritten(5000));
+    client->disconnectFromServer();
+    QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+    // The next command is served after the withdrawn one was looked at.
+    QVERIFY(Send("[CreateGroup(AUTRE)]", true));
+    const QString directories = root_->filePath(QStringLiteral("data/desktop-directories"));
+    QVERIFY(QFileInfo::exists(directories + QStringLiteral("/tocalis-autre.directory")));
+    QVERIFY(!QFileInfo::exists(directories + QStringLiteral("/tocalis-tocalis.directory")));
+}
+
+// A PROGMAN killed mid-write leaves its temporary files; the next write takes them away,
+// and nothing else.
+void TestProgman::staleTemporariesGoAtTheNextWrite()
+{
+    const QString icons = root_->filePath(QStringLiteral("data/icons/hicolor/32x32/apps"));
+    QVERIFY(QDir().mkpath(Apps()) && QDir().mkpath(icons));
+    const QStringList stale{Apps() + QStringLiteral("/.tocalis-tocalis_tocalis.desktop.tmp1f2e3d"),
+                            icons + QStringLiteral("/.tocalis.png.tmpabc")};
+    const QStringList kept{Apps() + QStringLiteral("/.tocalis-notes"),
+                           Apps() + QStringLiteral("/other.desktop")};
+    for (const QString& file : stale + kept) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    progman_ = StartProgman();
+    QVERIFY(progman_);
+    QTRY_VERIFY(QFileInfo::exists(SocketFile()));
+    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
+    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]", true));
+    for (const QString& file : stale)
+        QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    for (const QString& file : kept)
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
 }
 
 void TestProgman::bidiMarksLeaveTitles_data()

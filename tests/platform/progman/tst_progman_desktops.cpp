@@ -1,7 +1,7 @@
-// PROGMAN's menu group as real desktops read it: the menu of the running desktop (its
-// XDG_MENU_PREFIX), the programs' pictures in the user's icon theme, and a user's tree that
-// may hold links and other users' directories. PROGMAN runs for real in temporary XDG
-// directories, driven through the DDE client.
+// PROGMAN's menu group as real desktops read it: their own menu readers under each
+// XDG_MENU_PREFIX, the programs' pictures in the user's icon theme, and a user's tree that
+// may hold the user's own links, and links and directories of other users. PROGMAN runs for real in
+// temporary XDG directories, driven through the DDE client.
 #include "desktopentry.h"
 #include "platform/dde/ddeclient.h"
 #include "platform/dde/ddewire.h"
@@ -18,6 +18,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 #include <memory>
 #include <sys/stat.h>
@@ -67,11 +69,15 @@ private slots:
     void cleanup();
     void entriesShowTheProgramsPictures();
     void iconStaysWhileAnotherGroupShowsIt();
-    void menuGoesWhereTheDesktopReadsIt_data();
-    void menuGoesWhereTheDesktopReadsIt();
-    void switchingDesktopsKeepsEveryMenuInStep();
-    void linkOnTheWayIsNeverFollowed_data();
-    void linkOnTheWayIsNeverFollowed();
+    void menuGoesWhereEveryDesktopReadsIt_data();
+    void menuGoesWhereEveryDesktopReadsIt();
+    void desktopsReadersShowTheGroup_data();
+    void desktopsReadersShowTheGroup();
+    void earlierPrefixedMenusAreTakenOut();
+    void usersOwnLinkIsFollowed_data();
+    void usersOwnLinkIsFollowed();
+    void linkOthersCouldChangeIsNeverFollowed_data();
+    void linkOthersCouldChangeIsNeverFollowed();
     void directoryOthersControlIsNotUsed_data();
     void directoryOthersControlIsNotUsed();
     void linkInAFilesPlaceIsReplacedNotWrittenThrough();
@@ -92,6 +98,14 @@ private:
     }
     // Every file below the temporary root that PROGMAN may have written.
     QStringList Written() const;
+    // What the desktop's own menu reader lists of ours: "menu title<TAB>desktop file id".
+    QStringList ReaderLists(const QString& reader, const QString& prefix) const;
+    // A link at `place` (below the root) to `target`, its parent made first.
+    bool Link(const QString& target, const QString& place) const
+    {
+        return QDir().mkpath(QFileInfo(Path(place)).absolutePath()) &&
+               QFile::link(target, Path(place));
+    }
 
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<QProcess> progman_;
@@ -172,15 +186,20 @@ void TestProgmanDesktops::entriesShowTheProgramsPictures()
 {
     QVERIFY(StartProgman());
     QVERIFY(Install());
+    // The window class is the one Qt gives the program's windows (WM_CLASS "TOCALIS.EXE",
+    // "WINHELP"), so that a dock ties a running window to its entry and its picture.
     const struct {
-        QString entry, icon;
-    } items[] = {
-        {QStringLiteral("tocalis-tocalis_tocalis.desktop"), QStringLiteral("tocalis")},
-        {QStringLiteral("tocalis-tocalis_tocalihp.desktop"), QStringLiteral("tocalis-winhelp")}};
+        QString entry, icon, windowClass;
+    } items[] = {{QStringLiteral("tocalis-tocalis_tocalis.desktop"), QStringLiteral("tocalis"),
+                  QStringLiteral("TOCALIS.EXE")},
+                 {QStringLiteral("tocalis-tocalis_tocalihp.desktop"),
+                  QStringLiteral("tocalis-winhelp"), QStringLiteral("WINHELP")}};
     for (const auto& item : items) {
         const QString entry = Apps() + u'/' + item.entry;
         QCOMPARE(testing::ValidateDesktopFile(entry), QString());
         QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("Icon")), item.icon);
+        QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("StartupWMClass")),
+                 item.windowClass);
         for (const int size : {32, 64, 128}) {
             const QImage picture(Icon(size, item.icon));
             QCOMPARE(picture.size(), QSize(size, size));
@@ -227,73 +246,186 @@ void TestProgmanDesktops::iconStaysWhileAnotherGroupShowsIt()
     QCOMPARE(Written(), QStringList());
 }
 
-void TestProgmanDesktops::menuGoesWhereTheDesktopReadsIt_data()
+QStringList TestProgmanDesktops::ReaderLists(const QString& reader, const QString& prefix) const
 {
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QString>("readFrom");
-    QTest::addRow("no prefix") << QString() << QString();
-    QTest::addRow("prefixed root") << QStringLiteral("gnome-") << QStringLiteral("gnome-");
-    QTest::addRow("prefix climbing out") << QStringLiteral("../../x-") << QString();
-    QTest::addRow("prefix with a slash") << QStringLiteral("a/b-") << QString();
-    QTest::addRow("prefix of dots") << QStringLiteral("..") << QString();
+    QProcess read;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_MENU_PREFIX"), prefix);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("cache")));
+    read.setProcessEnvironment(env);
+    read.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    read.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TOCALIS_MENU_READERS), reader});
+    if (!read.waitForFinished(120000) || read.exitStatus() != QProcess::NormalExit ||
+        read.exitCode() != 0)
+        return {QStringLiteral("<%1 failed>").arg(reader)};
+    QStringList ours;
+    for (const QString& line : QString::fromUtf8(read.readAllStandardOutput()).split(u'\n')) {
+        if (line.contains(QStringLiteral("tocalis"), Qt::CaseInsensitive))
+            ours << line;
+    }
+    ours.sort();
+    return ours;
 }
 
-void TestProgmanDesktops::menuGoesWhereTheDesktopReadsIt()
+void TestProgmanDesktops::menuGoesWhereEveryDesktopReadsIt_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addRow("no prefix") << QString();
+    QTest::addRow("GNOME") << QStringLiteral("gnome-");
+    QTest::addRow("KDE") << QStringLiteral("kf5-");
+    QTest::addRow("prefix climbing out") << QStringLiteral("../../x-");
+    QTest::addRow("prefix with a slash") << QStringLiteral("a/b-");
+}
+
+// Whatever the desktop's prefix, one menu file, in the directory every reader merges.
+void TestProgmanDesktops::menuGoesWhereEveryDesktopReadsIt()
 {
     QFETCH(QString, prefix);
-    QFETCH(QString, readFrom);
     QVERIFY(StartProgman(prefix));
     QVERIFY(Install());
     QCOMPARE(QDir(Path(QStringLiteral("config/menus")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{readFrom + kMerged});
-    const QByteArray menu = Contents(MenuFile(readFrom));
+             QStringList{kMerged});
+    const QByteArray menu = Contents(MenuFile(QString()));
     QVERIFY(menu.contains("<Filename>tocalis-tocalis_tocalis.desktop</Filename>"));
     QVERIFY(menu.contains("<Filename>tocalis-tocalis_tocalihp.desktop</Filename>"));
     QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
     QCOMPARE(Written(), QStringList());
 }
 
-// A user who changes desktop finds the same group in each one's menu, and the uninstall
-// leaves it in none, whichever desktop runs it.
-void TestProgmanDesktops::switchingDesktopsKeepsEveryMenuInStep()
+void TestProgmanDesktops::desktopsReadersShowTheGroup_data()
 {
-    QVERIFY(StartProgman(QStringLiteral("gnome-")));
-    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]"));
-    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIHP.HLP,\"TOCALIHP\",,0)]"));
-    QVERIFY(StartProgman(QString()));
-    QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]"));
-    QVERIFY(Send("[AddItem(C:\\TOCALIS\\TOCALIS.EXE,\"TOCALIS\",,0)]"));
-    for (const QString& prefix : {QStringLiteral("gnome-"), QString()}) {
-        const QByteArray menu = Contents(MenuFile(prefix));
-        QVERIFY2(menu.contains("<Filename>tocalis-tocalis_tocalis.desktop</Filename>") &&
-                     menu.contains("<Filename>tocalis-tocalis_tocalihp.desktop</Filename>"),
-                 menu.constData());
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("link");  // "", or what the user's tools made a link
+    const struct {
+        const char *reader, *prefix;
+    } desktops[] = {{"gnome", "gnome-"}, {"xfce", "xfce-"}, {"lxde", "lxde-"}, {"kde", "kf5-"}};
+    for (const auto& d : desktops) {
+        QTest::addRow("%s", d.reader) << d.reader << d.prefix << QString();
+        // xdg-desktop-menu install --mode user makes this one.
+        QTest::addRow("%s, prefixed menus linked to the merged ones", d.reader)
+            << d.reader << d.prefix
+            << QStringLiteral("config/menus/%1applications-merged").arg(d.prefix);
+        QTest::addRow("%s, entries in a dotfile repository", d.reader)
+            << d.reader << d.prefix << QStringLiteral("data/applications");
     }
-    QVERIFY(StartProgman(QStringLiteral("xfce-")));
+}
+
+// The desktops' own readers (Debian's gnome-menus, garcon, menu-cache, kbuildsycoca5) find
+// the group with its two items, and nothing of ours loose elsewhere; none after the
+// uninstall.
+void TestProgmanDesktops::desktopsReadersShowTheGroup()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, prefix);
+    QFETCH(QString, link);
+    // GNOME's reader shows no entry whose program is not there.
+    for (const char* file : {"home/TOCALIS/TOCALIS.EXE", "home/TOCALIS/TOCALIHP.HLP"})
+        QVERIFY(Put(Path(QString::fromLatin1(file)), "x"));
+    QVERIFY(QFile::setPermissions(Path(QStringLiteral("home/TOCALIS/TOCALIS.EXE")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (link.endsWith(u"applications")) {
+        QVERIFY(QDir().mkpath(Path(QStringLiteral("dotfiles/applications"))));
+        QVERIFY(Link(Path(QStringLiteral("dotfiles/applications")), link));
+    } else if (!link.isEmpty()) {
+        QVERIFY(QDir().mkpath(Path(QStringLiteral("config/menus/") + kMerged)));
+        QVERIFY(Link(kMerged, link));
+    }
+    QVERIFY(StartProgman(prefix));
+    QVERIFY(Install());
+    const QStringList group{QStringLiteral("TOCALIS\ttocalis-tocalis_tocalihp.desktop"),
+                            QStringLiteral("TOCALIS\ttocalis-tocalis_tocalis.desktop")};
+    QCOMPARE(ReaderLists(reader, prefix), group);
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    QCOMPARE(ReaderLists(reader, prefix), QStringList());
+    if (!link.isEmpty())
+        QVERIFY(QFileInfo(Path(link)).isSymLink());
+}
+
+// An earlier PROGMAN wrote under the desktop's prefix, where no reader looks: the next write
+// takes that copy away, and the uninstall one left anywhere.
+void TestProgmanDesktops::earlierPrefixedMenusAreTakenOut()
+{
+    for (const QString& prefix : {QStringLiteral("gnome-"), QStringLiteral("xfce-")}) {
+        QVERIFY(QDir().mkpath(QFileInfo(MenuFile(prefix)).absolutePath()));
+        QVERIFY(Put(MenuFile(prefix), "<Menu/>\n"));
+    }
+    QVERIFY(StartProgman(QStringLiteral("gnome-")));
+    QVERIFY(Install());
+    QVERIFY(!QFileInfo::exists(MenuFile(QStringLiteral("gnome-"))));
+    QVERIFY(!QFileInfo::exists(MenuFile(QStringLiteral("xfce-"))));
+    QVERIFY(QFileInfo(MenuFile(QString())).isFile());
+    QVERIFY(Put(MenuFile(QStringLiteral("xfce-")), "<Menu/>\n"));
     QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
     QCOMPARE(Written(), QStringList());
 }
 
-void TestProgmanDesktops::linkOnTheWayIsNeverFollowed_data()
+void TestProgmanDesktops::usersOwnLinkIsFollowed_data()
 {
-    QTest::addColumn<QString>("link");  // a directory PROGMAN writes into, made a link
-    // Without its picture an entry still has its place, with the theme's generic one.
-    QTest::addColumn<bool>("installs");
-    QTest::addRow("entries") << QStringLiteral("data/applications") << false;
-    QTest::addRow("directory entries") << QStringLiteral("data/desktop-directories") << false;
-    QTest::addRow("icon theme") << QStringLiteral("data/icons/hicolor") << true;
-    QTest::addRow("icon size") << QStringLiteral("data/icons/hicolor/64x64/apps") << true;
-    QTest::addRow("menus") << QStringLiteral("config/menus") << false;
-    QTest::addRow("merged menus") << QStringLiteral("config/menus/applications-merged") << false;
+    QTest::addColumn<QString>("link");
+    QTest::addRow("entries") << QStringLiteral("data/applications");
+    QTest::addRow("directory entries") << QStringLiteral("data/desktop-directories");
+    QTest::addRow("icon theme") << QStringLiteral("data/icons/hicolor");
+    QTest::addRow("menus") << QStringLiteral("config/menus");
+    QTest::addRow("merged menus") << QStringLiteral("config/menus/applications-merged");
 }
 
-void TestProgmanDesktops::linkOnTheWayIsNeverFollowed()
+// A directory the user keeps elsewhere and links to (a dotfile manager's way) is the
+// user's: PROGMAN writes there and takes its files away again, the link left as it was.
+void TestProgmanDesktops::usersOwnLinkIsFollowed()
 {
     QFETCH(QString, link);
+    QVERIFY(Link(Path(QStringLiteral("outside")), link));
+    QVERIFY(StartProgman());
+    QVERIFY(Install());
+    QVERIFY(!QDir(Path(QStringLiteral("outside")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                 .isEmpty());
+    const QString entry = Apps() + QStringLiteral("/tocalis-tocalis_tocalis.desktop");
+    QCOMPARE(testing::Value(testing::ReadEntry(entry), QStringLiteral("Icon")),
+             QStringLiteral("tocalis"));
+    QVERIFY(Send("[DeleteGroup(TOCALIS)]"));
+    QVERIFY(QFileInfo(Path(link)).isSymLink());
+    QDirIterator left(Path(QStringLiteral("outside")), QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+}
+
+void TestProgmanDesktops::linkOthersCouldChangeIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("link");  // a directory PROGMAN writes into, made a link
+    QTest::addColumn<QString>("why");
+    // Without its picture an entry still has its place, with the theme's generic one.
+    QTest::addColumn<bool>("installs");
+    const struct {
+        const char* place;
+        bool installs;
+    } places[] = {{"data/applications", false}, {"data/desktop-directories", false},
+                  {"data/icons/hicolor", true}, {"data/icons/hicolor/64x64/apps", true},
+                  {"config/menus", false},      {"config/menus/applications-merged", false}};
+    for (const auto& p : places) {
+        QTest::addRow("%s, to a directory anybody may write", p.place)
+            << p.place << "open target" << p.installs;
+        QTest::addRow("%s, a link of another user", p.place)
+            << p.place << "other's link" << p.installs;
+    }
+}
+
+void TestProgmanDesktops::linkOthersCouldChangeIsNeverFollowed()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, why);
     QFETCH(bool, installs);
-    QVERIFY(QDir().mkpath(QFileInfo(Path(link)).absolutePath()));
-    QVERIFY(QFile::link(Path(QStringLiteral("outside")), Path(link)));
+    const QByteArray outside = QFile::encodeName(Path(QStringLiteral("outside")));
+    QVERIFY(Link(Path(QStringLiteral("outside")), link));
+    if (why == u"open target") {
+        QCOMPARE(::chmod(outside.constData(), 0777), 0);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("giving a link to another user needs root");
+        QCOMPARE(::lchown(QFile::encodeName(Path(link)).constData(), 4242, 4242), 0);
+    }
     QVERIFY(StartProgman());
     QCOMPARE(Install(), installs);
     QCOMPARE(QDir(Path(QStringLiteral("outside")))
@@ -322,9 +454,8 @@ void TestProgmanDesktops::directoryOthersControlIsNotUsed_data()
         << QStringLiteral("data/applications") << other << 0755u << false;
     QTest::addRow("icons of another user")
         << QStringLiteral("data/icons/hicolor/32x32/apps") << other << 0755u << true;
-    QTest::addRow("menus anybody may write")
-        << QStringLiteral("config/menus/applications-merged") << uint(::geteuid()) << 0777u
-        << false;
+    QTest::addRow("menus anybody may write") << QStringLiteral("config/menus/applications-merged")
+                                             << uint(::geteuid()) << 0777u << false;
 }
 
 void TestProgmanDesktops::directoryOthersControlIsNotUsed()
