@@ -73,88 +73,6 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0700), 0);  // for the clean-up
     }
 
-    void ownLinkTarget_data()
-    {
-        QTest::addColumn<QString>("link");      // made below home/, to `target`
-        QTest::addColumn<QString>("target");    // below home/, or absolute
-        QTest::addColumn<QString>("change");    // what is done to the tree after
-        QTest::addColumn<QString>("followed");  // where it leads, below home/ or absolute
-        QTest::addRow("to a directory of ours") << "apps"
-                                                << "dotfiles/apps"
-                                                << ""
-                                                << "dotfiles/apps";
-        QTest::addRow("to a file of ours") << "Tocalis.ini"
-                                           << "dotfiles/t.ini"
-                                           << ""
-                                           << "dotfiles/t.ini";
-        QTest::addRow("relative, through another own link") << "apps"
-                                                            << "../home/chain"
-                                                            << "chain"
-                                                            << "dotfiles/apps";
-        QTest::addRow("to a directory anybody may write") << "apps"
-                                                          << "dotfiles/apps"
-                                                          << "open target"
-                                                          << "";
-        QTest::addRow("in a directory anybody may write") << "open/apps"
-                                                          << "dotfiles/apps"
-                                                          << "open parent"
-                                                          << "";
-        QTest::addRow("leading nowhere") << "apps"
-                                         << "dotfiles/none"
-                                         << ""
-                                         << "";
-        // Root's own, when we are root.
-        QTest::addRow("to a place of root's") << "apps"
-                                              << "/usr"
-                                              << "" << (::geteuid() == 0 ? "/usr" : "");
-        QTest::addRow("not a link") << "dotfiles/apps"
-                                    << ""
-                                    << ""
-                                    << "";
-        QTest::addRow("a link of another user") << "apps"
-                                                << "dotfiles/apps"
-                                                << "chown"
-                                                << "";
-    }
-
-    // A link the user made is followed; one that someone else made, or could redirect, not.
-    void ownLinkTarget()
-    {
-        QFETCH(QString, link);
-        QFETCH(QString, target);
-        QFETCH(QString, change);
-        QFETCH(QString, followed);
-        const QString home = tmp_->filePath(QStringLiteral("home"));
-        QVERIFY(QDir(home).mkpath(QStringLiteral("dotfiles/apps")));
-        QVERIFY(QDir(home).mkpath(QStringLiteral("open")));
-        QFile ini(home + QStringLiteral("/dotfiles/t.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.close();
-        if (change == u"chain")
-            QVERIFY(QFile::link(QStringLiteral("dotfiles/apps"), home + QStringLiteral("/chain")));
-        if (!target.isEmpty()) {
-            const QString to =
-                target.startsWith(u'/') || target.startsWith(u'.') ? target : home + u'/' + target;
-            QVERIFY(QFile::link(to, home + u'/' + link));
-        }
-        const auto chmodIn = [&](const char* dir, mode_t mode) {
-            return ::chmod(QFile::encodeName(home + u'/' + QLatin1String(dir)).constData(), mode);
-        };
-        if (change == u"open target")
-            QCOMPARE(chmodIn("dotfiles/apps", 0777), 0);
-        if (change == u"open parent")
-            QCOMPARE(chmodIn("open", 0777), 0);
-        if (change == u"chown") {
-            if (::geteuid() != 0)
-                QSKIP("giving a link to another user needs root");
-            QCOMPARE(::lchown(QFile::encodeName(home + u'/' + link).constData(), 4242, 4242), 0);
-        }
-        const QString expected = followed.isEmpty() || followed.startsWith(u'/')
-                                     ? followed
-                                     : QFileInfo(home + u'/' + followed).canonicalFilePath();
-        QCOMPARE(platform::OwnLinkTarget(home + u'/' + link), expected);
-    }
-
     // A caller that cannot use the first (a socket's path too long, say) gets the next.
     void callerMayPassOneOver()
     {
@@ -190,6 +108,8 @@ private slots:
         QTest::addRow("link in a sticky directory others may write") << "link dir 1777" << false;
         QTest::addRow("link of another user") << "link owner" << false;
         QTest::addRow("target of another user") << "target owner" << false;
+        // A place of root's is the user's own only for root.
+        QTest::addRow("to a place of root's") << "root target" << (::geteuid() == 0);
     }
 
     void ownLinkTargetRule()
@@ -206,7 +126,9 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
-        const QString target = fault == u"directory" ? real + QStringLiteral("/dir") : file;
+        const QString target = fault == u"directory"     ? real + QStringLiteral("/dir")
+                               : fault == u"root target" ? QStringLiteral("/usr")
+                                                         : file;
         const QString link = prog + QStringLiteral("/Tocalis.ini");
         if (fault == u"chain") {
             QVERIFY(QFile::link(file, prog + QStringLiteral("/second")));
