@@ -8,13 +8,13 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  pulseaudio pulseaudio-utils sox
+  pulseaudio pulseaudio-utils sox libpulse-dev
   xvfb xauth fonts-liberation fonts-dejavu-core locales
   desktop-file-utils attr strace
   openbox libx11-dev libxtst-dev x11-utils xdotool
   libxdamage-dev libxcb1-dev
   qt6-wayland weston
-  dbus-daemon
+  dbus-daemon dunst
 )
 
 missing=()
