@@ -1,6 +1,8 @@
 // The body markup of a topic, turned into HTML (the format is described in helpfile.h).
 #include "platform/winhelp/helpfile.h"
 
+#include <algorithm>
+
 namespace winhelp {
 namespace {
 
@@ -10,10 +12,10 @@ public:
     // collects the targets of the links met.
     Renderer(const HelpFile* file, QList<Context>* links) : file_(file), links_(links) {}
 
-    QString Render(const Topic& topic)
+    QString Render(const Topic& topic, const QStringList& lines)
     {
         html_ = QStringLiteral("<h2>%1</h2>\n").arg(HtmlEscape(topic.title));
-        for (const QString& line : topic.body)
+        for (const QString& line : lines)
             Line(line);
         Flush();
         return html_;
@@ -77,10 +79,12 @@ private:
     {
         QString out;
         qsizetype i = 0;
+        closeFrom_ = -1;
         while (i < text.size()) {
-            if (text.mid(i, 2) == QLatin1String("[[") && Link(text, &i, &out))
+            const QStringView two = QStringView(text).mid(i, 2);
+            if (two == QLatin1String("[[") && Link(text, &i, &out))
                 continue;
-            if (allowBold && text.mid(i, 2) == QLatin1String("**")) {
+            if (allowBold && two == QLatin1String("**")) {
                 const qsizetype close = text.indexOf(QLatin1String("**"), i + 2);
                 if (close > i + 2) {
                     out += QStringLiteral("<b>%1</b>")
@@ -89,7 +93,7 @@ private:
                     continue;
                 }
             }
-            out += HtmlEscape(text.mid(i, 1));
+            out += HtmlEscape(QString(text[i]));
             ++i;
         }
         return out;
@@ -99,7 +103,13 @@ private:
     // done) when the text there is not a link.
     bool Link(const QString& text, qsizetype* at, QString* out)
     {
-        const qsizetype close = text.indexOf(QLatin1String("]]"), *at + 2);
+        // The next "]]" is looked for once and kept while it lies ahead: a line of "[["
+        // is read once, not once per "[[".
+        if (closeFrom_ < 0 || (close_ >= 0 && close_ < *at + 2)) {
+            closeFrom_ = *at + 2;
+            close_ = text.indexOf(QLatin1String("]]"), closeFrom_);
+        }
+        const qsizetype close = close_;
         if (close < 0)
             return false;
         const QString inner = text.mid(*at + 2, close - *at - 2);
@@ -125,21 +135,57 @@ private:
     const HelpFile* file_;
     QList<Context>* links_;
     QString html_;
+    qsizetype closeFrom_ = -1;  // where close_ was looked for in the text Inline reads; -1: not yet
+    qsizetype close_ = -1;      // the first "]]" from there on; -1: none
     Block block_ = Block::None;
     QStringList lines_;
 };
 
 }  // namespace
 
-QString RenderTopicHtml(const HelpFile& file, const Topic& topic)
+std::vector<QStringList> TopicPages(const Topic& topic)
 {
-    return Renderer(&file, nullptr).Render(topic);
+    std::vector<QStringList> pages(1);
+    qsizetype chars = 0;
+    for (const QString& line : topic.body) {
+        // A line longer than a page is cut into pieces of a page.
+        for (qsizetype from = 0; from == 0 || from < line.size(); from += kPageChars) {
+            const QString piece = line.size() > kPageChars ? line.mid(from, kPageChars) : line;
+            if (chars > 0 && chars + piece.size() > kPageChars) {
+                pages.emplace_back();
+                chars = 0;
+            }
+            pages.back().append(piece);
+            chars += piece.size() + 1;
+        }
+    }
+    return pages;
+}
+
+QString RenderTopicHtml(const HelpFile& file, const Topic& topic, int page)
+{
+    const std::vector<QStringList> pages = TopicPages(topic);
+    const int count = int(pages.size());
+    page = std::clamp(page, 0, count - 1);
+    QString html = Renderer(&file, nullptr).Render(topic, pages[size_t(page)]);
+    if (count > 1) {
+        html += QStringLiteral("<p>");
+        if (page > 0)
+            html += QStringLiteral("<a href=\"%1\">Page précédente</a> ")
+                        .arg(TopicUrl(topic.context, page - 1).toString());
+        html += QStringLiteral("(page %1 sur %2)").arg(page + 1).arg(count);
+        if (page + 1 < count)
+            html += QStringLiteral(" <a href=\"%1\">Page suivante</a>")
+                        .arg(TopicUrl(topic.context, page + 1).toString());
+        html += QStringLiteral("</p>\n");
+    }
+    return html;
 }
 
 QList<Context> TopicLinks(const Topic& topic)
 {
     QList<Context> links;
-    Renderer(nullptr, &links).Render(topic);
+    Renderer(nullptr, &links).Render(topic, topic.body);
     return links;
 }
 
