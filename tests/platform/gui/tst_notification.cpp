@@ -159,18 +159,23 @@ private slots:
     void withdrawn_data()
     {
         QTest::addColumn<Answer>("answer");
-        QTest::addRow("shown, then withdrawn") << Answer::Now;
-        QTest::addRow("withdrawn before the server answered") << Answer::Hold;
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addRow("shown, then withdrawn") << Answer::Now << 0;
+        QTest::addRow("withdrawn before the server answered") << Answer::Hold << 0;
+        // A slow server: the answer comes once D-Bus's own call timeout (25 s) is past.
+        QTest::addRow("withdrawn, answered after D-Bus's call timeout") << Answer::Hold << 26000;
     }
     void withdrawn()
     {
         QFETCH(Answer, answer);
+        QFETCH(int, answerAfterMs);
         server->SetAnswer(answer);
         notice->Show(kSummary, kEnd);
         QVERIFY(Calls(1));
         if (answer == Answer::Now)
             QVERIFY(Barrier());
         notice->Withdraw();
+        QTest::qWait(answerAfterMs);
         server->Release();
         QVERIFY(Calls(2));
         QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
@@ -192,24 +197,36 @@ private slots:
         QCOMPARE(Last().member, QStringLiteral("Notify"));
     }
 
-    // An action chosen on the notice reaches the program once; the server took the notice
-    // off, so nothing is closed and the next show makes a new one.
+    // An action chosen on the notice reaches the program once. A server that took the
+    // notice off is asked nothing more, and the next show makes a new one; from one that
+    // keeps it (as dunst does), the withdrawal takes it off.
     void actionChosen_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addRow("Arrêter") << "stop";
-        QTest::addRow("a click on the notice") << "default";
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("Arrêter") << "stop" << false;
+        QTest::addRow("a click on the notice") << "default" << false;
+        QTest::addRow("Arrêter, the server keeps the notice") << "stop" << true;
     }
     void actionChosen()
     {
         QFETCH(QString, key);
+        QFETCH(bool, kept);
+        server->keepsAfterAction = kept;
         const uint id = Shown();
         QVERIFY(id != 0);
         server->Invoke(id, key);
         QTRY_COMPARE(chosen, QStringList{key});
         notice->Withdraw();
+        if (kept) {
+            QVERIFY(Calls(2));
+            QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
+            QCOMPARE(Last().id, id);
+        }
+        QVERIFY(!server->open.contains(id));
+        const int before = int(server->calls.size());
         notice->Show(kSummary, kEnd);
-        QVERIFY(Calls(2));
+        QVERIFY(Calls(before + 1));
         QCOMPARE(Last().member, QStringLiteral("Notify"));
         QCOMPARE(Last().id, 0u);
         QCOMPARE(chosen, QStringList{key});
