@@ -47,7 +47,10 @@ WavInfo ReadWavInfo(const QString& path)
     qint64 dataBytes = -1;
     qint64 dataOffset = 0;
     unsigned char chunk[8];
-    while (dataBytes < 0 && readExactly(file, chunk, 8)) {
+    // Real files have a handful of chunks before their sound; a file of empty ones (a sparse
+    // file of zeros) would be walked eight bytes at a time.
+    constexpr int kMaxChunks = 64;
+    for (int n = 0; n < kMaxChunks && dataBytes < 0 && readExactly(file, chunk, 8); ++n) {
         const qint64 size = le32(chunk + 4);
         const qint64 next = file.pos() + size + (size & 1);  // chunks are padded to even sizes
         if (std::memcmp(chunk, "fmt ", 4) == 0) {

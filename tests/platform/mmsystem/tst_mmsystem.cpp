@@ -253,6 +253,9 @@ private slots:
         QTest::addRow("4 GiB declared, 3 GiB held")
             << qint64(0xFFFFFFF0) << qint64(3) * 1024 * 1024 * 1024 << false;
         QTest::addRow("4 GiB declared, a little held") << qint64(0xFFFFFFF0) << qint64(8000) << true;
+        // Found by the fuzzer: chunks of nothing, walked eight bytes at a time over 4 GiB.
+        QTest::addRow("empty chunks over 4 GiB") << qint64(-1) << qint64(4) * 1024 * 1024 * 1024
+                                                 << false;
     }
     void soundPastTheLimitRefused()
     {
@@ -262,6 +265,7 @@ private slots:
         WavSpec spec;
         spec.dataBytes = 0;
         spec.declaredData = declared;
+        spec.withData = declared >= 0;  // else the format is followed by zeros only
         const QByteArray header = makeWav(spec);
         QTemporaryDir dir;
         QFile file(dir.filePath("MINUT.WAV"));
