@@ -1,6 +1,6 @@
 // The audible beep: a short tone through the default audio output, queued.
 //
-// The tone lives in the multimedia library (mmsystem), with Qt Multimedia: the program links
+// The tone lives in the multimedia library (mmsystem), with the sound client: the program links
 // neither, and the library is loaded when the first beep is asked for, within that call, or
 // earlier through LoadToneBeep, once the program's window is up. Where the library or its
 // tone is missing, every beep rings the bell.
