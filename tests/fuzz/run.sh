@@ -13,14 +13,15 @@ build="${1:-build-fuzz}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 seconds="${TOCALIS_FUZZ_TIME:-60}"
 
-# target, its committed seeds, the largest input it is given
+# target, its committed seeds, the largest input it is given, its memory limit (MB): the
+# help files of a megabyte, kept by libFuzzer and mutated under the sanitizers, need more.
 targets=(
-  "ini_fuzz $here/corpus 4096"
-  "help_fuzz $here/seeds/help 1200000"
-  "macro_fuzz $here/seeds/macro 4096"
-  "frame_fuzz $here/seeds/frame 140000"
-  "wav_fuzz $here/seeds/wav 4096"
-  "drives_fuzz $here/seeds/drives 4096"
+  "ini_fuzz $here/corpus 4096 2048"
+  "help_fuzz $here/seeds/help 1200000 6144"
+  "macro_fuzz $here/seeds/macro 4096 2048"
+  "frame_fuzz $here/seeds/frame 140000 2048"
+  "wav_fuzz $here/seeds/wav 4096 2048"
+  "drives_fuzz $here/seeds/drives 4096 2048"
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
@@ -48,10 +49,10 @@ for name, body in {
 PY
 
 run() {
-  local name=$1 seeds=$2 maxlen=$3
+  local name=$1 seeds=$2 maxlen=$3 rss=$4
   local work="$build/fuzz/${name%_fuzz}-corpus"
   mkdir -p "$work"
-  "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}" "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" \
     -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
     "$work" "$seeds" > "$build/fuzz/$name.log" 2>&1
 }
@@ -61,9 +62,9 @@ pids=()
 names=()
 failed=0
 for t in "${targets[@]}"; do
-  read -r name seeds maxlen <<<"$t"
+  read -r name seeds maxlen rss <<<"$t"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-  run "$name" "$seeds" "$maxlen" &
+  run "$name" "$seeds" "$maxlen" "$rss" &
   pids+=($!)
   names+=("$name")
 done
