@@ -1,8 +1,9 @@
 // The help viewer on the largest help files it takes (4 MB, the reader's limit), of the
-// shapes that once took minutes: a line of "[[", one long word, "**a" pairs, "[[1" runs,
-// nested lists. For each, one run of the viewer's own Load (read, parse, render, and the
-// browser laid out offscreen), its time, and the process's peak memory against the file's
-// size. Each shape runs in a process of its own so that the peaks are its own.
+// shapes that once took minutes: a line of "[[", one long word, "**a" pairs, "[[1" runs
+// (open, and closed at the end of the line), nested lists. For each, one run of the
+// viewer's own Load (read, parse, render, and the browser laid out offscreen), its time,
+// and the process's peak memory against the file's size. Each shape runs in a process of
+// its own so that the peaks are its own.
 //   bench_winhelp              runs every shape, each in a child process
 //   bench_winhelp <shape>      one shape
 #include "platform/winhelp/helpfile.h"
@@ -31,6 +32,8 @@ QByteArray Body(const std::string& shape, qsizetype size)
         body = QByteArray("**a").repeated(size / 3);
     else if (shape == "links")
         body = QByteArray("[[1").repeated(size / 3);
+    else if (shape == "closed")
+        body = QByteArray("[[1").repeated(size / 3 - 1) + "]]";
     else if (shape == "lists")
         for (int i = 0; body.size() < size; ++i)
             body += "- item " + QByteArray::number(i) + "\n  - suite **gras** [[0]]\n";
@@ -91,7 +94,7 @@ int main(int argc, char** argv)
     if (argc == 2)
         return One(argv[1], argc, argv);
     int failures = 0;
-    for (const char* shape : {"brackets", "word", "bold", "links", "lists"}) {
+    for (const char* shape : {"brackets", "word", "bold", "links", "closed", "lists"}) {
         std::fflush(stdout);
         failures += QProcess::execute(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(shape)}) != 0;
     }

@@ -75,14 +75,30 @@ private:
         lines_.clear();
     }
 
+    // The first "]]" of one text from a place on, looked for again only once passed, the
+    // places asked for only moving on: a line of "[[" is read once, not once per "[[".
+    class NextClose {
+    public:
+        qsizetype From(const QString& text, qsizetype from)
+        {
+            if (at_ == kNotYet || (at_ >= 0 && at_ < from))
+                at_ = text.indexOf(QLatin1String("]]"), from);
+            return at_;
+        }
+
+    private:
+        static constexpr qsizetype kNotYet = -2;
+        qsizetype at_ = kNotYet;  // -1: none
+    };
+
     QString Inline(const QString& text, bool allowBold)
     {
         QString out;
         qsizetype i = 0;
-        closeFrom_ = -1;
+        NextClose linkEnd;
         while (i < text.size()) {
             const QStringView two = QStringView(text).mid(i, 2);
-            if (two == QLatin1String("[[") && Link(text, &i, &out))
+            if (two == QLatin1String("[[") && Link(text, &i, linkEnd, &out))
                 continue;
             if (allowBold && two == QLatin1String("**")) {
                 const qsizetype close = text.indexOf(QLatin1String("**"), i + 2);
@@ -100,24 +116,24 @@ private:
     }
 
     // "[[n]]" or "[[n|text]]" at *at: appends the link and moves past it; false (nothing
-    // done) when the text there is not a link.
-    bool Link(const QString& text, qsizetype* at, QString* out)
+    // done) when the text there is not a link. The number is read where it stands, never the
+    // rest of the line: a line of "[[1" closed at its end would copy it once per "[[".
+    bool Link(const QString& text, qsizetype* at, NextClose& next, QString* out)
     {
-        // The next "]]" is looked for once and kept while it lies ahead: a line of "[["
-        // is read once, not once per "[[".
-        if (closeFrom_ < 0 || (close_ >= 0 && close_ < *at + 2)) {
-            closeFrom_ = *at + 2;
-            close_ = text.indexOf(QLatin1String("]]"), closeFrom_);
-        }
-        const qsizetype close = close_;
+        const qsizetype from = *at + 2;
+        const qsizetype close = next.From(text, from);
         if (close < 0)
             return false;
-        const QString inner = text.mid(*at + 2, close - *at - 2);
-        const qsizetype bar = inner.indexOf(QLatin1Char('|'));
-        const std::optional<Context> target = ParseContext(bar < 0 ? inner : inner.left(bar));
+        qsizetype end = from;  // of the number; a context has ten digits at most
+        while (end < close && end - from <= 10 && text[end] >= u'0' && text[end] <= u'9')
+            ++end;
+        const qsizetype bar = end < close && text[end] == u'|' ? end : -1;
+        if (end != close && bar < 0)
+            return false;
+        const std::optional<Context> target = ParseContext(text.mid(from, end - from));
         if (!target)
             return false;
-        QString label = bar < 0 ? QString() : inner.mid(bar + 1).trimmed();
+        QString label = bar < 0 ? QString() : text.mid(bar + 1, close - bar - 1).trimmed();
         if (bar >= 0 && label.isEmpty())
             return false;
         if (bar < 0) {
@@ -135,8 +151,6 @@ private:
     const HelpFile* file_;
     QList<Context>* links_;
     QString html_;
-    qsizetype closeFrom_ = -1;  // where close_ was looked for in the text Inline reads; -1: not yet
-    qsizetype close_ = -1;      // the first "]]" from there on; -1: none
     Block block_ = Block::None;
     QStringList lines_;
 };

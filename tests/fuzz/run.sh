@@ -43,6 +43,7 @@ for name, body in {
     "word-1mb": "a" * (1024 * 1024),
     "bold-pairs": "**a" * (256 * 1024),
     "links-open": "[[1" * (256 * 1024),
+    "links-closed": "[[1" * (256 * 1024) + "]]",
     "nested-lists": "".join("- item %d\n  - suite **gras** [[0]]\n" % i for i in range(30000)),
 }.items():
     open(f"{out}/{name}.hlp", "w").write(head + body + "\n")

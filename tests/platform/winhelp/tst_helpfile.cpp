@@ -304,6 +304,12 @@ void TestHelpFile::rendersMarkup_data()
     QTest::addRow("a \"]]\" ahead serves the link after an unclosed one")
         << QByteArray("[[x [[10|a]] [[")
         << "<p>[[x <a href=\"topic:10\">a</a> [[</p>\n";
+    QTest::addRow("a link after an unclosed one in bold")
+        << QByteArray("**a [[b** [[10|x]]") << "<p><b>a [[b</b> <a href=\"topic:10\">x</a></p>\n";
+    QTest::addRow("a run of \"[[1\" closed at its end")
+        << QByteArray("[[1[[1[[2]]") << "<p>[[1[[1<a href=\"topic:2\">2</a></p>\n";
+    QTest::addRow("a number of eleven digits") << QByteArray("[[10000000000]]")
+                                               << "<p>[[10000000000]]</p>\n";
 }
 
 // Topics past a page, as a huge help file has them: each page bounded, the cut made between
