@@ -13,8 +13,47 @@
 
 namespace platform {
 
+namespace {
+
+// The trace of the server's comings and goings under tocalis.platform.sound, shared by
+// everything that plays: the first failure after a success says the server is away (and
+// then at most every ten seconds while it stays away), the first success after says it is
+// back.
+std::mutex g_traceMutex;
+bool g_away = false;
+std::chrono::steady_clock::time_point g_lastAwayTrace;
+
+void NoteAway(const char* what, const char* why)
+{
+    constexpr auto kAgain = std::chrono::seconds(10);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(g_traceMutex);
+    if (!g_away) {
+        qCWarning(lcSound) << "the sound server is away (" << what << ":" << why
+                           << "): each sound asked for tries it again";
+    } else if (now - g_lastAwayTrace >= kAgain) {
+        qCWarning(lcSound) << "the sound server is still away (" << what << ":" << why << ")";
+    } else {
+        return;
+    }
+    g_away = true;
+    g_lastAwayTrace = now;
+}
+
+void NoteBack()
+{
+    std::lock_guard lock(g_traceMutex);
+    if (!g_away)
+        return;
+    g_away = false;
+    qCWarning(lcSound) << "the sound server is back";
+}
+
+}  // namespace
+
 struct PulseStream::Impl {
     pa_simple* simple = nullptr;
+    const char* name = "";
 };
 
 PulseStream::PulseStream(Impl* impl) : impl_(impl) {}
@@ -27,7 +66,7 @@ PulseStream::~PulseStream()
 }
 
 std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, const char* name,
-                                               int bufferMs, std::string* why)
+                                               int bufferMs)
 {
     pa_sample_spec spec{};
     spec.format = format.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
@@ -37,7 +76,7 @@ std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, const ch
     // WAVE-EX order, as a WAV file with more than two channels lays them out.
     if (!pa_sample_spec_valid(&spec) ||
         !pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX)) {
-        *why = "a format the sound server does not take";
+        NoteAway(name, "a format the sound server does not take");
         return nullptr;
     }
     pa_buffer_attr attr;
@@ -50,17 +89,18 @@ std::unique_ptr<PulseStream> PulseStream::Open(const PcmFormat& format, const ch
     pa_simple* simple = pa_simple_new(nullptr, "Tocalis", PA_STREAM_PLAYBACK, nullptr, name,
                                       &spec, &map, &attr, &error);
     if (!simple) {
-        *why = pa_strerror(error);
+        NoteAway(name, pa_strerror(error));
         return nullptr;
     }
-    return std::unique_ptr<PulseStream>(new PulseStream(new Impl{simple}));
+    NoteBack();
+    return std::unique_ptr<PulseStream>(new PulseStream(new Impl{simple, name}));
 }
 
-bool PulseStream::Write(const void* data, std::size_t bytes, std::string* why)
+bool PulseStream::Write(const void* data, std::size_t bytes)
 {
     int error = 0;
     if (pa_simple_write(impl_->simple, data, bytes, &error) < 0) {
-        *why = pa_strerror(error);
+        NoteAway(impl_->name, pa_strerror(error));
         return false;
     }
     return true;
@@ -143,46 +183,11 @@ int CountSoundOutputs()
     }
     pa_mainloop_free(loop);
     if (!count.listed) {
-        NoteSoundServerAway("the device count", "no answer");
+        NoteAway("the device count", "no answer");
         return 0;
     }
-    NoteSoundServerBack();
+    NoteBack();
     return count.outputs;
-}
-
-namespace {
-
-std::mutex g_traceMutex;
-bool g_away = false;
-std::chrono::steady_clock::time_point g_lastAwayTrace;
-
-}  // namespace
-
-void NoteSoundServerAway(const char* what, const std::string& why)
-{
-    constexpr auto kAgain = std::chrono::seconds(10);
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(g_traceMutex);
-    if (!g_away) {
-        qCWarning(lcSound) << "the sound server is away (" << what << ":" << why.c_str()
-                           << "): each sound asked for tries it again";
-    } else if (now - g_lastAwayTrace >= kAgain) {
-        qCWarning(lcSound) << "the sound server is still away (" << what << ":" << why.c_str()
-                           << ")";
-    } else {
-        return;
-    }
-    g_away = true;
-    g_lastAwayTrace = now;
-}
-
-void NoteSoundServerBack()
-{
-    std::lock_guard lock(g_traceMutex);
-    if (!g_away)
-        return;
-    g_away = false;
-    qCWarning(lcSound) << "the sound server is back";
 }
 
 }  // namespace platform

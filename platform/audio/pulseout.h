@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace platform {
 
@@ -29,15 +28,16 @@ struct PcmFormat {
 class PulseStream {
 public:
     // A stream to the server's default output, which buffers about `bufferMs` ahead of what
-    // is heard; null when no server takes it, `why` says why.
+    // is heard; null when no server takes it. `name` (a literal) is the stream's for the
+    // server, and the trace's.
     static std::unique_ptr<PulseStream> Open(const PcmFormat& format, const char* name,
-                                             int bufferMs, std::string* why);
+                                             int bufferMs);
     ~PulseStream();
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
     // Waits while the server's buffer is full. False when the server dropped the stream.
-    bool Write(const void* data, std::size_t bytes, std::string* why);
+    bool Write(const void* data, std::size_t bytes);
     // Waits until all that was written has been heard.
     void Drain();
     // Forgets what was written and not yet heard.
@@ -52,11 +52,8 @@ private:
 // The outputs the server offers; 0 when no server answers within a second or two.
 int CountSoundOutputs();
 
-// The trace of the server's comings and goings under tocalis.platform.sound, shared by
-// everything that plays: the first failure after a success says the server is away (and
-// then at most every ten seconds while it stays away), the first success after says it is
-// back.
-void NoteSoundServerAway(const char* what, const std::string& why);
-void NoteSoundServerBack();
+// Opening, writing and counting trace the server's comings and goings under
+// tocalis.platform.sound: the first failure after a success says the server is away (then at
+// most every ten seconds while it stays away), the first success after says it is back.
 
 }  // namespace platform

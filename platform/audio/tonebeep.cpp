@@ -243,14 +243,11 @@ private:
 
     void PlayUntilIdle()
     {
-        std::string why;
-        std::unique_ptr<PulseStream> out = PulseStream::Open(kFormat, "Bip", kSinkBufferMs, &why);
+        std::unique_ptr<PulseStream> out = PulseStream::Open(kFormat, "Bip", kSinkBufferMs);
         if (!out) {
-            NoteSoundServerAway("the tone", why);
             Lost();
             return;
         }
-        NoteSoundServerBack();
         std::vector<char> chunk(kFormat.BytesFor(kChunkMs));
         for (;;) {
             qint64 n = 0;
@@ -266,8 +263,7 @@ private:
                     continue;
                 }
             }
-            if (!out->Write(chunk.data(), size_t(n), &why)) {
-                NoteSoundServerAway("the tone", why);
+            if (!out->Write(chunk.data(), size_t(n))) {
                 Lost();
                 return;
             }

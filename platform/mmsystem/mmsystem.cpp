@@ -67,8 +67,7 @@ private:
             return;
         }
         const platform::PcmFormat format{wav_.bits, wav_.channels, wav_.rate};
-        std::vector<char> chunk(format.BytesFor(kChunkMs) + size_t(format.FrameBytes()));
-        std::string why;
+        std::vector<char> chunk(format.BytesFor(kChunkMs));  // whole frames
         bool heardSome = false;
         do {
             if (!file.seek(wav_.dataOffset))
@@ -79,8 +78,7 @@ private:
                     file.read(chunk.data(), std::min<std::int64_t>(left, qint64(chunk.size())));
                 if (n <= 0)
                     break;  // the file shrank: it plays what is left of it
-                if (!out_->Write(chunk.data(), size_t(n), &why)) {
-                    platform::NoteSoundServerAway("a sound", why);
+                if (!out_->Write(chunk.data(), size_t(n))) {
                     failed_ = true;
                     return;
                 }
@@ -180,14 +178,10 @@ int play(const char* soundName, std::uint16_t flags)
     if ((flags & SND_NOSTOP) && isPlaying())
         return 0;
 
-    std::string why;
-    std::unique_ptr<platform::PulseStream> out = platform::PulseStream::Open(
-        {wav.bits, wav.channels, wav.rate}, "Son", kBufferMs, &why);
-    if (!out) {
-        platform::NoteSoundServerAway("a sound", why);
+    std::unique_ptr<platform::PulseStream> out =
+        platform::PulseStream::Open({wav.bits, wav.channels, wav.rate}, "Son", kBufferMs);
+    if (!out)
         return 0;
-    }
-    platform::NoteSoundServerBack();
     stopSound();
     Channel& c = channel();
     if (!c.cleanupRegistered) {
