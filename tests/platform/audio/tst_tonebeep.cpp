@@ -4,12 +4,11 @@
 // and nothing is made before a beep. The player finds the server missing on a thread of its
 // own, so the bells come a moment after the beeps, all those of one failure at once: a later
 // beep that rings alone shows that the cleared ones never ring.
+#include "platform/audio/pulseout.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/sound/beep.h"
 
 #include <QCoreApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QTest>
 #include <QThread>
 
@@ -36,7 +35,7 @@ private:
 
 void TstToneBeep::initTestCase()
 {
-    if (!QMediaDevices::audioOutputs().isEmpty())
+    if (platform::CountSoundOutputs() != 0)
         QSKIP("an audio output is there: these tests need none");
 }
 
