@@ -137,7 +137,7 @@ int Restart(const char* diskDir, const char* windowsPath, std::int64_t recStartN
     pump(800);
 
     // A continuous ring on both outputs, and the server killed while it sounds; it stays
-    // away longer than any retry of Qt's own, and the ring asks for sound meanwhile.
+    // away for seconds, and the ring asks for sound meanwhile.
     StartOneSecondCountdown(tl, true, true, "countdown 1 s, continuous ring on both outputs");
     w->chrono->SonContinu = true;
     pump(2500);
