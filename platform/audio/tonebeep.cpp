@@ -211,23 +211,38 @@ public:
                 app, [this, kind] { Beep(kind); }, Qt::QueuedConnection);
             return;
         }
+        // The player gets the beeps once the caller is back in the event loop: those asked
+        // for in one go, and a clear in that same go, reach it together, so that the clear
+        // drops them before any is heard however the threads are scheduled.
+        std::lock_guard lock(mutex_);
+        if (!asked_.push(kind) || handOverPosted_)
+            return;
+        handOverPosted_ = true;
+        QMetaObject::invokeMethod(app, [this] { HandOver(); }, Qt::QueuedConnection);
+    }
+
+    void ClearBeeps(BeepsToClear which) override
+    {
+        std::lock_guard lock(mutex_);
+        asked_.drop(0, which);
+        queue_.clear(which);
+    }
+
+private:
+    void HandOver()
+    {
         {
             std::lock_guard lock(mutex_);
-            if (!queue_.push(kind))
-                return;
+            handOverPosted_ = false;
+            for (int i = 0; i < asked_.size(); ++i)
+                queue_.push(asked_.at(i));  // past the queue's bound, dropped
+            asked_.drop(0, BeepsToClear::All);
             if (!worker_.joinable())
                 worker_ = std::thread([this] { Run(); });
         }
         wake_.notify_all();
     }
 
-    void ClearBeeps(BeepsToClear which) override
-    {
-        std::lock_guard lock(mutex_);
-        queue_.clear(which);
-    }
-
-private:
     void Run()
     {
         std::unique_lock lock(mutex_);
@@ -301,6 +316,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     BeepQueue queue_;
+    BeepList asked_;               // beeps not yet handed to the player, oldest first
+    bool handOverPosted_ = false;  // HandOver is on its way
     bool stop_ = false;
     bool lostPending_ = false;  // the application's thread has yet to count the beeps lost
     std::thread worker_;
