@@ -10,8 +10,7 @@
 
 namespace platform {
 
-// An idle tone output is closed after this long: an open stream keeps the sound card awake,
-// and a program that exits with none open does not race the audio back end's own teardown.
+// An idle tone output is closed after this long: an open stream keeps the sound card awake.
 inline constexpr int kToneIdleCloseMs = 1000;
 // From the last beep asked for until its output has closed: the idle close, plus the beep,
 // the silence before it and the buffer behind it, with room for the server.
@@ -20,8 +19,8 @@ inline constexpr int kToneOutputClosedMs = kToneIdleCloseMs + 500;
 // The program's beep for the whole of its run, one object made after the application
 // object: the tone installed, the windowing system's bell where no tone is heard. Its end,
 // once the windows are gone, empties the queue and, when a beep was asked for lately, runs
-// the event loop until the tone's output has closed: Qt 6.4 may abort at exit while an
-// audio output is still open.
+// the event loop until the tone's output has closed: the beep being heard ends, and the
+// player is at rest before the program's teardown.
 class ProgramBeep {
 public:
     ProgramBeep();
