@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 using testing_support::FakeNotifications;
 using testing_support::PrivateBus;
@@ -54,7 +55,9 @@ private:
         return QTest::qWaitFor([&] { return !server->calls.empty(); }) ? server->lastId : 0;
     }
     // Everything the server has sent so far has reached the notices: a second notice on the
-    // same connection is shown and clicked, and the click comes after all of it.
+    // same connection is shown and clicked, and the click comes after all of it. The server
+    // keeps the probe through the click, so that no word of its closing is still on its way
+    // when the probe is withdrawn; its Notify and CloseNotification leave the record.
     bool Barrier()
     {
         auto probe = NewNotice();
@@ -69,8 +72,16 @@ private:
         if (!asked)
             return false;
         server->calls.pop_back();
+        const bool keeps = std::exchange(server->keepsAfterAction, true);
         server->Invoke(server->lastId, platform::kNoticeClick);
-        return QTest::qWaitFor([&] { return clicked; });
+        server->keepsAfterAction = keeps;
+        if (!QTest::qWaitFor([&] { return clicked; }))
+            return false;
+        probe.reset();
+        if (!QTest::qWaitFor([&] { return server->calls.size() > before; }))
+            return false;
+        server->calls.pop_back();
+        return true;
     }
 
 private slots:
@@ -198,8 +209,8 @@ private slots:
     }
 
     // An action chosen on the notice reaches the program once. A server that took the
-    // notice off is asked nothing more, and the next show makes a new one; from one that
-    // keeps it (as dunst does), the withdrawal takes it off.
+    // notice off is asked nothing more once it has said so, and the next show makes a new
+    // one; from one that keeps it (as dunst does), the withdrawal takes it off.
     void actionChosen_data()
     {
         QTest::addColumn<QString>("key");
@@ -217,16 +228,16 @@ private slots:
         QVERIFY(id != 0);
         server->Invoke(id, key);
         QTRY_COMPARE(chosen, QStringList{key});
+        QVERIFY(Barrier());  // the server's word that it closed the notice, if it did, is in
         notice->Withdraw();
+        notice->Show(kSummary, kEnd);
+        // The calls reach the server in order: once the Notify is there, so is any close.
+        QVERIFY(Calls(kept ? 3 : 2));
         if (kept) {
-            QVERIFY(Calls(2));
-            QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
-            QCOMPARE(Last().id, id);
+            QCOMPARE(server->calls[1].member, QStringLiteral("CloseNotification"));
+            QCOMPARE(server->calls[1].id, id);
         }
         QVERIFY(!server->open.contains(id));
-        const int before = int(server->calls.size());
-        notice->Show(kSummary, kEnd);
-        QVERIFY(Calls(before + 1));
         QCOMPARE(Last().member, QStringLiteral("Notify"));
         QCOMPARE(Last().id, 0u);
         QCOMPARE(chosen, QStringList{key});
