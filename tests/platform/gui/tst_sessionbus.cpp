@@ -1,12 +1,13 @@
 // A session bus that accepts and never answers, against the real programs on a private X
-// server (where Qt's accessibility bridge is on): TOCALIS and WINHELP show their windows
-// anyway. The probe's verdict on a silent socket, a live bus and nobody, and the addresses
-// it reads.
+// server (where Qt's accessibility bridge is on): TOCALIS, WINHELP and INSTALL show their
+// windows anyway. The probe's verdict on a silent socket, a live bus and nobody, and the
+// addresses it reads.
 #include "platform/gui/sessionbus.h"
 #include "tests/support/privatebus.h"
 #include "tests/support/xsession.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,6 +114,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addRow("TOCALIS") << "TOCALIS.EXE" << QStringList() << "^Tocalis";
         QTest::addRow("WINHELP") << "WINHELP" << QStringList{"TOCALIHP.HLP", "10"} << "^Aide - ";
+        QTest::addRow("INSTALL") << "INSTALL.EXE" << QStringList() << "^Installation$";
     }
     void programShowsItsWindow()
     {
@@ -121,14 +123,19 @@ private slots:
         QFETCH(QString, title);
         if (!xsession::Active())
             QSKIP(qPrintable(xsession::SkipReason()));
-        QTemporaryDir dir, runtime;
-        for (const QString& name : {program, QStringLiteral("TOCALIHP.HLP")})
-            QVERIFY(QFile::copy(QStringLiteral(TOCALIS_DISK_DIR "/") + name, dir.filePath(name)));
+        // The whole installation disk: INSTALL finds its set beside itself.
+        QTemporaryDir dir, runtime, home;
+        const QDir disk(QStringLiteral(TOCALIS_DISK_DIR));
+        for (const QString& name : disk.entryList(QDir::Files))
+            QVERIFY(QFile::copy(disk.filePath(name), dir.filePath(name)));
         SilentBus silent(dir.filePath("bus"));
         QVERIFY(silent.Ok());
         QProcessEnvironment env = xsession::ProgramEnvironment();
         env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(silent.Address()));
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "xcb");
         QProcess p;
         p.setProcessEnvironment(env);
