@@ -15,7 +15,7 @@ fi
 if grep -q '^TOCALIS_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "note: $build is a sanitizer build; its timings say little" >&2
 fi
-cmake --build "$build" --target bench_timing bench_settings
+cmake --build "$build" --target bench_timing bench_settings bench_winhelp
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
@@ -30,6 +30,11 @@ grep '_median' "$log"
 echo
 echo "The settings file of ten million lines:"
 "$build/bench/bench_settings"
+
+# The help viewer on the largest help files, offscreen.
+echo
+echo "The help viewer on 4 MB help files (one process each):"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_winhelp"
 
 # The running window under a real X server, against the bare label and the peer.
 echo

@@ -17,7 +17,7 @@ rules=(
   "platform/dos: $core platform/dos/"
   "platform/dde: $core platform/dde/"
   "platform/audio: $core platform/audio/"
-  "platform/mmsystem: $core platform/mmsystem/"
+  "platform/mmsystem: $core platform/audio/pulseout.h platform/mmsystem/"
   "platform/gui: $gui"
   "platform/progman: $core platform/dos/ platform/dde/ platform/progman/"
   "platform/winhelp: $gui platform/winhelp/"

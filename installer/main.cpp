@@ -2,11 +2,13 @@
 // no arguments and sets no application title.
 #include "installer/installe.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/sessionbus.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    platform::KeepFromSilentSessionBus();  // before anything waits on it
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
     QGuiApplication::setApplicationDisplayName(QString());

@@ -7,6 +7,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/sessionbus.h"
 #include "platform/gui/sessionend.h"
 #include "platform/gui/placement.h"
 #include "platform/time/regional.h"
@@ -57,6 +58,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    platform::KeepFromSilentSessionBus();  // before anything waits on it
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
     const platform::ProgramBeep beep;  // until the windows are gone and its output closed

@@ -5,16 +5,16 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
   clang libclang-rt-dev
-  pulseaudio pulseaudio-utils sox
+  pulseaudio pulseaudio-utils sox libpulse-dev
   xvfb xauth fonts-liberation fonts-dejavu-core locales
   desktop-file-utils attr strace
   openbox libx11-dev libxtst-dev x11-utils xdotool
   libxdamage-dev libxcb1-dev
   qt6-wayland weston
-  dbus-daemon
+  dbus-daemon dunst
   libfaketime
   # The desktops' own menu readers, which the menu tests run: GNOME's, Xfce's, LXDE's, KDE's.
   python3-gi gir1.2-gmenu-3.0 gnome-menus gir1.2-garcon-1.0 libgarcon-common

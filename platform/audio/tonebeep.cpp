@@ -1,29 +1,27 @@
-// The tone itself, over Qt Multimedia. It is built into the multimedia library, which
-// carries Qt Multimedia already, so that a program links none of it and loads it only when
-// it first beeps (see tonebeep.h). Its bell is the program's, handed over at the entry.
+// The tone itself, played through the sound server on a thread of its own. It is built into
+// the multimedia library, so that a program links none of it and loads it only when it first
+// beeps (see tonebeep.h). Its bell is the program's, handed over at the entry.
 #include "platform/audio/tonebeep.h"
 
+#include "platform/audio/pulseout.h"
 #include "platform/sound/beep.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -31,12 +29,15 @@ namespace {
 constexpr double kToneHz = 880.0;
 constexpr int kFadeMs = 5;       // a raised-cosine edge: no click at either end
 constexpr double kLevel = 0.35;  // of full scale: with a WAV at 0.6 on top, no clipping
+constexpr PcmFormat kFormat{16, 1, 48000};
 // Silence before a beep that starts the output: the server may drop the first moments of
 // a stream that starts, and they must not be the tone's.
 constexpr int kLeadMs = 30;
-// What the sink buffers still plays after ClearBeeps, so keep it short. Below about
-// 80 ms the server may ask to pre-buffer more than the sink writes, and nothing plays.
+// What the server buffers still plays after ClearBeeps, so keep it short. Below about
+// 80 ms the server may ask to pre-buffer more than the stream holds, and nothing plays.
 constexpr int kSinkBufferMs = 100;
+// What is handed to the server at a time: ClearBeeps reaches what lies behind it.
+constexpr int kChunkMs = 10;
 // What a program waits for at its exit covers the whole tail of the last beep.
 static_assert(kToneOutputClosedMs >= kLeadMs + kBeepMs + kSinkBufferMs + kToneIdleCloseMs);
 
@@ -97,32 +98,20 @@ private:
     int n_ = 0;
 };
 
-// The queue of beeps, read by the sink in pull mode. A beep that finds the queue at rest
-// comes after a short lead of silence. After the last beep it hands out one buffer of
-// silence, so that the server, which starts playing only once its buffer holds enough,
-// starts on a lone short beep too; then nothing, and the sink goes idle.
-class BeepQueue : public QIODevice {
+// The queue of beeps, read by the player. A beep that finds the queue at rest comes after a
+// short lead of silence. After the last beep it hands out one buffer of silence, so that the
+// server, which starts playing only once its buffer holds enough, starts on a lone short beep
+// too; then nothing. Guarded by its owner's mutex.
+class BeepQueue {
 public:
-    BeepQueue(QByteArray beep, qint64 leadBytes, qint64 tailBytes, QObject* parent)
-        : QIODevice(parent), beep_(std::move(beep)), leadBytes_(leadBytes), tailBytes_(tailBytes)
+    BeepQueue(QByteArray beep, qint64 leadBytes, qint64 tailBytes)
+        : beep_(std::move(beep)), leadBytes_(leadBytes), tailBytes_(tailBytes)
     {
-        // Unbuffered: a read-ahead would take beeps out of the reach of ClearBeeps.
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-
-    qint64 bytesAvailable() const override
-    {
-        std::lock_guard lock(mutex_);
-        const qint64 beeps = pending_.size() > 0 ? pending_.size() * beep_.size() - offset_ : 0;
-        return lead_ + beeps + tail_ + QIODevice::bytesAvailable();
     }
 
     // False when the queue is full: the beep is dropped.
     bool push(BeepKind kind)
     {
-        std::lock_guard lock(mutex_);
         const bool idle = pending_.size() == 0 && tail_ == 0;
         if (!pending_.push(kind))
             return false;
@@ -132,17 +121,13 @@ public:
         return true;
     }
 
-    bool empty() const
-    {
-        std::lock_guard lock(mutex_);
-        return pending_.size() == 0 && lead_ == 0 && tail_ == 0;
-    }
+    bool empty() const { return pending_.size() == 0 && lead_ == 0 && tail_ == 0; }
 
     // Beeps not yet handed out, which the queue forgets.
     int takeAll()
     {
-        std::lock_guard lock(mutex_);
         lead_ = 0;
+        tail_ = 0;
         const int lost = pending_.size() - (std::exchange(offset_, 0) > 0 ? 1 : 0);
         pending_.drop(0, BeepsToClear::All);
         return lost;
@@ -152,16 +137,13 @@ public:
     // named go.
     void clear(BeepsToClear which)
     {
-        std::lock_guard lock(mutex_);
         pending_.drop(offset_ > 0 ? 1 : 0, which);
         if (pending_.size() == 0)
             lead_ = 0;
     }
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
+    qint64 read(char* data, qint64 maxSize)
     {
-        std::lock_guard lock(mutex_);
         qint64 done = std::min(maxSize, lead_);
         std::memset(data, 0, size_t(done));
         lead_ -= done;
@@ -183,45 +165,39 @@ protected:
         return done + silence;
     }
 
-    qint64 writeData(const char*, qint64) override { return -1; }
-
 private:
     const QByteArray beep_;
     const qint64 leadBytes_;
     const qint64 tailBytes_;
-    mutable std::mutex mutex_;
     BeepList pending_;   // beeps not yet fully handed out, the current one first
     qint64 offset_ = 0;  // bytes of the current beep already handed out
     qint64 lead_ = 0;    // bytes of silence still to hand out before the first beep
     qint64 tail_ = 0;    // bytes of silence still to hand out after the last beep
 };
 
-// 16-bit mono at a rate the device takes, so the server has nothing to convert.
-QAudioFormat chooseFormat(const QAudioDevice& device)
-{
-    QAudioFormat format;
-    format.setSampleFormat(QAudioFormat::Int16);
-    format.setChannelCount(1);
-    for (int rate : {48000, 44100}) {
-        format.setSampleRate(rate);
-        if (device.isFormatSupported(format))
-            return format;
-    }
-    const int preferred = device.preferredFormat().sampleRate();
-    format.setSampleRate(preferred > 0 ? preferred : 48000);
-    return format;
-}
-
-bool isFailure(QAudio::Error error)
-{
-    return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
-}
-
-// Opening the output and starting the sink wait on the sound server, so they never run
-// inside Beep(): they are posted to the application's event loop, and the beeps asked for
-// meanwhile wait for them.
+// The beeps are played on a thread of their own, which opens a stream at the first beep
+// after a rest and closes it after kToneIdleCloseMs without one: the caller never waits for
+// the sound server, and a server that went away is tried again at the next beep. The beeps
+// the server never took ring the bell instead.
 class ToneBeepSink final : public BeepSink {
 public:
+    ToneBeepSink()
+        : queue_(makeBeep(kFormat.rate), qint64(kFormat.BytesFor(kLeadMs)),
+                 qint64(kFormat.BytesFor(kSinkBufferMs)))
+    {
+    }
+
+    ~ToneBeepSink() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+    }
+
     void Beep(BeepKind kind) override
     {
         QCoreApplication* app = QCoreApplication::instance();
@@ -229,133 +205,122 @@ public:
             RingBell();
             return;
         }
-        // The sink lives on the application's thread; a beep from elsewhere goes there.
+        // The bell rings on the application's thread; a beep from elsewhere goes there.
         if (QThread::currentThread() != app->thread()) {
             QMetaObject::invokeMethod(
                 app, [this, kind] { Beep(kind); }, Qt::QueuedConnection);
             return;
         }
-        if (!queue_) {
-            waiting_.push(kind);
-            post();
-        } else if (queue_->push(kind)) {
-            idleClose_->stop();
-            wake();
-        }
+        // The player gets the beeps once the caller is back in the event loop: those asked
+        // for in one go, and a clear in that same go, reach it together, so that the clear
+        // drops them before any is heard however the threads are scheduled.
+        std::lock_guard lock(mutex_);
+        if (!asked_.push(kind) || handOverPosted_)
+            return;
+        handOverPosted_ = true;
+        QMetaObject::invokeMethod(app, [this] { HandOver(); }, Qt::QueuedConnection);
     }
 
     void ClearBeeps(BeepsToClear which) override
     {
-        waiting_.drop(0, which);
-        if (queue_)
-            queue_->clear(which);
+        std::lock_guard lock(mutex_);
+        asked_.drop(0, which);
+        queue_.clear(which);
     }
 
 private:
-    // One posted step at a time; it does whatever the state asks for when it runs.
-    void post()
+    void HandOver()
     {
-        if (posted_)
+        {
+            std::lock_guard lock(mutex_);
+            handOverPosted_ = false;
+            for (int i = 0; i < asked_.size(); ++i)
+                queue_.push(asked_.at(i));  // past the queue's bound, dropped
+            asked_.drop(0, BeepsToClear::All);
+            if (!worker_.joinable())
+                worker_ = std::thread([this] { Run(); });
+        }
+        wake_.notify_all();
+    }
+
+    void Run()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            wake_.wait(lock, [this] { return stop_ || (!queue_.empty() && !lostPending_); });
+            if (stop_)
+                break;
+            lock.unlock();
+            PlayUntilIdle();
+            lock.lock();
+        }
+    }
+
+    void PlayUntilIdle()
+    {
+        std::unique_ptr<PulseStream> out = PulseStream::Open(kFormat, "Bip", kSinkBufferMs);
+        if (!out) {
+            Lost();
             return;
-        posted_ = true;
+        }
+        std::vector<char> chunk(kFormat.BytesFor(kChunkMs));
+        for (;;) {
+            qint64 n = 0;
+            {
+                std::unique_lock lock(mutex_);
+                n = queue_.read(chunk.data(), qint64(chunk.size()));
+                if (n == 0) {
+                    const bool more = wake_.wait_for(
+                        lock, std::chrono::milliseconds(kToneIdleCloseMs),
+                        [this] { return stop_ || !queue_.empty(); });
+                    if (!more || stop_)
+                        break;
+                    continue;
+                }
+            }
+            if (!out->Write(chunk.data(), size_t(n))) {
+                Lost();
+                return;
+            }
+        }
+        out->Drain();
+    }
+
+    // The beeps not heard ring the bell, counted on the application's thread: a ClearBeeps
+    // made there before it gets to them drops them. Meanwhile the player waits.
+    void Lost()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        std::lock_guard lock(mutex_);
+        if (!app) {
+            queue_.takeAll();
+            return;
+        }
+        lostPending_ = true;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [this] {
-                posted_ = false;
-                openAndStart();
+                int lost = 0;
+                {
+                    std::lock_guard lock(mutex_);
+                    lost = queue_.takeAll();
+                    lostPending_ = false;
+                }
+                wake_.notify_all();
+                for (; lost > 0; --lost)
+                    RingBell();
             },
             Qt::QueuedConnection);
     }
 
-    // The output is opened at the first beep, so that installing costs nothing at start-up.
-    void openAndStart()
-    {
-        const BeepList waiting = std::exchange(waiting_, BeepList());
-        if (!queue_ && !createSink()) {
-            ringBells(waiting.size());
-            return;
-        }
-        for (int i = 0; i < waiting.size(); ++i)
-            queue_->push(waiting.at(i));
-        if (sink_->state() == QAudio::StoppedState && !queue_->empty())
-            start();
-    }
-
-    bool createSink()
-    {
-        if (QMediaDevices::audioOutputs().isEmpty())
-            return false;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
-            return false;
-        const QAudioFormat format = chooseFormat(device);
-        // All of it belongs to the application object, so it goes before the application.
-        sink_ = new QAudioSink(device, format, QCoreApplication::instance());
-        bufferBytes_ = format.bytesForDuration(qint64(kSinkBufferMs) * 1000);
-        const qint64 leadBytes = format.bytesForDuration(qint64(kLeadMs) * 1000);
-        queue_ = new BeepQueue(makeBeep(format.sampleRate()), leadBytes, bufferBytes_, sink_);
-        idleClose_ = new QTimer(sink_);
-        idleClose_->setSingleShot(true);
-        idleClose_->setInterval(kToneIdleCloseMs);
-        QObject::connect(idleClose_, &QTimer::timeout, sink_, [this] {
-            if (sink_ && queue_ && queue_->empty() && sink_->state() == QAudio::IdleState)
-                sink_->stop();
-        });
-        QObject::connect(sink_, &QAudioSink::stateChanged, sink_, [this](QAudio::State state) {
-            if (!sink_)
-                return;
-            if (state == QAudio::StoppedState && isFailure(sink_->error()))
-                fail();
-            else if (state == QAudio::IdleState)
-                idleClose_->start();
-        });
-        return true;
-    }
-
-    // An idle sink reads again once the queue says it has data; a stopped one is started.
-    void wake()
-    {
-        const QAudio::State state = sink_->state();
-        if (state == QAudio::IdleState)
-            Q_EMIT queue_->readyRead();
-        else if (state == QAudio::StoppedState)
-            post();
-    }
-
-    void start()
-    {
-        // Asked for again at every start: the sink keeps what the server granted last
-        // time, a little less at each reopening, until too little to start playing.
-        sink_->setBufferSize(bufferBytes_);
-        sink_->start(queue_);
-        if (sink_ && (isFailure(sink_->error()) || sink_->state() == QAudio::StoppedState))
-            fail();
-    }
-
-    // The beeps not heard ring the bell instead (an idle output that fails rings nothing).
-    // The next beep tries the output again.
-    void fail()
-    {
-        const int lost = queue_ ? queue_->takeAll() : 0;
-        if (sink_)
-            sink_->deleteLater();
-        sink_ = nullptr;
-        queue_ = nullptr;
-        ringBells(lost);
-    }
-
-    static void ringBells(int n)
-    {
-        for (; n > 0; --n)
-            RingBell();
-    }
-
-    QPointer<QAudioSink> sink_;
-    QPointer<BeepQueue> queue_;
-    QPointer<QTimer> idleClose_;
-    qint64 bufferBytes_ = 0;
-    BeepList waiting_;     // beeps asked for before the output was open
-    bool posted_ = false;  // openAndStart is on its way
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    BeepQueue queue_;
+    BeepList asked_;               // beeps not yet handed to the player, oldest first
+    bool handOverPosted_ = false;  // HandOver is on its way
+    bool stop_ = false;
+    bool lostPending_ = false;  // the application's thread has yet to count the beeps lost
+    std::thread worker_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The audible beep: a short tone through the default audio output, queued.
 //
-// The tone lives in the multimedia library (mmsystem), with Qt Multimedia: the program links
+// The tone lives in the multimedia library (mmsystem), with the sound client: the program links
 // neither, and the library is loaded when the first beep is asked for, within that call, or
 // earlier through LoadToneBeep, once the program's window is up. Where the library or its
 // tone is missing, every beep rings the bell.
@@ -10,8 +10,7 @@
 
 namespace platform {
 
-// An idle tone output is closed after this long: an open stream keeps the sound card awake,
-// and a program that exits with none open does not race the audio back end's own teardown.
+// An idle tone output is closed after this long: an open stream keeps the sound card awake.
 inline constexpr int kToneIdleCloseMs = 1000;
 // From the last beep asked for until its output has closed: the idle close, plus the beep,
 // the silence before it and the buffer behind it, with room for the server.
@@ -20,8 +19,8 @@ inline constexpr int kToneOutputClosedMs = kToneIdleCloseMs + 500;
 // The program's beep for the whole of its run, one object made after the application
 // object: the tone installed, the windowing system's bell where no tone is heard. Its end,
 // once the windows are gone, empties the queue and, when a beep was asked for lately, runs
-// the event loop until the tone's output has closed: Qt 6.4 may abort at exit while an
-// audio output is still open.
+// the event loop until the tone's output has closed: the beep being heard ends, and the
+// player is at rest before the program's teardown.
 class ProgramBeep {
 public:
     ProgramBeep();

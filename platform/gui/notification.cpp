@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <limits>
 #include <optional>
 
 namespace platform {
@@ -27,6 +28,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // A ring must not be missed: a critical notice stays until the user acts on it.
 constexpr uchar kUrgencyCritical = 2;
 constexpr int kNeverExpires = 0;
+// D-Bus's "infinite" (DBUS_TIMEOUT_INFINITE); its default gives up after 25 s.
+constexpr int kNoCallTimeout = std::numeric_limits<int>::max();
 
 struct Texts {
     QString summary;
@@ -122,7 +125,9 @@ void DBusNotice::Sync()
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(kUrgencyCritical)}};
     notify << Application().Title() << id_ << QString() << asked_.summary << asked_.body << actions_
            << hints << kNeverExpires;
-    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
+    // No timeout: an answer that comes late (a slow server) still gives the notice's number,
+    // so that a notice no longer wanted by then is withdrawn instead of left for good.
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(notify, kNoCallTimeout), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, &DBusNotice::Replied);
     asking_ = true;
 }
@@ -156,12 +161,12 @@ void DBusNotice::Gone()
     wanted_.reset();
 }
 
-// The service removes a notice once an action is chosen.
+// A server may keep the notice after an action (dunst does): it stays ours until the program
+// withdraws it or the server says it closed.
 void DBusNotice::OnActionInvoked(uint id, const QString& key, const QDBusMessage& message)
 {
     if (!Ours(id, message))
         return;
-    Gone();
     if (onAction_)
         onAction_(key);
 }

@@ -33,7 +33,8 @@ public:
     // Takes the notice off the desktop, if one is shown.
     virtual void Withdraw() = 0;
 
-    // The user chose an action of the notice; the notice is gone from the desktop by then.
+    // The user chose an action of the notice. Some servers take the notice off then, others
+    // keep it: one the program no longer wants is withdrawn.
     void SetOnAction(TActionEvent handler) { onAction_ = std::move(handler); }
 
 protected:

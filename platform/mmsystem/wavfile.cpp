@@ -45,8 +45,12 @@ WavInfo ReadWavInfo(const QString& path)
     Format format;
     bool haveFormat = false;
     qint64 dataBytes = -1;
+    qint64 dataOffset = 0;
     unsigned char chunk[8];
-    while (dataBytes < 0 && readExactly(file, chunk, 8)) {
+    // Real files have a handful of chunks before their sound; a file of empty ones (a sparse
+    // file of zeros) would be walked eight bytes at a time.
+    constexpr int kMaxChunks = 64;
+    for (int n = 0; n < kMaxChunks && dataBytes < 0 && readExactly(file, chunk, 8); ++n) {
         const qint64 size = le32(chunk + 4);
         const qint64 next = file.pos() + size + (size & 1);  // chunks are padded to even sizes
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -57,7 +61,8 @@ WavInfo ReadWavInfo(const QString& path)
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             // A file cut short plays what it holds.
-            dataBytes = std::min(size, file.size() - file.pos());
+            dataOffset = file.pos();
+            dataBytes = std::min(size, file.size() - dataOffset);
             break;
         }
         if (!file.seek(next))
@@ -67,10 +72,21 @@ WavInfo ReadWavInfo(const QString& path)
     const bool pcm = format.tag == 1 && (format.bits == 8 || format.bits == 16) &&
                      format.channels >= 1 && format.channels <= 8 && format.rate >= 1000 &&
                      format.rate <= 384000;
-    if (!haveFormat || !pcm || dataBytes <= 0)
+    if (!haveFormat || !pcm)
         return {};
-    const qint64 bytesPerSecond = qint64(format.rate) * format.channels * (format.bits / 8);
-    return {true, dataBytes * 1000 / bytesPerSecond};
+    const qint64 frameBytes = qint64(format.channels) * (format.bits / 8);
+    dataBytes -= dataBytes % frameBytes;
+    if (dataBytes <= 0 || dataBytes > kMaxWavDataBytes)
+        return {};
+    WavInfo info;
+    info.playable = true;
+    info.durationMs = dataBytes * 1000 / (frameBytes * format.rate);
+    info.channels = format.channels;
+    info.rate = int(format.rate);
+    info.bits = format.bits;
+    info.dataOffset = dataOffset;
+    info.dataBytes = dataBytes;
+    return info;
 }
 
 QString FindSoundFile(const char* soundName)

@@ -1,5 +1,5 @@
-// What the multimedia library needs to know of a WAV file before it hands it to the player:
-// whether it is a format the player takes, and how long it plays.
+// What the multimedia library needs to know of a WAV file before it plays it: whether it is
+// a format the player takes, its samples, where they lie and how long they play.
 #pragma once
 
 #include <QString>
@@ -7,9 +7,19 @@
 
 namespace platform {
 
+// A sound longer than this is refused, whatever its header says: no ring is near it, and a
+// sparse file declaring gigabytes of silence would ring nothing for hours. 32 MiB is about
+// three minutes of CD-quality stereo, twelve of 22 kHz mono.
+inline constexpr std::int64_t kMaxWavDataBytes = 32 * 1024 * 1024;
+
 struct WavInfo {
-    bool playable = false;        // PCM, 8 or 16 bits, with sound data
+    bool playable = false;        // PCM, 8 or 16 bits, with sound data, not too long
     std::int64_t durationMs = 0;  // of one play
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;                   // 8 (unsigned) or 16 (signed, little-endian)
+    std::int64_t dataOffset = 0;    // of the first sample in the file
+    std::int64_t dataBytes = 0;     // of samples, whole frames only
 };
 
 // Reads the RIFF header and chunk list; never the sound data.

@@ -3,8 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QUrlQuery>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace winhelp {
@@ -166,13 +172,21 @@ LoadResult LoadHelpFile(const QString& path)
         return Failure(HelpError::FileMissing, 0, QStringLiteral("fichier introuvable"));
     if (info.isDir())
         return Failure(HelpError::Unreadable, 0, QStringLiteral("c'est un répertoire"));
-    if (info.size() > kMaxHelpFileSize)
-        return Failure(HelpError::Unreadable, 0, QStringLiteral("fichier trop grand"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting, and then only if it is a regular file: a FIFO or a device in
+    // its place must never hold the viewer (nor, through it, the others waiting on it).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return Failure(HelpError::Unreadable, 0,
-                       QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
+                       QStringLiteral("lecture impossible (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Failure(HelpError::Unreadable, 0, QStringLiteral("ce n'est pas un fichier ordinaire"));
+    if (st.st_size > kMaxHelpFileSize)
+        return Failure(HelpError::Unreadable, 0, QStringLiteral("fichier trop grand"));
     // Read one byte past the limit so that a file that grew since the check is caught.
     const QByteArray bytes = file.read(kMaxHelpFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
@@ -212,7 +226,20 @@ QString HtmlEscape(const QString& text)
     return out;
 }
 
-QUrl TopicUrl(Context context) { return QUrl(QStringLiteral("topic:%1").arg(context)); }
+QUrl TopicUrl(Context context, int page)
+{
+    QUrl url(QStringLiteral("topic:%1").arg(context));
+    if (page > 0)
+        url.setQuery(QStringLiteral("page=%1").arg(page));
+    return url;
+}
+
+int PageFromUrl(const QUrl& url)
+{
+    const QString page = QUrlQuery(url).queryItemValue(QStringLiteral("page"));
+    const std::optional<Context> number = ParseContext(page);
+    return number && *number <= Context(std::numeric_limits<int>::max()) ? int(*number) : 0;
+}
 
 std::optional<Context> ContextFromUrl(const QUrl& url)
 {

@@ -89,15 +89,27 @@ inline constexpr qint64 kMaxHelpFileSize = 4 * 1024 * 1024;
 LoadResult ParseHelpText(const QByteArray& bytes);
 LoadResult LoadHelpFile(const QString& path);
 
-// The HTML of one topic: its title as a heading, then its body.
-QString RenderTopicHtml(const HelpFile& file, const Topic& topic);
+// A topic is shown a page at a time, each of at most this many characters of its body, so
+// that the browser lays out a bounded amount whatever the file holds. A line longer than a
+// page is cut. No real topic comes near one page.
+inline constexpr qsizetype kPageChars = 32 * 1024;
+
+// The lines of each page of the topic's body; one page at least.
+std::vector<QStringList> TopicPages(const Topic& topic);
+
+// The HTML of one page of a topic (the first by default; a page past the last is the
+// last): its title as a heading, then that part of its body, then, when there are several,
+// the links to the pages beside it.
+QString RenderTopicHtml(const HelpFile& file, const Topic& topic, int page = 0);
 
 // The contexts that the topic's links point at, in order of appearance.
 QList<Context> TopicLinks(const Topic& topic);
 
-// The address of a link to a topic, and back; nullopt for an address that is not one.
-QUrl TopicUrl(Context context);
+// The address of a link to a topic (to one of its pages), and back; nullopt for an address
+// that is not one. The page of an address without one is the first.
+QUrl TopicUrl(Context context, int page = 0);
 std::optional<Context> ContextFromUrl(const QUrl& url);
+int PageFromUrl(const QUrl& url);
 
 // A context number as written in a file or on a command line: decimal digits only.
 std::optional<Context> ParseContext(const QString& text);

@@ -1,6 +1,8 @@
 // The body markup of a topic, turned into HTML (the format is described in helpfile.h).
 #include "platform/winhelp/helpfile.h"
 
+#include <algorithm>
+
 namespace winhelp {
 namespace {
 
@@ -10,10 +12,10 @@ public:
     // collects the targets of the links met.
     Renderer(const HelpFile* file, QList<Context>* links) : file_(file), links_(links) {}
 
-    QString Render(const Topic& topic)
+    QString Render(const Topic& topic, const QStringList& lines)
     {
         html_ = QStringLiteral("<h2>%1</h2>\n").arg(HtmlEscape(topic.title));
-        for (const QString& line : topic.body)
+        for (const QString& line : lines)
             Line(line);
         Flush();
         return html_;
@@ -73,14 +75,32 @@ private:
         lines_.clear();
     }
 
+    // The first "]]" of one text from a place on, looked for again only once passed, the
+    // places asked for only moving on: a line of "[[" is read once, not once per "[[".
+    class NextClose {
+    public:
+        qsizetype From(const QString& text, qsizetype from)
+        {
+            if (at_ == kNotYet || (at_ >= 0 && at_ < from))
+                at_ = text.indexOf(QLatin1String("]]"), from);
+            return at_;
+        }
+
+    private:
+        static constexpr qsizetype kNotYet = -2;
+        qsizetype at_ = kNotYet;  // -1: none
+    };
+
     QString Inline(const QString& text, bool allowBold)
     {
         QString out;
         qsizetype i = 0;
+        NextClose linkEnd;
         while (i < text.size()) {
-            if (text.mid(i, 2) == QLatin1String("[[") && Link(text, &i, &out))
+            const QStringView two = QStringView(text).mid(i, 2);
+            if (two == QLatin1String("[[") && Link(text, &i, linkEnd, &out))
                 continue;
-            if (allowBold && text.mid(i, 2) == QLatin1String("**")) {
+            if (allowBold && two == QLatin1String("**")) {
                 const qsizetype close = text.indexOf(QLatin1String("**"), i + 2);
                 if (close > i + 2) {
                     out += QStringLiteral("<b>%1</b>")
@@ -89,25 +109,31 @@ private:
                     continue;
                 }
             }
-            out += HtmlEscape(text.mid(i, 1));
+            out += HtmlEscape(QString(text[i]));
             ++i;
         }
         return out;
     }
 
     // "[[n]]" or "[[n|text]]" at *at: appends the link and moves past it; false (nothing
-    // done) when the text there is not a link.
-    bool Link(const QString& text, qsizetype* at, QString* out)
+    // done) when the text there is not a link. The number is read where it stands, never the
+    // rest of the line: a line of "[[1" closed at its end would copy it once per "[[".
+    bool Link(const QString& text, qsizetype* at, NextClose& next, QString* out)
     {
-        const qsizetype close = text.indexOf(QLatin1String("]]"), *at + 2);
+        const qsizetype from = *at + 2;
+        const qsizetype close = next.From(text, from);
         if (close < 0)
             return false;
-        const QString inner = text.mid(*at + 2, close - *at - 2);
-        const qsizetype bar = inner.indexOf(QLatin1Char('|'));
-        const std::optional<Context> target = ParseContext(bar < 0 ? inner : inner.left(bar));
+        qsizetype end = from;  // of the number; a context has ten digits at most
+        while (end < close && end - from <= 10 && text[end] >= u'0' && text[end] <= u'9')
+            ++end;
+        const qsizetype bar = end < close && text[end] == u'|' ? end : -1;
+        if (end != close && bar < 0)
+            return false;
+        const std::optional<Context> target = ParseContext(text.mid(from, end - from));
         if (!target)
             return false;
-        QString label = bar < 0 ? QString() : inner.mid(bar + 1).trimmed();
+        QString label = bar < 0 ? QString() : text.mid(bar + 1, close - bar - 1).trimmed();
         if (bar >= 0 && label.isEmpty())
             return false;
         if (bar < 0) {
@@ -131,15 +157,49 @@ private:
 
 }  // namespace
 
-QString RenderTopicHtml(const HelpFile& file, const Topic& topic)
+std::vector<QStringList> TopicPages(const Topic& topic)
 {
-    return Renderer(&file, nullptr).Render(topic);
+    std::vector<QStringList> pages(1);
+    qsizetype chars = 0;
+    for (const QString& line : topic.body) {
+        // A line longer than a page is cut into pieces of a page.
+        for (qsizetype from = 0; from == 0 || from < line.size(); from += kPageChars) {
+            const QString piece = line.size() > kPageChars ? line.mid(from, kPageChars) : line;
+            if (chars > 0 && chars + piece.size() > kPageChars) {
+                pages.emplace_back();
+                chars = 0;
+            }
+            pages.back().append(piece);
+            chars += piece.size() + 1;
+        }
+    }
+    return pages;
+}
+
+QString RenderTopicHtml(const HelpFile& file, const Topic& topic, int page)
+{
+    const std::vector<QStringList> pages = TopicPages(topic);
+    const int count = int(pages.size());
+    page = std::clamp(page, 0, count - 1);
+    QString html = Renderer(&file, nullptr).Render(topic, pages[size_t(page)]);
+    if (count > 1) {
+        html += QStringLiteral("<p>");
+        if (page > 0)
+            html += QStringLiteral("<a href=\"%1\">Page précédente</a> ")
+                        .arg(TopicUrl(topic.context, page - 1).toString());
+        html += QStringLiteral("(page %1 sur %2)").arg(page + 1).arg(count);
+        if (page + 1 < count)
+            html += QStringLiteral(" <a href=\"%1\">Page suivante</a>")
+                        .arg(TopicUrl(topic.context, page + 1).toString());
+        html += QStringLiteral("</p>\n");
+    }
+    return html;
 }
 
 QList<Context> TopicLinks(const Topic& topic)
 {
     QList<Context> links;
-    Renderer(nullptr, &links).Render(topic);
+    Renderer(nullptr, &links).Render(topic, topic.body);
     return links;
 }
 

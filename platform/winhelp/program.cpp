@@ -1,6 +1,7 @@
 #include "platform/winhelp/program.h"
 
 #include "platform/gui/msgdlg.h"
+#include "platform/gui/sessionbus.h"
 #include "platform/winhelp/viewer.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ namespace winhelp {
 
 int Main(int argc, char** argv)
 {
+    platform::KeepFromSilentSessionBus();  // before anything waits on it
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("WINHELP"));
     QApplication::setApplicationDisplayName(QStringLiteral("Aide"));

@@ -170,10 +170,10 @@ std::optional<Context> HelpViewer::CurrentContext() const
 
 QString HelpViewer::StatusText() const { return statusBar()->currentMessage(); }
 
-void HelpViewer::Display(const Topic& topic)
+void HelpViewer::Display(const Topic& topic, int page)
 {
     current_ = &topic;
-    browser_->setHtml(RenderTopicHtml(*file_, topic));
+    browser_->setHtml(RenderTopicHtml(*file_, topic, page));
     setWindowTitle(QStringLiteral("Aide - %1").arg(topic.title));
     statusBar()->clearMessage();
     UpdateActions();
@@ -181,7 +181,13 @@ void HelpViewer::Display(const Topic& topic)
 
 void HelpViewer::FollowLink(const QUrl& url)
 {
-    if (const std::optional<Context> context = ContextFromUrl(url))
+    const std::optional<Context> context = ContextFromUrl(url);
+    if (!context)
+        return;
+    // Another page of the topic shown is the same place for Back.
+    if (current_ && current_->context == *context)
+        Display(*current_, PageFromUrl(url));
+    else
         ShowTopic(*context);
 }
 

@@ -47,7 +47,7 @@ public:
     QString StatusText() const;
 
 private:
-    void Display(const Topic& topic);
+    void Display(const Topic& topic, int page = 0);
     void ShowAsked(const QString& context, bool remember);
     void FollowLink(const QUrl& url);
     void UpdateActions();

@@ -207,7 +207,11 @@ private slots:
         QCOMPARE(env->beeps.HeardFrom(at + 1, Kind::Ring), 0);
         QVERIFY(env->beeps.SoundEndMs(Kind::Ring) <= at + platform::kBeepMs);
         QVERIFY(CueOff());
-        QCOMPARE(int(server->calls.size()), 1);  // the server took it off itself
+        // Withdrawn as every silencing withdraws it: a server may keep a notice after an
+        // action (dunst does).
+        QVERIFY(Calls(2));
+        QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
+        QCOMPARE(Last().id, 1u);
         QCOMPARE(w->chrono->Mode, Tmode::MREboursStop);
     }
 

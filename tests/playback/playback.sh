@@ -3,8 +3,9 @@
 # and the driver playing the WAV once and looped, the beeps, and the stops. The recording
 # is then measured window by window with sox, and the beeps are counted.
 #
-# usage: playback.sh <driver> <disk dir> [<beep counter>]
-# The counter is the playback driver (its "count" mode); by default the driver itself.
+# usage: playback.sh <driver> <disk dir> [<beep counter> [<driver mode>]]
+# The counter is the playback driver (its "count" mode); by default the driver itself. The
+# driver is run in its mode ("run" by default).
 # Exit 77 (skipped) when the sound server or the tools are not installed.
 set -u
 export LC_ALL=C
@@ -12,6 +13,7 @@ export LC_ALL=C
 driver=$1
 disk=$2
 counter=${3:-$driver}
+mode=${4:-run}
 rate=48000
 
 for tool in pulseaudio parec sox; do
@@ -21,14 +23,86 @@ for tool in pulseaudio parec sox; do
   fi
 done
 
+# Everything of the server and its clients lives in $work: no user or system session,
+# no D-Bus, no display, no autospawn of another server.
+server_env() {
+  export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+  export PULSE_RUNTIME_PATH="$work/run/pulse" PULSE_STATE_PATH="$work/state"
+  export PULSE_CONFIG_PATH="$work/config" PULSE_CONFIG="$work/daemon.conf"
+  export PULSE_CLIENTCONFIG="$work/client.conf"
+  export PULSE_SERVER="unix:$work/run/pulse/native"
+  unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SINK PULSE_SOURCE
+}
+
+# The server and the recorder are not this shell's children once a driver has restarted
+# them (see --server below): their numbers are kept in files.
+stop_pid() {
+  local file=$work/$1.pid pid
+  [ -s "$file" ] || return 0
+  pid=$(cat "$file")
+  kill "-${2:-TERM}" "$pid" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  rm -f "$file"
+}
+
+# The server keeps the real time when the tests run at a faked moment (tests/run-at.sh).
+start_server() {
+  env -u LD_PRELOAD -u FAKETIME pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=no --use-pid-file=no \
+    --disable-shm=yes --realtime=no --high-priority=no \
+    --log-target="file:$work/pulse.log" --log-level=notice \
+    --load="module-null-sink sink_name=tocalis_null rate=$rate" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$work/run/pulse/native" \
+    </dev/null >/dev/null 2>&1 &
+  echo $! > "$work/pulse.pid"
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    kill -0 "$(cat "$work/pulse.pid")" 2>/dev/null || { cat "$work/pulse.log"; fail "the sound server did not start"; }
+    sleep 0.1
+  done
+  pactl info >/dev/null 2>&1 || { cat "$work/pulse.log"; fail "the sound server does not answer"; }
+  pactl set-default-sink tocalis_null || fail "cannot make the null sink the default"
+}
+
+# Records the monitor, raw s16 mono, into a new rec.raw, and sets rec_start. The start of
+# the recording is worked out from its size (bytes recorded so far, taken at a known
+# moment), not from when parec was launched.
+start_recorder() {
+  parec -d tocalis_null.monitor --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
+    > "$work/rec.raw" 2> "$work/parec.log" </dev/null &
+  echo $! > "$work/rec.pid"
+  for _ in $(seq 100); do
+    [ -s "$work/rec.raw" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/rec.raw" ] || { cat "$work/parec.log"; fail "parec records nothing"; }
+  sleep 2
+  local now bytes
+  now=$(date +%s%N)
+  bytes=$(stat -c %s "$work/rec.raw")
+  rec_start=$(( now - bytes * 1000000000 / (rate * 2) ))
+}
+
+# A driver kills the server and brings it back on the same socket through
+#   $TOCALIS_PLAYBACK_SERVER stop|start
+# "start" prints the start of the new recording (ns since the epoch); the windows the
+# driver writes afterwards are of that recording.
+if [ "${1:-}" = --server ]; then
+  work=$3
+  fail() { echo "FAIL: $*" >&2; exit 1; }
+  server_env
+  case $2 in
+    stop) stop_pid rec; stop_pid pulse KILL ;;
+    start) start_server; start_recorder; echo "$rec_start" ;;
+    *) fail "unknown server command $2" ;;
+  esac
+  exit 0
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/tocalis-playback.XXXXXX")
-pulse_pid=""
-rec_pid=""
 keep=0
 cleanup() {
-  [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-  wait 2>/dev/null
+  stop_pid rec
+  stop_pid pulse
   if [ "$keep" = 1 ]; then
     echo "the recording and the logs are kept in $work"
   else
@@ -43,59 +117,23 @@ fail() {
   exit 1
 }
 
-# Everything of the server and its clients lives in $work: no user or system session,
-# no D-Bus, no display, no autospawn of another server.
 mkdir -p "$work/home" "$work/run/pulse" "$work/config" "$work/state"
 chmod 700 "$work/run" "$work/run/pulse"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
-export PULSE_RUNTIME_PATH="$work/run/pulse" PULSE_STATE_PATH="$work/state"
-export PULSE_CONFIG_PATH="$work/config" PULSE_CONFIG="$work/daemon.conf"
-export PULSE_CLIENTCONFIG="$work/client.conf"
-export PULSE_SERVER="unix:$work/run/pulse/native"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SINK PULSE_SOURCE
+server_env
 printf 'autospawn = no\n' > "$work/client.conf"
 printf 'realtime-scheduling = no\nhigh-priority = no\nflat-volumes = no\n' > "$work/daemon.conf"
 
-# The server keeps the real time when the tests run at a faked moment (tests/run-at.sh).
-env -u LD_PRELOAD -u FAKETIME pulseaudio --daemonize=no --exit-idle-time=-1 -n --system=no --use-pid-file=no \
-  --disable-shm=yes --realtime=no --high-priority=no \
-  --log-target="file:$work/pulse.log" --log-level=notice \
-  --load="module-null-sink sink_name=tocalis_null rate=$rate" \
-  --load="module-native-protocol-unix auth-anonymous=1 socket=$work/run/pulse/native" &
-pulse_pid=$!
-
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  kill -0 "$pulse_pid" 2>/dev/null || { cat "$work/pulse.log"; fail "the sound server did not start"; }
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { cat "$work/pulse.log"; fail "the sound server does not answer"; }
-pactl set-default-sink tocalis_null || fail "cannot make the null sink the default"
+start_server
 echo "sound server up: $(pactl info | grep -E 'Server Version|Default Sink' | tr '\n' ' ')"
-
-# Record the monitor, raw s16 mono. The start of the recording is worked out from its size
-# (bytes recorded so far, taken at a known moment), not from when parec was launched.
-parec -d tocalis_null.monitor --format=s16le --rate=$rate --channels=1 --latency-msec=20 \
-  > "$work/rec.raw" 2> "$work/parec.log" &
-rec_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/rec.raw" ] && break
-  sleep 0.05
-done
-[ -s "$work/rec.raw" ] || { cat "$work/parec.log"; fail "parec records nothing"; }
-sleep 2
-now=$(date +%s%N)
-bytes=$(stat -c %s "$work/rec.raw")
-rec_start=$(( now - bytes * 1000000000 / (rate * 2) ))
+start_recorder
+export TOCALIS_PLAYBACK_SERVER="bash $(readlink -f "$0") --server" TOCALIS_PLAYBACK_WORK="$work"
 
 echo "--- driver"
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-  "$driver" run "$disk" "$work/windows.txt" "$rec_start" 2>&1 | tee "$work/driver.log"
+  "$driver" "$mode" "$disk" "$work/windows.txt" "$rec_start" 2>&1 | tee "$work/driver.log"
 driver_rc=${PIPESTATUS[0]}
 sleep 0.5
-kill "$rec_pid" 2>/dev/null
-wait "$rec_pid" 2>/dev/null
-rec_pid=""
+stop_pid rec
 [ "$driver_rc" = 0 ] || fail "the driver failed (exit code $driver_rc)"
 [ -s "$work/windows.txt" ] || fail "the driver wrote no windows"
 

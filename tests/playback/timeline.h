@@ -32,6 +32,14 @@ class Timeline {
 public:
     explicit Timeline(std::int64_t recStartNs) : recStartNs_(recStartNs) {}
 
+    // The server was restarted and recorded anew from `recStartNs`: the windows are of the
+    // new recording.
+    void restart(std::int64_t recStartNs)
+    {
+        recStartNs_ = recStartNs;
+        lines_.clear();
+    }
+
     double now() const { return double(nowNs() - recStartNs_) / 1e9; }
 
     double mark(const char* what) const

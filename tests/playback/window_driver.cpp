@@ -6,6 +6,9 @@
 // written out.
 //
 //   window_driver run <disk dir> <windows file> <recording start, ns since the epoch>
+//   window_driver restart <disk dir> <windows file> <recording start>
+//       The sound server killed during a continuous ring and brought back: the next
+//       countdowns ring on both outputs, and the sound trace said the server was away.
 #include "tests/playback/timeline.h"
 #include "mainwin/forms.h"
 #include "mainwin/sdimain.h"
@@ -18,6 +21,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
+#include <QProcess>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,6 +33,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -69,6 +76,104 @@ double StartRingingCountdown(Timeline& tl, bool repeat, const char* what)
     return t;
 }
 
+// The window up with the real tone and sound card, settings in `settings`.
+int ShowWindow(const char* diskDir, const QTemporaryDir& settings)
+{
+    platform::InstallFontSubstitutes();
+    platform::InstallToneBeep();
+    // The sounds are looked up in the current directory, as the program finds them when
+    // started from its folder.
+    if (!QDir::setCurrent(QString::fromLocal8Bit(diskDir)))
+        return failure("cannot enter the disk directory");
+    CreateForms(settings.path());
+    SDIAppForm->show();
+    if (!SDIAppForm->chrono->SBDispo)
+        return failure("the window's timing component found no sound card");
+    return 0;
+}
+
+// Runs playback.sh's server command; the output of "start" is the new recording's start.
+std::optional<std::int64_t> Server(const char* command)
+{
+    const QStringList words = QString::fromLocal8Bit(qgetenv("TOCALIS_PLAYBACK_SERVER"))
+                                  .split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(words[0], words.mid(1) << QString::fromLatin1(command)
+                                   << QString::fromLocal8Bit(qgetenv("TOCALIS_PLAYBACK_WORK")));
+    // Pump while it runs: the window goes on ringing meanwhile.
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(20);
+        pump(20);
+    }
+    std::printf("%s", p.readAllStandardError().constData());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput().trimmed().toLongLong();
+}
+
+QStringList g_soundTraces;
+
+void KeepSoundTraces(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && std::string(context.category) == "tocalis.platform.sound")
+        g_soundTraces << text;
+    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(text));
+}
+
+int Restart(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, int argc,
+            char** argv)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("tocalis.*.warning=true"));
+    qInstallMessageHandler(KeepSoundTraces);
+    QApplication app(argc, argv);
+    Timeline tl(recStartNs);
+    const platform::ScopedMessageBoxHook boxHook(
+        [](const platform::MessageBoxRecord&) { return int(platform::mrOk); });
+    QTemporaryDir settings;
+    if (const int rc = ShowWindow(diskDir, settings))
+        return rc;
+    TSDIAppForm* w = SDIAppForm;
+    pump(800);
+
+    // A continuous ring on both outputs, and the server killed while it sounds; it stays
+    // away for seconds, and the ring asks for sound meanwhile.
+    StartOneSecondCountdown(tl, true, true, "countdown 1 s, continuous ring on both outputs");
+    w->chrono->SonContinu = true;
+    pump(2500);
+    tl.mark("the sound server killed");
+    if (!Server("stop"))
+        return failure("the sound server could not be stopped");
+    pump(4500);
+    w->chrono->StopSon();
+    QTest::mouseClick(w->ChronoBtn, Qt::LeftButton);
+    const std::optional<std::int64_t> restarted = Server("start");
+    if (!restarted)
+        return failure("the sound server could not be started again");
+    tl.restart(*restarted);
+    tl.mark("the sound server is back, recorded anew");
+    pump(1500);
+
+    // Each output heard again at the next countdown's end.
+    double t = StartOneSecondCountdown(tl, true, false, "countdown 1 s, speaker");
+    pump(4500);
+    tl.window("speaker_end", "beeps", t + 0.95, 2.6, 19, 21);
+    t = StartOneSecondCountdown(tl, false, true, "countdown 1 s, sound card");
+    pump(4000);
+    tl.window("card_wav", "loud", t + 1.25, 1.0);
+    tl.mark("done");
+
+    if (!tl.save(windowsPath))
+        return failure("cannot write the windows file");
+    const bool traced = std::any_of(g_soundTraces.begin(), g_soundTraces.end(),
+                                    [](const QString& t) { return t.contains(u"sound server"); });
+    if (!traced)
+        return failure("no trace under tocalis.platform.sound said the sound server was away");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, int argc,
         char** argv)
 {
@@ -76,23 +181,15 @@ int Run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     Timeline tl(recStartNs);
     int bells = 0;
     const platform::ScopedBellHook bell([&bells] { ++bells; });
-    platform::InstallFontSubstitutes();
-    platform::InstallToneBeep();
     int boxes = 0;
     const platform::ScopedMessageBoxHook boxHook([&boxes](const platform::MessageBoxRecord& r) {
         std::printf("box: %s\n", qPrintable(r.text));
         ++boxes;
         return int(platform::mrOk);
     });
-    // The sounds are looked up in the current directory, as the program finds them when
-    // started from its folder.
-    if (!QDir::setCurrent(QString::fromLocal8Bit(diskDir)))
-        return failure("cannot enter the disk directory");
     QTemporaryDir settings;
-    CreateForms(settings.path());
-    SDIAppForm->show();
-    if (!SDIAppForm->chrono->SBDispo)
-        return failure("the window's timing component found no sound card");
+    if (const int rc = ShowWindow(diskDir, settings))
+        return rc;
 
     const double lead = tl.mark("window shown");
     tl.window("lead_in", "silent", 0.3, std::max(0.1, lead - 0.4));
@@ -208,7 +305,9 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "run")
         return Run(argv[2], argv[3], std::stoll(argv[4]), argc, argv);
-    std::fprintf(stderr,
-                 "usage: window_driver run <disk dir> <windows file> <recording start ns>\n");
+    if (argc == 5 && std::string(argv[1]) == "restart")
+        return Restart(argv[2], argv[3], std::stoll(argv[4]), argc, argv);
+    std::fprintf(stderr, "usage: window_driver run|restart <disk dir> <windows file> "
+                         "<recording start ns>\n");
     return 2;
 }

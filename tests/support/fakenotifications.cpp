@@ -96,7 +96,8 @@ void FakeNotifications::Invoke(uint id, const QString& key)
         QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
     signal << id << key;
     bus.send(signal);
-    Closed(id, 2);
+    if (!keepsAfterAction)
+        Closed(id, 2);
 }
 
 void FakeNotifications::Dismiss(uint id) { Closed(id, 2); }

@@ -42,13 +42,15 @@ public:
     // Sends the answers held back, in order.
     void Release();
 
-    // The user chose an action of notice `id`: ActionInvoked, then the notice closes.
+    // The user chose an action of notice `id`: ActionInvoked, then the notice closes unless
+    // the server keeps notices after an action (as dunst does).
     void Invoke(uint id, const QString& key);
     // The user closed notice `id` (NotificationClosed, reason 2).
     void Dismiss(uint id);
     // A signal as the server sends it, from another connection (an impostor).
     static void SendFrom(const QDBusConnection& bus, uint id, const QString& key);
 
+    bool keepsAfterAction = false;
     std::vector<Call> calls;
     QSet<uint> open;  // notices on the "desktop"
     uint lastId = 0;

@@ -1,13 +1,14 @@
 // The tone beep where no audio output exists (the test points the sound client at a
 // server that is not there): each beep rings the bell instead, as many as were asked for
 // up to the bound of the queue, none once cleared (a ring's only, once the ring is cleared),
-// and nothing is made before a beep.
+// and nothing is made before a beep. The player finds the server missing on a thread of its
+// own, so the bells come a moment after the beeps, all those of one failure at once: a later
+// beep that rings alone shows that the cleared ones never ring.
+#include "platform/audio/pulseout.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/sound/beep.h"
 
 #include <QCoreApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QTest>
 #include <QThread>
 
@@ -34,7 +35,7 @@ private:
 
 void TstToneBeep::initTestCase()
 {
-    if (!QMediaDevices::audioOutputs().isEmpty())
+    if (platform::CountSoundOutputs() != 0)
         QSKIP("an audio output is there: these tests need none");
 }
 
@@ -52,8 +53,7 @@ void TstToneBeep::installMakesNothing()
     QCOMPARE(QCoreApplication::instance()->children().size(), before);
     // Nor does a beep without an output leave anything behind.
     platform::MessageBeep(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(bells_, 1);
+    QTRY_COMPARE(bells_, 1);
     QCOMPARE(QCoreApplication::instance()->children().size(), before);
 }
 
@@ -74,12 +74,10 @@ void TstToneBeep::bellForEachBeep()
     platform::InstallToneBeep();
     for (int i = 0; i < beeps; ++i)
         platform::MessageBeep(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(bells_, bells);
+    QTRY_COMPARE(bells_, bells);
     // The queue is empty again: a later beep is one bell.
     platform::MessageBeep(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(bells_, bells + 1);
+    QTRY_COMPARE(bells_, bells + 1);
 }
 
 void TstToneBeep::clearedBeforeHeard()
@@ -88,8 +86,8 @@ void TstToneBeep::clearedBeforeHeard()
     for (int i = 0; i < 5; ++i)
         platform::MessageBeep(0);
     platform::ClearBeeps();
-    QCoreApplication::processEvents();
-    QCOMPARE(bells_, 0);
+    platform::MessageBeep(0);
+    QTRY_COMPARE(bells_, 1);
 }
 
 // Silencing drops a ring's beeps and keeps, in their order, the beeps of the commands.
@@ -101,13 +99,11 @@ void TstToneBeep::ringClearKeepsCommandBeeps()
                           BeepKind::Command, BeepKind::Ring})
         platform::MessageBeep(0, kind);
     platform::ClearRingBeeps();
-    QCoreApplication::processEvents();
-    QCOMPARE(bells_, 2);
+    QTRY_COMPARE(bells_, 2);
     // A clear of a queue of commands only drops nothing.
     platform::MessageBeep(0);
     platform::ClearRingBeeps();
-    QCoreApplication::processEvents();
-    QCOMPARE(bells_, 3);
+    QTRY_COMPARE(bells_, 3);
 }
 
 void TstToneBeep::beepFromAnotherThread()

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 using testing_support::FakeNotifications;
 using testing_support::PrivateBus;
@@ -54,7 +55,9 @@ private:
         return QTest::qWaitFor([&] { return !server->calls.empty(); }) ? server->lastId : 0;
     }
     // Everything the server has sent so far has reached the notices: a second notice on the
-    // same connection is shown and clicked, and the click comes after all of it.
+    // same connection is shown and clicked, and the click comes after all of it. The server
+    // keeps the probe through the click, so that no word of its closing is still on its way
+    // when the probe is withdrawn; its Notify and CloseNotification leave the record.
     bool Barrier()
     {
         auto probe = NewNotice();
@@ -69,8 +72,16 @@ private:
         if (!asked)
             return false;
         server->calls.pop_back();
+        const bool keeps = std::exchange(server->keepsAfterAction, true);
         server->Invoke(server->lastId, platform::kNoticeClick);
-        return QTest::qWaitFor([&] { return clicked; });
+        server->keepsAfterAction = keeps;
+        if (!QTest::qWaitFor([&] { return clicked; }))
+            return false;
+        probe.reset();
+        if (!QTest::qWaitFor([&] { return server->calls.size() > before; }))
+            return false;
+        server->calls.pop_back();
+        return true;
     }
 
 private slots:
@@ -158,18 +169,23 @@ private slots:
     void withdrawn_data()
     {
         QTest::addColumn<Answer>("answer");
-        QTest::addRow("shown, then withdrawn") << Answer::Now;
-        QTest::addRow("withdrawn before the server answered") << Answer::Hold;
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addRow("shown, then withdrawn") << Answer::Now << 0;
+        QTest::addRow("withdrawn before the server answered") << Answer::Hold << 0;
+        // A slow server: the answer comes once D-Bus's own call timeout (25 s) is past.
+        QTest::addRow("withdrawn, answered after D-Bus's call timeout") << Answer::Hold << 26000;
     }
     void withdrawn()
     {
         QFETCH(Answer, answer);
+        QFETCH(int, answerAfterMs);
         server->SetAnswer(answer);
         notice->Show(kSummary, kEnd);
         QVERIFY(Calls(1));
         if (answer == Answer::Now)
             QVERIFY(Barrier());
         notice->Withdraw();
+        QTest::qWait(answerAfterMs);
         server->Release();
         QVERIFY(Calls(2));
         QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
@@ -191,24 +207,36 @@ private slots:
         QCOMPARE(Last().member, QStringLiteral("Notify"));
     }
 
-    // An action chosen on the notice reaches the program once; the server took the notice
-    // off, so nothing is closed and the next show makes a new one.
+    // An action chosen on the notice reaches the program once. A server that took the
+    // notice off is asked nothing more once it has said so, and the next show makes a new
+    // one; from one that keeps it (as dunst does), the withdrawal takes it off.
     void actionChosen_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addRow("Arrêter") << "stop";
-        QTest::addRow("a click on the notice") << "default";
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("Arrêter") << "stop" << false;
+        QTest::addRow("a click on the notice") << "default" << false;
+        QTest::addRow("Arrêter, the server keeps the notice") << "stop" << true;
     }
     void actionChosen()
     {
         QFETCH(QString, key);
+        QFETCH(bool, kept);
+        server->keepsAfterAction = kept;
         const uint id = Shown();
         QVERIFY(id != 0);
         server->Invoke(id, key);
         QTRY_COMPARE(chosen, QStringList{key});
+        QVERIFY(Barrier());  // the server's word that it closed the notice, if it did, is in
         notice->Withdraw();
         notice->Show(kSummary, kEnd);
-        QVERIFY(Calls(2));
+        // The calls reach the server in order: once the Notify is there, so is any close.
+        QVERIFY(Calls(kept ? 3 : 2));
+        if (kept) {
+            QCOMPARE(server->calls[1].member, QStringLiteral("CloseNotification"));
+            QCOMPARE(server->calls[1].id, id);
+        }
+        QVERIFY(!server->open.contains(id));
         QCOMPARE(Last().member, QStringLiteral("Notify"));
         QCOMPARE(Last().id, 0u);
         QCOMPARE(chosen, QStringList{key});

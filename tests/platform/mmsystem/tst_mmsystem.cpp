@@ -241,6 +241,45 @@ private slots:
             QCOMPARE(qint64(info.durationMs), durationMs);
     }
 
+    // Long sounds as sparse files: the samples are never written, so the size costs nothing.
+    void soundPastTheLimitRefused_data()
+    {
+        QTest::addColumn<qint64>("declared");
+        QTest::addColumn<qint64>("held");
+        QTest::addColumn<bool>("playable");
+        const qint64 limit = platform::kMaxWavDataBytes;
+        QTest::addRow("exactly the limit") << limit << limit << true;
+        QTest::addRow("one frame past it") << limit + 2 << limit + 2 << false;
+        QTest::addRow("4 GiB declared, 3 GiB held")
+            << qint64(0xFFFFFFF0) << qint64(3) * 1024 * 1024 * 1024 << false;
+        QTest::addRow("4 GiB declared, a little held") << qint64(0xFFFFFFF0) << qint64(8000) << true;
+        // Found by the fuzzer: chunks of nothing, walked eight bytes at a time over 4 GiB.
+        QTest::addRow("empty chunks over 4 GiB") << qint64(-1) << qint64(4) * 1024 * 1024 * 1024
+                                                 << false;
+    }
+    void soundPastTheLimitRefused()
+    {
+        QFETCH(qint64, declared);
+        QFETCH(qint64, held);
+        QFETCH(bool, playable);
+        WavSpec spec;
+        spec.dataBytes = 0;
+        spec.declaredData = declared;
+        spec.withData = declared >= 0;  // else the format is followed by zeros only
+        const QByteArray header = makeWav(spec);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("MINUT.WAV"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(header) == header.size());
+        QVERIFY(file.resize(header.size() + held));
+        file.close();
+        const platform::WavInfo info = platform::ReadWavInfo(file.fileName());
+        QCOMPARE(info.playable, playable);
+        if (playable) {
+            QCOMPARE(info.dataOffset, qint64(header.size()));
+            QCOMPARE(info.dataBytes, held);
+        }
+    }
+
     void soundFileFoundWithoutCase_data()
     {
         QTest::addColumn<QString>("onDisk");

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using winhelp::Context;
 using winhelp::HelpError;
 
@@ -68,6 +70,8 @@ private slots:
     void topicUrlsRoundTrip();
     void rendersMarkup_data();
     void rendersMarkup();
+    void pagesBoundTheTopic_data();
+    void pagesBoundTheTopic();
     void escapesHostileText_data();
     void escapesHostileText();
     void collectsLinks();
@@ -199,6 +203,13 @@ void TestHelpFile::loadReportsFileProblems()
     QCOMPARE(directory.error.kind, HelpError::Unreadable);
     QVERIFY(directory.error.reason.contains(QStringLiteral("répertoire")));
 
+    // A FIFO is refused at once: nobody writing to it keeps the reader from waiting.
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo.hlp"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    winhelp::LoadResult pipe = winhelp::LoadHelpFile(QFile::decodeName(fifo));
+    QCOMPARE(pipe.error.kind, HelpError::Unreadable);
+    QVERIFY(pipe.error.reason.contains(QStringLiteral("fichier ordinaire")));
+
     QFile big(dir.filePath("big.hlp"));
     QVERIFY(big.open(QIODevice::WriteOnly));
     QByteArray chunk = "@topic 0 A\n";
@@ -255,6 +266,11 @@ void TestHelpFile::topicUrlsRoundTrip()
              std::optional<Context>(4294967295u));
     QVERIFY(!winhelp::ContextFromUrl(QUrl("http://example.org/10")).has_value());
     QVERIFY(!winhelp::ContextFromUrl(QUrl("topic:x")).has_value());
+    QCOMPARE(winhelp::TopicUrl(10, 3).toString(), QStringLiteral("topic:10?page=3"));
+    QCOMPARE(winhelp::ContextFromUrl(winhelp::TopicUrl(10, 3)), std::optional<Context>(10));
+    QCOMPARE(winhelp::PageFromUrl(winhelp::TopicUrl(10, 3)), 3);
+    QCOMPARE(winhelp::PageFromUrl(QUrl("topic:10?page=-1")), 0);
+    QCOMPARE(winhelp::PageFromUrl(QUrl("topic:10")), 0);
 }
 
 void TestHelpFile::rendersMarkup_data()
@@ -285,6 +301,58 @@ void TestHelpFile::rendersMarkup_data()
     QTest::addRow("empty link text") << QByteArray("[[10|  ]]") << "<p>[[10|  ]]</p>\n";
     QTest::addRow("unclosed link") << QByteArray("[[10|x") << "<p>[[10|x</p>\n";
     QTest::addRow("dash without blank is text") << QByteArray("-5 degrés") << "<p>-5 degrés</p>\n";
+    QTest::addRow("a \"]]\" ahead serves the link after an unclosed one")
+        << QByteArray("[[x [[10|a]] [[")
+        << "<p>[[x <a href=\"topic:10\">a</a> [[</p>\n";
+    QTest::addRow("a link after an unclosed one in bold")
+        << QByteArray("**a [[b** [[10|x]]") << "<p><b>a [[b</b> <a href=\"topic:10\">x</a></p>\n";
+    QTest::addRow("a run of \"[[1\" closed at its end")
+        << QByteArray("[[1[[1[[2]]") << "<p>[[1[[1<a href=\"topic:2\">2</a></p>\n";
+    QTest::addRow("a number of eleven digits") << QByteArray("[[10000000000]]")
+                                               << "<p>[[10000000000]]</p>\n";
+}
+
+// Topics past a page, as a huge help file has them: each page bounded, the cut made between
+// lines where it can be and inside a line longer than a page, nothing of the body lost.
+void TestHelpFile::pagesBoundTheTopic_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("pages");
+    const qsizetype page = winhelp::kPageChars;
+    QTest::addRow("a short topic is one page") << QByteArray("un\ndeux") << 1;
+    QTest::addRow("a line of 512 Ki \"[[\"") << QByteArray("[[").repeated(512 * 1024) << 32;
+    QTest::addRow("a word of 4 MB") << QByteArray(4 * 1024 * 1024 - 64, 'a') << 128;
+    QTest::addRow("lines that fill two pages")
+        << (QByteArray(page / 2 - 1, 'a') + '\n').repeated(3) << 2;
+    QTest::addRow("nested lists") << QByteArray("- item\n  - suite **gras** [[0]]\n").repeated(20000)
+                                  << 20;
+}
+
+void TestHelpFile::pagesBoundTheTopic()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, pages);
+    const winhelp::HelpFile help = ParseOk("@topic 0 Sommaire\n" + body);
+    const winhelp::Topic& topic = help.Topics().front();
+    const std::vector<QStringList> cut = winhelp::TopicPages(topic);
+    QCOMPARE(int(cut.size()), pages);
+    QString joined, original = topic.body.join(QString());
+    for (const QStringList& lines : cut) {
+        QVERIFY(lines.join(QLatin1Char('\n')).size() <= winhelp::kPageChars);
+        joined += lines.join(QString());
+    }
+    QCOMPARE(joined, original);
+    // The links of every page lead to the pages beside it, and past the last is the last.
+    const QString last = winhelp::RenderTopicHtml(help, topic, pages + 5);
+    QCOMPARE(last, winhelp::RenderTopicHtml(help, topic, pages - 1));
+    if (pages > 1) {
+        const QString first = winhelp::RenderTopicHtml(help, topic, 0);
+        QVERIFY(first.contains(QStringLiteral("<a href=\"topic:0?page=1\">Page suivante</a>")));
+        QVERIFY(!first.contains(QStringLiteral("Page précédente")));
+        QVERIFY(last.contains(QStringLiteral("<a href=\"%1\">Page précédente</a> (page %2 sur %2)")
+                                  .arg(winhelp::TopicUrl(0, pages - 2).toString())
+                                  .arg(pages)));
+    }
 }
 
 void TestHelpFile::rendersMarkup()

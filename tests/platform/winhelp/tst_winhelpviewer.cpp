@@ -13,6 +13,10 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
 namespace {
 
 QString ShippedHelpFile() { return QStringLiteral(TOCALIS_HELP_SOURCE); }
@@ -75,6 +79,8 @@ private slots:
     void laterRequestsShownEarlierIgnored();
     void programExitsWithOneOnAMissingFile();
     void programStaysOpenOnAGoodFile();
+    void programRefusesAFifoAndHoldsNothing();
+    void longTopicShownByPages();
 
 private:
     QList<platform::MessageBoxRecord> boxes_;
@@ -322,6 +328,55 @@ void TestWinHelpViewer::programExitsWithOneOnAMissingFile()
     QVERIFY2(
         err.contains(QStringLiteral("Erreur: Impossible d'ouvrir le fichier d'aide %1.").arg(path)),
         qPrintable(err));
+}
+
+// Three presses of F1 on a help file that is a FIFO, nobody writing to it: each viewer says
+// so and ends; none waits in open() holding the lock the others wait for.
+void TestWinHelpViewer::programRefusesAFifoAndHoldsNothing()
+{
+    QTemporaryDir dir, runtime;
+    const QString path = dir.filePath("TOCALIHP.HLP");
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    std::vector<std::unique_ptr<QProcess>> viewers;
+    for (int i = 0; i < 3; ++i) {
+        viewers.push_back(std::make_unique<QProcess>());
+        viewers.back()->setProcessEnvironment(env);
+        viewers.back()->start(QStringLiteral(TOCALIS_WINHELP_PROGRAM), {path, "10"});
+    }
+    for (const auto& viewer : viewers) {
+        const bool ended = viewer->waitForFinished(30000);
+        if (!ended)
+            viewer->kill();
+        QVERIFY(ended);
+        QCOMPARE(viewer->exitCode(), 1);
+        const QString err = QString::fromUtf8(viewer->readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("%1 : ce n'est pas un fichier ordinaire.").arg(path)),
+                 qPrintable(err));
+    }
+}
+
+// A topic past a page is shown a page at a time, its pages reached by their links.
+void TestWinHelpViewer::longTopicShownByPages()
+{
+    QTemporaryDir dir;
+    const QByteArray body = QByteArray("[[").repeated(winhelp::kPageChars) + "\nfin\n";
+    const QString path = WriteFile(dir, "BIG.HLP", "@topic 0 Sommaire\n" + body);
+    winhelp::HelpViewer viewer;
+    QVERIFY(viewer.Open(path));
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QVERIFY(viewer.Browser()->toPlainText().contains(QStringLiteral("(page 1 sur 3)")));
+    QVERIFY(ClickLink(viewer.Browser(), "topic:0?page=1"));
+    QVERIFY(viewer.Browser()->toPlainText().contains(QStringLiteral("(page 2 sur 3)")));
+    QVERIFY(ClickLink(viewer.Browser(), "topic:0?page=2"));
+    QVERIFY(viewer.Browser()->toPlainText().contains(QStringLiteral("fin")));
+    // Pages of one topic are one place for Back.
+    QVERIFY(!viewer.BackAction()->isEnabled());
+    QVERIFY(ClickLink(viewer.Browser(), "topic:0?page=1"));
+    QVERIFY(viewer.Browser()->toPlainText().contains(QStringLiteral("(page 2 sur 3)")));
 }
 
 void TestWinHelpViewer::programStaysOpenOnAGoodFile()
