@@ -321,15 +321,54 @@ void Tchrono1::MajTemps()
     tempsStr = HmsText(f);
 
     JDate = DateDuJour();
-    platform::Clock& clock = platform::CurrentClock();
+    TesteAlarme();
+}
 
-    // The window is tested on the real time of day and does not wrap past midnight.
-    const TDateTime t = clock.TimeOfDay();
+// The window is tested on the real time of day and does not wrap past midnight. A window
+// that lay wholly between two ticks (the wall clock stepped forward, the machine woke from
+// a suspend) rings at the tick that finds it passed; a window that rang is not rung again
+// when the clock steps back over it.
+void Tchrono1::TesteAlarme()
+{
+    platform::Clock& clock = platform::CurrentClock();
+    long long jour = static_cast<long long>(clock.Today());
+    TDateTime t = clock.TimeOfDay();
+    const long long jourApres = static_cast<long long>(clock.Today());
+    if (jourApres != jour) {  // midnight between the two readings
+        jour = jourApres;
+        t = clock.TimeOfDay();
+    }
+    const long long mur = jour * platform::kCSecsPerDay + std::llround(t * kCsParJour);
+    const long long murPrecedent = murPrecedent_;
+    murPrecedent_ = mur;
+    if (!ActiveAlarm)
+        reveilSonne_ = -1;
+
     if (t >= TAlarm && t < TAlarm + kFenetreAlarme && ActiveAlarm) {
+        const long long fenetre = jour * platform::kCSecsPerDay + PremiereLectureApres(TAlarm);
+        if (fenetre == reveilSonne_)
+            AlarmArmee = false;
+        if (AlarmArmee)
+            reveilSonne_ = fenetre;
         SonneReveil();
         AlarmArmee = false;
-    } else {
-        AlarmArmee = true;
+        return;
+    }
+    AlarmArmee = true;
+    if (!ActiveAlarm || murPrecedent < 0 || mur <= murPrecedent || TAlarm < 0.0 || TAlarm >= 1.0)
+        return;
+    const long long debut = PremiereLectureApres(TAlarm);
+    const long long fin =
+        std::min<long long>(PremiereLectureApres(TAlarm + kFenetreAlarme), platform::kCSecsPerDay);
+    if (debut >= fin)
+        return;
+    // The last window that ended at or before now, and whether the previous tick came before it.
+    long long fenetre = jour * platform::kCSecsPerDay + debut;
+    if (jour * platform::kCSecsPerDay + fin > mur)
+        fenetre -= platform::kCSecsPerDay;
+    if (fenetre > murPrecedent && fenetre != reveilSonne_) {
+        reveilSonne_ = fenetre;
+        SonneReveil();
     }
 }
 

@@ -139,6 +139,7 @@ private:
     void Bip();
     void FinDeMinuterie();
     void MajTemps();
+    void TesteAlarme();
     // The next tick waits while the texts the owner has been shown cannot change.
     void PrevoitProchainTop(const QString (&montres)[5]);
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
@@ -157,6 +158,10 @@ private:
     TSilenceEvent onSilence_;
     bool sonne_ = false;        // a ring began and is not over
     bool wavEnBoucle_ = false;  // a WAV plays in a loop until StopSon
+    // Wall clock at the last tick, and the start of the alarm window that rang last, in
+    // hundredths since day 0; -1 for none.
+    long long murPrecedent_ = -1;
+    long long reveilSonne_ = -1;
 };
 
 // Components made in the scope put their probe off (tests).
