@@ -1,11 +1,15 @@
 #include "timing/uchrono1.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
+#include "platform/files/trusted.h"
+#include "platform/logging.h"
 #include "platform/sound/beep.h"
 #include "platform/time/clock.h"
 #include "platform/time/timevalue.h"
 #include "timing/timetext.h"
 
+#include <QDir>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -398,19 +402,32 @@ void Tchrono1::PrevoitProchainTop(const QString (&montres)[5])
 
 // --- rings ----------------------------------------------------------------------------
 
-void Tchrono1::JoueWav(const QString& fileName)
+// True when the card plays the file. A ring the card cannot play says why in a trace, and
+// its caller rings the speaker instead: an alarm must be heard.
+bool Tchrono1::JoueWav(const QString& fileName)
 {
     Sonde();
+    const auto silence = [&fileName](const char* why) {
+        qCWarning(platform::lcSound, "%s (current directory %s): %s; the speaker rings instead",
+                  qUtf8Printable(fileName), qUtf8Printable(QDir::currentPath()), why);
+        return false;
+    };
     if (!SBDispo)
-        return;
-    if (!platform::FileExists(fileName))
-        return;
+        return silence("no sound card");
+    const QString found = platform::FindFileNoCase(fileName);
+    if (found.isEmpty() || !platform::FileExists(found))
+        return silence("no such file");
+    // Looked up in the current directory, which may be anybody's.
+    if (platform::TrustedFile(found).isEmpty())
+        return silence("another user could have put it there or changed it");
     if (HMMSystem < platform::kFirstHandle || !PSndPlaySound)
-        return;
-    const QByteArray name = fileName.toLocal8Bit();
-    PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+        return silence("the sound library cannot play files");
+    const QByteArray name = platform::EncodeName(fileName);
+    if (!PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC))
+        return silence("not a sound the card can play (damaged, cut short or of another format)");
     if (SonContinu)
         wavEnBoucle_ = true;
+    return true;
 }
 
 void Tchrono1::SonneHP()
@@ -451,9 +468,8 @@ void Tchrono1::FinBips()
 
 void Tchrono1::SonneMinut()
 {
-    if (SonSB)
-        JoueWav(QStringLiteral("Minut.wav"));
-    if (SonHP)
+    const bool carte = SonSB && JoueWav(QStringLiteral("Minut.wav"));
+    if (SonHP || (SonSB && !carte))
         SonneHP();
     MinutArmee = false;
     Annonce(Sonnerie::Minuterie);
@@ -461,12 +477,12 @@ void Tchrono1::SonneMinut()
 
 void Tchrono1::SonneReveil()
 {
-    if (SonSB && AlarmArmee)
-        JoueWav(QStringLiteral("Reveil.wav"));
-    if (SonHP && AlarmArmee)
+    if (!AlarmArmee)
+        return;
+    const bool carte = SonSB && JoueWav(QStringLiteral("Reveil.wav"));
+    if (SonHP || (SonSB && !carte))
         SonneHP();
-    if (AlarmArmee)
-        Annonce(Sonnerie::Reveil);
+    Annonce(Sonnerie::Reveil);
 }
 
 void Tchrono1::StopSon()

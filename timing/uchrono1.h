@@ -13,7 +13,9 @@
 //
 // Errors: the component throws nothing and shows nothing; what fails is a state the owner
 // reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
-// and is not used; a WAV file that is missing is not played. The owner's handlers that
+// and is not used. A ring on the card that cannot play (no card, a WAV missing, refused by
+// the library, or one another user could have put in the current directory) leaves a trace
+// under tocalis.platform.sound and rings on the speaker instead. The owner's handlers that
 // drive it run guarded.
 #pragma once
 
@@ -125,7 +127,7 @@ protected:
     platform::TTimer* TimerBip = nullptr;
 
     // Rings.
-    void JoueWav(const QString& fileName);
+    bool JoueWav(const QString& fileName);
     void SonneHP();
     void TimerBipTimer();
     void SonneMinut();
