@@ -133,7 +133,7 @@ private slots:
             QVERIFY(env->launches.empty());
         } else {
             QCOMPARE(int(env->launches.size()), 1);
-            QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", help}));
+            QCOMPARE(env->launches[0].args, (QStringList{platform::ResolveHelpFile("TocaliHp.hlp"), help}));
         }
     }
 };

@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(platform::Application().HelpFile(), "TocaliHp.hlp");
         QCOMPARE(int(env->launches.size()), 1);
         QCOMPARE(env->launches[0].program, env->platformDir.filePath(QStringLiteral("WINHELP")));
-        QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", context}));
+        QCOMPARE(env->launches[0].args, (QStringList{platform::ResolveHelpFile("TocaliHp.hlp"), context}));
         QVERIFY(env->boxes.empty());
     }
 
