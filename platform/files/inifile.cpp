@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
 #include "platform/files/writeall.h"
 #include "platform/logging.h"
 
@@ -110,7 +111,7 @@ std::optional<QByteArray> readBytes(const QString& path)
     if (path.isEmpty())
         return std::nullopt;
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::open(EncodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat st;
@@ -142,7 +143,7 @@ Target locate(const QString& fileName)
     const QString found = FindFileNoCase(fileName);
     const QString named = found.isEmpty() ? ResolveFileName(fileName) : found;
     t.shown = QFileInfo(named).absoluteFilePath();
-    t.path = QFile::encodeName(named);
+    t.path = EncodeName(named);
     if (!found.isEmpty() && ::lstat(t.path.constData(), &t.st) == 0)
         t.exists = !S_ISLNK(t.st.st_mode);
     return t;
@@ -293,7 +294,7 @@ void updateFile(const QString& fileName, const profile::Changes& changes)
     if (t.exists) {
         if (writes)
             checkReplaceable(t);
-        const auto read = readBytes(QFile::decodeName(t.path));
+        const auto read = readBytes(DecodeName(t.path));
         if (!read) {
             if (writes)
                 cannotWrite(t, "it cannot be read, and its other sections would be lost");

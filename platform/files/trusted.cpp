@@ -1,5 +1,7 @@
 #include "platform/files/trusted.h"
 
+#include "platform/files/names.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -57,7 +59,7 @@ QByteArray Canonical(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char* real = ::realpath(EncodeName(path).constData(), nullptr);
     if (!real)
         return {};
     const QByteArray result(real);
@@ -91,7 +93,7 @@ QString TrustedDirectoryBytes(const QByteArray& canonical)
         return {};
     if (canonical != "/" && !AncestorsTrusted(canonical))
         return {};
-    return QFile::decodeName(canonical);
+    return DecodeName(canonical);
 }
 
 QString XdgRuntimeDir()
@@ -133,7 +135,7 @@ QString TrustedFile(const QString& path)
         return {};
     if (TrustedDirectoryBytes(slash == 0 ? QByteArray("/") : canonical.left(slash)).isEmpty())
         return {};
-    return QFile::decodeName(canonical);
+    return DecodeName(canonical);
 }
 
 QString PrivateDirectory(const QString& dir)
@@ -145,21 +147,21 @@ QString PrivateDirectory(const QString& dir)
     if (::lstat(canonical.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
         return {};
-    return AncestorsTrusted(canonical) ? QFile::decodeName(canonical) : QString();
+    return AncestorsTrusted(canonical) ? DecodeName(canonical) : QString();
 }
 
 QString MakePrivateDirectory(const QString& dir)
 {
-    const QByteArray path = QFile::encodeName(dir);
+    const QByteArray path = EncodeName(dir);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray name = path.mid(slash + 1);
     if (slash <= 0 || name.isEmpty() || name == "." || name == "..")
         return {};
-    const QString parent = TrustedDirectory(QFile::decodeName(path.left(slash)));
+    const QString parent = TrustedDirectory(DecodeName(path.left(slash)));
     if (parent.isEmpty())
         return {};
     // Made inside the parent's canonical form: no link on the way can lead elsewhere.
-    const QByteArray made = QFile::encodeName(parent) + (parent == u"/" ? "" : "/") + name;
+    const QByteArray made = EncodeName(parent) + (parent == u"/" ? "" : "/") + name;
     if (::mkdir(made.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat st {};
@@ -167,7 +169,7 @@ QString MakePrivateDirectory(const QString& dir)
         return {};
     if ((st.st_mode & 077) != 0 && ::chmod(made.constData(), 0700) != 0)
         return {};
-    return PrivateDirectory(QFile::decodeName(made));
+    return PrivateDirectory(DecodeName(made));
 }
 
 QString RuntimeDirectory(const std::function<bool(const QString&)>& accept)

@@ -16,9 +16,9 @@ namespace {
 // The file `path` names, when it is one that only we (or root) could have put there.
 QString TrustedHelpFile(const QString& path)
 {
-    const QString found = FindFileNoCase(path);
-    if (found.isEmpty() || !QFileInfo(found).isFile())
+    if (!FileExists(path))
         return {};
+    const QString found = FindFileNoCase(path);
     const QString trusted = TrustedFile(found);
     if (trusted.isEmpty())
         qCWarning(lcGui, "help file %s passed over: another user could have put it there or "

@@ -16,7 +16,9 @@
 
 #include <X11/keysym.h>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -60,6 +62,35 @@ struct Runtime {
     QTemporaryDir dir;
     bool ok = ::chmod(QFile::encodeName(dir.path()), 0700) == 0;
 };
+
+QByteArray ReadBytes(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        bytes.append(buf, n);
+    ::close(fd);
+    return bytes;
+}
+
+bool WriteBytes(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// Paths as bytes: Qt's own file names cannot name a directory that is not UTF-8.
+bool CopyBytes(const QByteArray& from, const QByteArray& to, mode_t mode)
+{
+    const QByteArray bytes = ReadBytes(from);
+    return !bytes.isEmpty() && WriteBytes(to, bytes, mode);
+}
 
 }  // namespace
 
@@ -255,6 +286,40 @@ private slots:
                                                  .arg(xsession::FrameGeometry(w).height())),
                                   kWaitMs);
         QCOMPARE(xsession::FrameGeometry(w).y(), 2 * kDesigned.y());
+    }
+
+    // Installed in a directory whose name is not UTF-8 (Latin-1 "caf\xe9"), the program
+    // reads and writes its settings there, byte for byte, and makes no look-alike directory.
+    void directoryNotInUtf8()
+    {
+        const QByteArray top = QFile::encodeName(copy->dir.path());
+        const QByteArray dir = top + "/caf\xe9";
+        QVERIFY(::mkdir(dir.constData(), 0700) == 0);
+        QVERIFY(CopyBytes(QFile::encodeName(kDisk) + "/TOCALIS.EXE", dir + "/TOCALIS.EXE", 0755));
+        QVERIFY(WriteBytes(dir + "/TOCALIS.INI",
+                           "[Minuterie]\nRepetMinuterie=1\n[Autre]\ncle=valeur\n"));
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(copy->dir.path());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The shell passes the name's bytes on as they are.
+        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                                   QStringLiteral("exec ./caf?/TOCALIS.EXE")});
+        QVERIFY(process->waitForStarted(kWaitMs));
+        running.push_back(std::move(process));
+        QProcess* p = running.back().get();
+        QVERIFY(WindowOf(p));
+        p->terminate();  // the session's end: the settings are written
+        QVERIFY(p->waitForFinished(kWaitMs));
+        const QByteArray written = ReadBytes(dir + "/TOCALIS.INI");
+        QVERIFY2(written.contains("RepetMinuterie=1") && written.contains("Son_Continu=0") &&
+                     written.contains("[Autre]\ncle=valeur"),
+                 written.constData());
+        QCOMPARE(::access((top + "/caf\xef\xbf\xbd").constData(), F_OK), -1);
     }
 };
 
