@@ -753,7 +753,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addRow("OK button") << "ok" << int(mrOk);
         QTest::addRow("Enter") << "enter" << int(mrOk);
-        QTest::addRow("Esc: no Cancel button") << "esc" << kLeftOpen;
+        QTest::addRow("Esc: no Cancel button, OK") << "esc" << int(mrOk);
         QTest::addRow("title bar") << "close" << int(mrNone);
     }
     void aboutKeys()
