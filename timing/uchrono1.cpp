@@ -110,6 +110,16 @@ void Tchrono1::Probe()
 
 // --- commands -------------------------------------------------------------------------
 
+// Every command wakes the tick. One the user gives ends a ring of which nothing sounds any
+// more (a single ring, played out): its notice and its cue go with it. The commands that the
+// end of a countdown runs by itself are part of its ring.
+void Tchrono1::Commande()
+{
+    TickAtPeriod();
+    if (!finDeMinuterie_ && !TimerBip->IsTicking() && !wavEnBoucle_)
+        FinSonnerie();
+}
+
 // A command's beep answers the user; a ring's beeps are what silencing stops. The commands
 // that the end of a countdown runs by itself are part of its ring.
 void Tchrono1::Bip()
@@ -131,7 +141,7 @@ void Tchrono1::EnregistreTempsInter()
 
 void Tchrono1::ChronoStart()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     if (AZero) {
         AZero = false;
@@ -147,7 +157,7 @@ void Tchrono1::ChronoStart()
 
 void Tchrono1::ChronoStop()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     EnregistreTempsInter();
     tempsStr = DureeStr(TArret - TDebut);
@@ -156,7 +166,7 @@ void Tchrono1::ChronoStop()
 
 void Tchrono1::ChronoTInter()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     EnregistreTempsInter();
     Mode = Tmode::MChronoStart;
@@ -164,7 +174,7 @@ void Tchrono1::ChronoTInter()
 
 void Tchrono1::ReboursStop()
 {
-    TickAtPeriod();
+    Commande();
     // The ring ends before the stop's beep, which a queue full of the ring would drop.
     FinBips();
     Bip();
@@ -174,7 +184,7 @@ void Tchrono1::ReboursStop()
 
 void Tchrono1::ReboursStart()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     TDebut = Maintenant();
     TArret = TDebut;
@@ -184,7 +194,7 @@ void Tchrono1::ReboursStart()
 
 void Tchrono1::ChronoAZero()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     AZero = true;
     NbTempsInter = 0;
@@ -228,21 +238,21 @@ void Tchrono1::TInterAZero()
 
 void Tchrono1::ModeHeure()
 {
-    TickAtPeriod();
+    Commande();
     FinBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
-    TickAtPeriod();
+    Commande();
     FinBips();
     Mode = Tmode::MChronoStop;
 }
 
 void Tchrono1::ModeRebours()
 {
-    TickAtPeriod();
+    Commande();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }

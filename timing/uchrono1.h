@@ -137,6 +137,7 @@ protected:
     void FinBips();
 
 private:
+    void Commande();
     void Probe();
     void Bip();
     void FinDeMinuterie();

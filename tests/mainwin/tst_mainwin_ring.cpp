@@ -192,6 +192,34 @@ private slots:
         QVERIFY(CueOff());
     }
 
+    // A single ring, played out, ends with the user's next command: the cue stops blinking
+    // and the notice goes, also through a new countdown.
+    void singleRingEndsWithACommand_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("a new countdown") << "StartStopBtn";
+        QTest::addRow("the stopwatch chosen") << "ChronoBtn";
+        QTest::addRow("the countdown chosen again") << "MinutBtn";
+    }
+    void singleRingEndsWithACommand()
+    {
+        QFETCH(QString, action);
+        Countdown(5);
+        RunOut(5);
+        QVERIFY(Calls(1));
+        timers->Pass(3000);  // its beeps are over
+        QVERIFY(CueOn() || w->TimerSonnerie->IsTicking());
+        Click(w->findChild<QWidget*>(action));
+        QVERIFY(!w->chrono->Sonne());
+        QVERIFY(CueOff());
+        QVERIFY(Calls(2));
+        QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
+        QVERIFY(server->open.isEmpty());
+        // A new countdown runs on without the last one's cue.
+        timers->Pass(1000);
+        QVERIFY(CueOff());
+    }
+
     // "Arrêter" on the notice silences as End does: the continuous ring stops within one beep.
     void stopOnTheNotice()
     {

@@ -36,7 +36,8 @@ void (Tchrono1::*Command(const QString& name))()
     const std::pair<const char*, void (Tchrono1::*)()> commands[] = {
         {"StopSon", &Tchrono1::StopSon},           {"ReboursStop", &Tchrono1::ReboursStop},
         {"ReboursStart", &Tchrono1::ReboursStart}, {"ModeChrono", &Tchrono1::ModeChrono},
-        {"ModeHeure", &Tchrono1::ModeHeure},       {"ModeRebours", &Tchrono1::ModeRebours}};
+        {"ModeHeure", &Tchrono1::ModeHeure},       {"ModeRebours", &Tchrono1::ModeRebours},
+        {"StartStop", &Tchrono1::StartStop},       {"ChronoStart", &Tchrono1::ChronoStart}};
     for (const auto& [n, command] : commands)
         if (name == QLatin1String(n))
             return command;
@@ -438,6 +439,17 @@ private slots:
             << "card" << false << false << steps("end ModeChrono") << "MS";
         QTest::addRow("a new ring after silence is told again")
             << "off" << false << false << steps("end StopSon end") << "MSM";
+        // A ring played out ends with the user's next command; one that sounds on does not.
+        QTest::addRow("a single ring ends with a new countdown")
+            << "speaker" << false << false << steps("end StartStop") << "MS";
+        QTest::addRow("a single ring ends with the countdown mode chosen again")
+            << "speaker" << false << false << steps("end ModeRebours") << "MS";
+        QTest::addRow("a ring with no sound ends with the stopwatch started")
+            << "off" << false << false << steps("end ChronoStart") << "MS";
+        QTest::addRow("a repeating countdown's own restarts are its ring")
+            << "speaker" << false << true << steps("end end") << "MM";
+        QTest::addRow("a looping WAV keeps its ring through a new countdown")
+            << "card" << true << false << steps("end StartStop") << "M";
     }
     void ringNotices()
     {
