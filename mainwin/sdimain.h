@@ -196,6 +196,7 @@ private:
     void NoticeAction(const QString& key);
     // tableau.cpp
     void BuildTable(QWidget* client);
+    void TablePleine();
     // layout.cpp
     void ProportionRule();
     void ResizeOuter(int W, int H);
@@ -220,4 +221,5 @@ private:
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
     bool cueVisible_ = false;
+    bool tablePleineDite_ = false;  // the full table has been told of
 };

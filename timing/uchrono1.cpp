@@ -73,7 +73,7 @@ Tchrono1::~Tchrono1() = default;
 
 int Tchrono1::NbTempsEnregistres() const
 {
-    return std::min<int>(NbTempsInter, kCapaciteTempsInter);
+    return std::min<int>(NbTempsInter, gardes_);
 }
 
 void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
@@ -128,15 +128,18 @@ void Tchrono1::Bip()
                           finDeMinuterie_ ? platform::BeepKind::Ring : platform::BeepKind::Command);
 }
 
-void Tchrono1::EnregistreTempsInter()
+// Recordings past the table are counted but dropped. A split never takes the table's last
+// place: the time at which the stopwatch stops is kept there, whatever came before.
+void Tchrono1::EnregistreTempsInter(bool arret)
 {
     TArret = Maintenant();
     TempsInter = TArret - TDebut;
     TempsInterStr = DureeStr(TempsInter);
+    if (NbTempsInter == 0)
+        gardes_ = 0;
     Incremente(NbTempsInter);
-    // Recordings past the table are counted but dropped.
-    if (NbTempsInter <= kCapaciteTempsInter)
-        TabTempsInter[NbTempsInter] = TempsInter;
+    if (gardes_ < (arret ? kCapaciteTempsInter : kCapaciteTempsInter - 1))
+        TabTempsInter[++gardes_] = TempsInter;
 }
 
 void Tchrono1::ChronoStart()
@@ -159,7 +162,7 @@ void Tchrono1::ChronoStop()
 {
     Commande();
     Bip();
-    EnregistreTempsInter();
+    EnregistreTempsInter(true);
     tempsStr = DureeStr(TArret - TDebut);
     Mode = Tmode::MChronoCumul;
 }
@@ -168,7 +171,7 @@ void Tchrono1::ChronoTInter()
 {
     Commande();
     Bip();
-    EnregistreTempsInter();
+    EnregistreTempsInter(false);
     Mode = Tmode::MChronoStart;
 }
 

@@ -45,7 +45,8 @@ enum class Tmode : std::uint8_t {
 enum class Sonnerie : std::uint8_t { Minuterie, Reveil };
 
 // Room for recorded split times. Entry 0 is always zero, so the time before the first
-// recording reads as zero; recordings past the last entry are counted but not kept.
+// recording reads as zero; recordings past the room are counted but not kept, and the last
+// entry is kept for a stop, so that the time the stopwatch stopped at is never lost.
 inline constexpr int kCapaciteTempsInter = 1000;
 
 class Tchrono1 : public platform::TTimer {
@@ -74,7 +75,8 @@ public:
     std::array<TDateTime, kCapaciteTempsInter + 1> TabTempsInter{};  // 1-based
     bool SBDispo = false;
 
-    // Recorded times that the table holds: NbTempsInter, at most kCapaciteTempsInter.
+    // Recorded times that the table holds, at most kCapaciteTempsInter; fewer than
+    // NbTempsInter once recordings have been dropped.
     int NbTempsEnregistres() const;
 
     // Commands.
@@ -146,7 +148,8 @@ private:
     // The next tick waits while the texts the owner has been shown cannot change.
     void PrevoitProchainTop(const QString (&montres)[5]);
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
-    void EnregistreTempsInter();
+    void EnregistreTempsInter(bool arret);
+    int gardes_ = 0;  // entries of TabTempsInter filled since the count began again
 
     // The date text changes once a day; it is rebuilt only then.
     const QString& DateDuJour();

@@ -328,10 +328,12 @@ private slots:
     void lapNumbersFitTheirColumn()
     {
         Click(w->StartStopBtn);
-        for (int i = 0; i < kCapaciteTempsInter; ++i) {
+        for (int i = 1; i < kCapaciteTempsInter; ++i) {
             env->clock.Advance(7);
             Click(w->TInterBtn);
         }
+        env->clock.Advance(7);
+        Click(w->StartStopBtn);  // the stop takes the last row
         QCOMPARE(w->StringGrid1->Cells(0, 1000), QStringLiteral("1000"));
         QAbstractItemView* grid = w->StringGrid1;
         QStringList misfits;

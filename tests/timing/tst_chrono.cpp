@@ -232,6 +232,8 @@ private slots:
         QCOMPARE(DureeStr(chrono->TabTempsInter[1]), DureeStr(Secs(1)));
     }
 
+    // Splits past the table's room are counted but dropped; its last entry waits for the
+    // stop, whose time is kept whatever came before it.
     void recordingsPastTheTableAreDropped()
     {
         chrono->StartStop();
@@ -240,19 +242,37 @@ private slots:
             chrono->ChronoTInter();
         }
         QCOMPARE(int(chrono->NbTempsInter), kCapaciteTempsInter + 5);
-        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
-                 DureeStr(AtCs(kCapaciteTempsInter)));
+        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter - 1);
+        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter - 1]),
+                 DureeStr(AtCs(kCapaciteTempsInter - 1)));
         // The latest split is still shown.
         QCOMPARE(chrono->TempsInterStr, DureeStr(AtCs(kCapaciteTempsInter + 5)));
+        clock->Advance(1);
+        chrono->StartStop();
+        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
+        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
+                 DureeStr(AtCs(kCapaciteTempsInter + 6)));
+        // Resumed, a full table takes nothing more; the stop's time is still shown.
+        chrono->StartStop();
+        clock->Advance(1);
+        chrono->ChronoTInter();
+        clock->Advance(1);
+        chrono->StartStop();
+        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
+        QCOMPARE(chrono->tempsStr, DureeStr(AtCs(kCapaciteTempsInter + 8)));
         // The 16-bit count stops at its top instead of wrapping to zero.
+        chrono->StartStop();
         chrono->NbTempsInter = 65534;
         chrono->ChronoTInter();
         chrono->ChronoTInter();
         QCOMPARE(int(chrono->NbTempsInter), 65535);
         QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
-                 DureeStr(AtCs(kCapaciteTempsInter)));
+        // A reset empties it.
+        chrono->StartStop();
+        chrono->ChronoAZero();
+        chrono->StartStop();
+        chrono->ChronoTInter();
+        QCOMPARE(chrono->NbTempsEnregistres(), 1);
     }
 
     void modeChronoFromCumulKeepsTheTime()
