@@ -280,8 +280,10 @@ void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
     if (chrono->Mode == Tmode::MREboursStop)
         MajBoutons();
     const QString count = QString::number(chrono->NbRepet);
-    if (LabelRepet->text() != count)
+    if (LabelRepet->text() != count) {
         LabelRepet->setText(count);
+        FitCompteur();
+    }
 }
 
 // --- the keys -------------------------------------------------------------------------

@@ -370,6 +370,35 @@ private slots:
         QVERIFY(w->centralWidget()->rect().contains(w->MaskEdit1->geometry()));
         QCOMPARE(w->MaskEdit1->font().pixelSize(), 172);
     }
+
+    // The run counter stays inside its box at every width, whatever its number of digits,
+    // clear of the edit's border; two digits keep the designed size.
+    void runCounterInsideItsBox()
+    {
+        Click(w->MinutBtn);
+        QStringList misfits;
+        for (int width = 280; width <= 2000; width += 37) {
+            DragTo(w, width, 100);
+            int onePixels = 0;
+            for (const int count : {9, 42, 119, 243, 9999, 65535}) {
+                w->chrono->NbRepet = std::uint16_t(count);
+                TickUi(w);
+                const QLabel* label = w->LabelRepet;
+                const int text = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                if (text > label->width() - TSDIAppForm::kMargeCompteur)
+                    misfits << QStringLiteral("%1 at %2: %3 in %4")
+                                   .arg(count)
+                                   .arg(width)
+                                   .arg(text)
+                                   .arg(label->width());
+                if (count == 9)
+                    onePixels = label->font().pixelSize();
+                if (count == 42 && label->font().pixelSize() != onePixels)
+                    misfits << QStringLiteral("42 at %1 drawn smaller than 9").arg(width);
+            }
+        }
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.mid(0, 8).join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestLayout)
