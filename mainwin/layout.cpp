@@ -255,7 +255,11 @@ void TSDIAppForm::FitCompteur()
     QFont font = LabelRepet->font();
     platform::SetPointSize(font, compteurPoints_);
     const int room = LabelRepet->width() - kMargeCompteur;
-    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(LabelRepet->text()) > room)
+    // Its designed caption, until the first count replaces it, keeps the designed size.
+    bool count = false;
+    LabelRepet->text().toUInt(&count);
+    while (count && font.pixelSize() > 1 &&
+           QFontMetrics(font).horizontalAdvance(LabelRepet->text()) > room)
         font.setPixelSize(font.pixelSize() - 1);
     if (font != LabelRepet->font())
         LabelRepet->setFont(font);
