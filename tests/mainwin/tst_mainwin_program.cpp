@@ -1,8 +1,11 @@
 // The real TOCALIS.EXE under openbox on a private 1280 x 900 Xvfb: what the server and the
 // window manager see of its window (title, icon title, class, place), the help file the
-// entry point names, two copies side by side, and a scale of 2. Each copy runs from its own
+// entry point names, two copies side by side, a scale of 2, a directory whose name is not
+// UTF-8, and the alarm across a step of the wall clock (libfaketime). Each copy runs from its own
 // directory with its files and a stand-in help viewer, and a private runtime directory.
 #include "platform/time/timevalue.h"
+#include "tests/support/fakenotifications.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/xsession.h"
 #include "timing/timetext.h"
 
@@ -15,6 +18,7 @@
 #include <QTest>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,10 +105,12 @@ private:
     std::unique_ptr<Copy> copy;
     std::unique_ptr<Runtime> runtime;
 
-    QProcess* Start(const QString& scale = QString())
+    QProcess* Start(const QString& scale = QString(), const QProcessEnvironment& extra = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : extra.keys())
+            env.insert(name, extra.value(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->dir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
@@ -320,6 +326,74 @@ private slots:
                      written.contains("[Autre]\ncle=valeur"),
                  written.constData());
         QCOMPARE(::access((top + "/caf\xef\xbf\xbd").constData(), F_OK), -1);
+    }
+
+    // The wall clock stepped forward over the alarm's window (libfaketime, the real program,
+    // its real tick): the alarm rings at once all the same, and not before the step.
+    void alarmPassedByAClockStep()
+    {
+        const QString faked = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+        if (!QFile::exists(faked))
+            QSKIP("libfaketime is not installed (Debian's faketime package)");
+        // The program's clock: 06:59:50 of today, then a step of +65 s, to 07:00:55.
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 before = now.secsTo(QDateTime(now.date(), QTime(6, 59, 50)));
+        const QString offsets = copy->dir.filePath(QStringLiteral("faketime.rc"));
+        const auto setOffset = [&](qint64 seconds) {
+            QFile f(offsets);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   f.write(QByteArray(seconds < 0 ? "" : "+") + QByteArray::number(seconds) +
+                           "\n") > 0;
+        };
+        QVERIFY(setOffset(before));
+        // The ring is seen on the desktop: its notice reaches a notification server of ours.
+        PrivateBus bus;
+        if (!bus.Started())
+            QSKIP(qPrintable(bus.SkipReason()));
+        FakeNotifications notices(bus.Address());
+        QVERIFY(notices.Register());
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+        env.insert(QStringLiteral("LD_PRELOAD"), faked);
+        env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsets);
+        env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+        // The steady clock goes on as it does across a step: only the wall clock leaps.
+        env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        QProcess* p = Start(QString(), env);
+        QVERIFY(p);
+        const quintptr w = WindowOf(p);
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::ActiveWindow(), w, kWaitMs);
+        // Options, Reveil: the time, Actif, OK.
+        xsession::Key(XK_o, {XK_Alt_L});
+        QTRY_VERIFY_WITH_TIMEOUT(MenuShown(p), kWaitMs);
+        xsession::Key(XK_r);
+        QTRY_VERIFY_WITH_TIMEOUT(!xsession::FindWindows(QStringLiteral("^Reveil$"), p->processId())
+                                      .isEmpty(),
+                                 kWaitMs);
+        // The dialog has the keyboard once the main window has lost it.
+        QTRY_VERIFY_WITH_TIMEOUT(xsession::ActiveWindow() != w && xsession::ActiveWindow() != 0,
+                                 kWaitMs);
+        const unsigned long keys[] = {XK_Tab, XK_Tab, XK_Tab, XK_0,   XK_7,     XK_0,
+                                      XK_0,   XK_0,   XK_0,   XK_Tab, XK_space, XK_Return};
+        for (unsigned long key : keys)
+            xsession::Key(key);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::ActiveWindow(), w, kWaitMs);
+        QTest::qWait(1500);  // still before 07:00: no ring
+        QVERIFY(notices.calls.empty());
+        QVERIFY(setOffset(before + 65));
+        const auto alarms = [&] {
+            return std::count_if(notices.calls.begin(), notices.calls.end(), [](const auto& c) {
+                return c.member == QLatin1String("Notify") && c.body.startsWith(u"Réveil ");
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(alarms(), 1, kWaitMs);
+        QVERIFY2(notices.calls.back().body.startsWith(QStringLiteral("Réveil 07:00:5")) ||
+                     notices.calls.back().body.startsWith(QStringLiteral("Réveil 07:01:")),
+                 qPrintable(notices.calls.back().body));
+        // Once: the ticks after it find the window passed, and rung.
+        QTest::qWait(3000);
+        QCOMPARE(alarms(), 1);
     }
 };
 
