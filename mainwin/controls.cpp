@@ -375,6 +375,8 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         FocusOffHidden(watched);
         return false;
+    case QEvent::Paint:
+        return PaintCue(watched);
     default:
         return false;
     }

@@ -196,6 +196,7 @@ private:
     // sonnerie.cpp
     void BuildSonnerie();
     void ShowCue(bool visible);
+    bool PaintCue(QObject* watched);
     void NoticeAction(const QString& key);
     // tableau.cpp
     void BuildTable(QWidget* client);

@@ -220,6 +220,31 @@ private slots:
         QVERIFY(CueOff());
     }
 
+    // The cue blinks by painting the client's background alone: no control is given a new
+    // palette, for which the style would draw and keep its pictures anew at every blink (the
+    // memory of a ring left for an hour grew by that). What is shown is the cue's colour.
+    void cueBlinksWithoutNewPalettes()
+    {
+        Countdown(2, true, true);
+        RunOut(2);
+        QVERIFY(CueOn());
+        QList<qint64> keys;
+        for (QWidget* control : w->centralWidget()->findChildren<QWidget*>())
+            keys << control->palette().cacheKey();
+        const qint64 client = w->centralWidget()->palette().cacheKey();
+        for (int blink = 0; blink < 20; ++blink) {
+            w->TimerSonnerie->Timer();
+            const QImage shot = w->centralWidget()->grab().toImage();
+            const QColor corner = shot.pixelColor(1, shot.height() - 2);
+            QCOMPARE(corner == TSDIAppForm::CouleurSonnerie(), w->SonnerieVisible());
+        }
+        QList<qint64> after;
+        for (QWidget* control : w->centralWidget()->findChildren<QWidget*>())
+            after << control->palette().cacheKey();
+        QCOMPARE(after, keys);
+        QCOMPARE(w->centralWidget()->palette().cacheKey(), client);
+    }
+
     // "Arrêter" on the notice silences as End does: the continuous ring stops within one beep.
     void stopOnTheNotice()
     {
