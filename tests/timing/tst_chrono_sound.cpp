@@ -297,20 +297,22 @@ private slots:
             reinterpret_cast<ResetFn>(platform::GetProcAddress(c.HMMSystem, "fakeResetLog"))();
         if (setup == "refuse")
             reinterpret_cast<RefuseFn>(platform::GetProcAddress(c.HMMSystem, "fakeRefuse"))(1);
-        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.platform.sound.warning=true"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(why));
+        // A run to the end, its trace required.
+        const auto runOut = [&] {
+            QLoggingCategory::setFilterRules(
+                QStringLiteral("tocalis.platform.sound.warning=true"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(why));
+            RunOut(c);
+            QLoggingCategory::setFilterRules(QString());
+        };
         c.SonSB = true;
-        RunOut(c);
-        QLoggingCategory::setFilterRules(QString());
+        runOut();
         if (library == "recording")
             QCOMPARE(Log(c), played);
         QCOMPARE(beeps->Take(), 2 + 20);
         // Continuous, the speaker's ring goes on until silenced.
         c.SonContinu = true;
-        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.platform.sound.warning=true"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(why));
-        RunOut(c);
-        QLoggingCategory::setFilterRules(QString());
+        runOut();
         QVERIFY(c.TimerBip->Enabled());
         c.StopSon();
         QVERIFY(!c.TimerBip->Enabled());
