@@ -359,6 +359,12 @@ private slots:
         env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
         // The steady clock goes on as it does across a step: only the wall clock leaps.
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        // A sanitized program wants its runtime first among the libraries; the preloaded clock
+        // comes before it, and replaces no allocation.
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + u':') +
+                       QStringLiteral("verify_asan_link_order=0"));
         QProcess* p = Start(QString(), env);
         QVERIFY(p);
         const quintptr w = WindowOf(p);
