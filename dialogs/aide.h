@@ -4,4 +4,5 @@
 inline constexpr int kAideAucune = 0;
 inline constexpr int kAideMinuterie = 10;
 inline constexpr int kAideReveil = 20;
+inline constexpr int kAidePreferences = 40;
 inline constexpr int kAideEdition = 50;

@@ -16,6 +16,7 @@ void TModalDialog::WireButtons(platform::TBitBtn* ok, platform::TBitBtn* cancel,
 {
     ok_ = ok;
     cancel_ = cancel;
+    help_ = help;
     ConnectModalButton(this, ok, [this] { OKBtnClick(); });
     if (cancel)
         ConnectModalButton(this, cancel, [this] { CancelBtnClick(); });
@@ -34,11 +35,19 @@ void TModalDialog::showEvent(QShowEvent* event)
 
 void TModalDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (cancel_) {
-        if (EscapePresses(event, cancel_))
+    if (platform::TBitBtn* escape = cancel_ ? cancel_ : ok_) {
+        if (EscapePresses(event, escape))
             return;
     } else if (event->key() == Qt::Key_Escape) {
         event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (help_)
+            help_->click();
+        else if (helpTopic_ != 0)
+            platform::Guarded([this] { platform::Application().HelpContext(helpTopic_); });
         return;
     }
     TBuiltOnceForm::keyPressEvent(event);

@@ -1,5 +1,6 @@
 // What every dialog of the program does the same way: shown modally, centred and activated
-// at each showing with the focus on OK, its standard buttons wired, Esc pressing Cancel.
+// at each showing with the focus on OK, its standard buttons wired, Esc pressing Cancel (OK
+// where there is no Cancel, as in the about box), F1 pressing Aide where there is one.
 #pragma once
 
 #include "dialogs/dlgbuild.h"
@@ -27,10 +28,12 @@ public:
     virtual void HelpBtnClick() {}
 
 protected:
-    // Called by BuildControls once the buttons are made. Without a Cancel button, Esc does
-    // nothing; OK (Enter) still closes.
+    // Called by BuildControls once the buttons are made. Without a Cancel button, Esc presses
+    // OK: a box with nothing to cancel closes as the user expects.
     void WireButtons(platform::TBitBtn* ok, platform::TBitBtn* cancel = nullptr,
                      platform::TBitBtn* help = nullptr);
+    // F1 in a dialog without an Aide button: this topic of the help (0: nothing).
+    void SetHelpTopic(int topic) { helpTopic_ = topic; }
 
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -38,6 +41,8 @@ protected:
 private:
     platform::TBitBtn* ok_ = nullptr;
     platform::TBitBtn* cancel_ = nullptr;
+    platform::TBitBtn* help_ = nullptr;
+    int helpTopic_ = 0;
 };
 
 }  // namespace dialogs

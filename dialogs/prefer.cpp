@@ -1,5 +1,6 @@
 #include "dialogs/prefer.h"
 
+#include "dialogs/aide.h"
 #include "dialogs/dlgform.h"
 
 using platform::TBitBtnKind;
@@ -43,6 +44,8 @@ void TpreferencesDlg::BuildControls()
     setTabOrder(SonHpRB, SonSbRB);
 
     WireButtons(OKBtn, CancelBtn);
+    // No Aide button here; F1 shows the page of the sound preferences all the same.
+    SetHelpTopic(kAidePreferences);
 }
 
 void TpreferencesDlg::FormActivate()

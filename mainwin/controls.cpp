@@ -127,7 +127,14 @@ void TSDIAppForm::ConnectControls()
     onClick(AZeroBtn, &TSDIAppForm::AZeroBtnClick);
     // Exactly a click: the group's state, then the button's handler.
     connect(ChronoTouche, &QShortcut::activated, ChronoBtn, &QAbstractButton::click);
-    connect(MinutTouche, &QShortcut::activated, MinutBtn, &QAbstractButton::click);
+    // By the keyboard, the countdown's length is typed next: the cursor goes to its start.
+    connect(MinutTouche, &QShortcut::activated, this, [this] {
+        MinutBtn->click();
+        if (!MaskEdit1->isVisible())
+            return;
+        MaskEdit1->setFocus(Qt::ShortcutFocusReason);
+        MaskEdit1->setCursorPosition(0);
+    });
     chrono->SetOnTimer(
         [this](QObject* sender) { platform::Guarded([&] { chronoTimer(sender); }); });
     Timer1->SetOnTimer(
@@ -273,8 +280,10 @@ void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
     if (chrono->Mode == Tmode::MREboursStop)
         MajBoutons();
     const QString count = QString::number(chrono->NbRepet);
-    if (LabelRepet->text() != count)
+    if (LabelRepet->text() != count) {
         LabelRepet->setText(count);
+        FitCompteur();
+    }
 }
 
 // --- the keys -------------------------------------------------------------------------
@@ -308,10 +317,17 @@ bool TSDIAppForm::PreviewKey(QObject* watched, QKeyEvent* event)
     lastKey_ = event;
     lastKeyReceiver_ = widget;
     std::uint16_t key = VirtualKey(event->key());
-    if (key != 0) {
-        ++previewing_;
-        platform::Guarded([&] { FormKeyDown(this, key, event->modifiers()); });
-        --previewing_;
+    if (key == 0)
+        return false;
+    // While a ring sounds, a key that silences it is spent on that: Delete must not also
+    // take a digit off the next countdown.
+    const bool sonnait = chrono && chrono->Sonne();
+    ++previewing_;
+    platform::Guarded([&] { FormKeyDown(this, key, event->modifiers()); });
+    --previewing_;
+    if (sonnait && (key == VK_SPACE || key == VK_END || key == VK_DELETE)) {
+        event->accept();
+        return true;
     }
     return false;
 }
@@ -359,6 +375,8 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         FocusOffHidden(watched);
         return false;
+    case QEvent::Paint:
+        return PaintCue(watched);
     default:
         return false;
     }

@@ -9,6 +9,7 @@
 #include "platform/gui/timeentry.h"
 #include "platform/time/timevalue.h"
 
+#include <QFontMetrics>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -239,12 +240,29 @@ void TSDIAppForm::PlaceControles(int W, int H)
 void TSDIAppForm::PlaceFonts(int fS)
 {
     SetFontPoints(MaskEdit1, Nearest(fS * 2.3));
-    SetFontPoints(LabelRepet, 2 * fS);
+    compteurPoints_ = 2 * fS;
     SetFontPoints(LabelMoyenne, fS);
     SetFontPoints(LabelMoy, fS);
     SetFontPoints(LabelAl, Nearest(fS * 0.7));
     if (StringGrid1)
         SetFontPoints(StringGrid1, Nearest(fS * 0.7));
+}
+
+// The run counter at its designed size while it fits its box; a count of more digits is
+// drawn smaller, so it stays off the edit's border at every width.
+void TSDIAppForm::FitCompteur()
+{
+    QFont font = LabelRepet->font();
+    platform::SetPointSize(font, compteurPoints_);
+    const int room = LabelRepet->width() - kMargeCompteur;
+    // Its designed caption, until the first count replaces it, keeps the designed size.
+    bool count = false;
+    LabelRepet->text().toUInt(&count);
+    while (count && font.pixelSize() > 1 &&
+           QFontMetrics(font).horizontalAdvance(LabelRepet->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    if (font != LabelRepet->font())
+        LabelRepet->setFont(font);
 }
 
 void TSDIAppForm::PlaceBounds(int uH, int mX, int uW, int uR)
@@ -267,6 +285,7 @@ void TSDIAppForm::PlaceBounds(int uH, int mX, int uW, int uR)
     place(MaskEdit1, mX, below, Nearest(uW * 4.8), 2 * uR);
     MaskEdit1->NarrowFontToFit(platform::kTimeEntryZero);
     place(LabelRepet, mX + MaskEdit1->width(), below, Nearest(uW * 1.2), 2 * uR);
+    FitCompteur();
     if (StringGrid1)
         place(StringGrid1, mX, below, 7 * uW, 5 * uR);
     place(LabelMoyenne, mX, 8 * uR + uH, 3 * uW, uR);

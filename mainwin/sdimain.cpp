@@ -115,6 +115,8 @@ void TSDIAppForm::BuildMenu()
     Edition1->setProperty(kHelpContextProperty, kAideEdition);
     Copier1 = AddItem(edition, QStringLiteral("&Copier (texte)"), kAideEdition,
                       &TSDIAppForm::Copiertexte1Click);
+    // The usual keys copy the table, as the item does (the table's own copy takes one cell).
+    Copier1->setShortcut(QKeySequence::Copy);
     CopierNombre1 = AddItem(edition, QStringLiteral("Copier (jours)"), kAideEdition,
                             &TSDIAppForm::CopierNombre1Click);
 
@@ -124,7 +126,8 @@ void TSDIAppForm::BuildMenu()
     Minuterie1 = AddItem(options, QStringLiteral("&Minuterie"), kAideMinuterie,
                          &TSDIAppForm::Minuterie1Click);
     Reveil = AddItem(options, QStringLiteral("&Reveil"), kAideReveil, &TSDIAppForm::ReveilClick);
-    Prfrences1 = AddItem(options, QStringLiteral("&Préférences"), kAideAucune,
+    // The help has a page of its own for the preferences.
+    Prfrences1 = AddItem(options, QStringLiteral("&Préférences"), kAidePreferences,
                          &TSDIAppForm::Prfrences1Click);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Aide"));

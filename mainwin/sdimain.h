@@ -157,6 +157,9 @@ public:
     // --- the proportional layout (layout.cpp)
     // The narrowest outer width the window takes; below it nothing in it can be read.
     static constexpr int kLargeurMinimale = 280;
+    // Pixels the run counter keeps clear between the edit's border and its text.
+    static constexpr int kMargeCompteur = 3;
+    void FitCompteur();
     // Rearranges everything for the current width (the proportion rule).
     void Loaded();
     // The requested height is ignored: height := Nearest(width * Rapport). Outer size.
@@ -193,9 +196,11 @@ private:
     // sonnerie.cpp
     void BuildSonnerie();
     void ShowCue(bool visible);
+    bool PaintCue(QObject* watched);
     void NoticeAction(const QString& key);
     // tableau.cpp
     void BuildTable(QWidget* client);
+    void TablePleine();
     // layout.cpp
     void ProportionRule();
     void ResizeOuter(int W, int H);
@@ -220,4 +225,6 @@ private:
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
     bool cueVisible_ = false;
+    bool tablePleineDite_ = false;  // the full table has been told of
+    int compteurPoints_ = 13;       // the run counter's designed size at this width
 };

@@ -8,11 +8,10 @@
 #include "platform/errors.h"
 #include "platform/gui/application.h"
 #include "platform/gui/attention.h"
-#include "platform/gui/colours.h"
 #include "platform/gui/notification.h"
 #include "platform/time/timevalue.h"
 
-#include <QPalette>
+#include <QPainter>
 
 namespace {
 
@@ -82,17 +81,25 @@ void TSDIAppForm::TimerSonnerieTimer(QObject* /*sender*/)
     platform::AskAttention(this);
 }
 
+// The cue is painted over the client's background (PaintCue), never set as a palette: a new
+// palette reaches every control, and the style keeps the pictures it draws for each palette,
+// so a cue blinking for hours filled its cache anew with every blink.
 void TSDIAppForm::ShowCue(bool visible)
 {
     QWidget* client = centralWidget();
     if (!client || visible == cueVisible_)
         return;
     cueVisible_ = visible;
-    QPalette palette = client->palette();
-    platform::SetColour(palette, QPalette::Window,
-                        visible ? CouleurSonnerie() : platform::clSilver);
-    client->setAutoFillBackground(true);
-    client->setPalette(palette);
+    client->update();
+}
+
+bool TSDIAppForm::PaintCue(QObject* watched)
+{
+    if (!cueVisible_ || watched != centralWidget())
+        return false;
+    QWidget* client = centralWidget();
+    QPainter(client).fillRect(client->rect(), CouleurSonnerie());
+    return false;
 }
 
 void TSDIAppForm::NoticeAction(const QString& key)

@@ -3,6 +3,7 @@
 
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/msgdlg.h"
 #include "timing/timetext.h"
 
 #include <QPalette>
@@ -105,6 +106,7 @@ void TSDIAppForm::MajTableau()
             StringGrid1->SetCells(2, i, i > 1 ? DureeStr(t[i] - t[i - 1]) : QString());
         }
         StringGrid1->SetRow(StringGrid1->RowCount() - 1);
+        TablePleine();
     } else {
         Rapport = kRapportSansTemps;
         Loaded();
@@ -115,5 +117,18 @@ void TSDIAppForm::MajTableau()
                 StringGrid1->SetCells(c, i, QString());
         NbLignes = 0;
         StringGrid1->hide();
+        tablePleineDite_ = false;
     }
+}
+
+// The first time dropped: once for a table, which keeps the stop's time in its last row.
+void TSDIAppForm::TablePleine()
+{
+    if (tablePleineDite_ || chrono->NbTempsInter <= chrono->NbTempsEnregistres())
+        return;
+    tablePleineDite_ = true;
+    platform::MessageDlg(
+        QStringLiteral("La table des temps est pleine : les temps intermédiaires suivants ne "
+                       "sont pas enregistrés. Le temps à l'arrêt prendra sa dernière ligne."),
+        platform::TMsgDlgType::mtInformation, platform::mbOK, 0);
 }

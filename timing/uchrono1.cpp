@@ -1,11 +1,15 @@
 #include "timing/uchrono1.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
+#include "platform/files/trusted.h"
+#include "platform/logging.h"
 #include "platform/sound/beep.h"
 #include "platform/time/clock.h"
 #include "platform/time/timevalue.h"
 #include "timing/timetext.h"
 
+#include <QDir>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -69,7 +73,7 @@ Tchrono1::~Tchrono1() = default;
 
 int Tchrono1::NbTempsEnregistres() const
 {
-    return std::min<int>(NbTempsInter, kCapaciteTempsInter);
+    return std::min<int>(NbTempsInter, gardes_);
 }
 
 void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
@@ -106,6 +110,16 @@ void Tchrono1::Probe()
 
 // --- commands -------------------------------------------------------------------------
 
+// Every command wakes the tick. One the user gives ends a ring of which nothing sounds any
+// more (a single ring, played out): its notice and its cue go with it. The commands that the
+// end of a countdown runs by itself are part of its ring.
+void Tchrono1::Commande()
+{
+    TickAtPeriod();
+    if (!finDeMinuterie_ && !TimerBip->IsTicking() && !wavEnBoucle_)
+        FinSonnerie();
+}
+
 // A command's beep answers the user; a ring's beeps are what silencing stops. The commands
 // that the end of a countdown runs by itself are part of its ring.
 void Tchrono1::Bip()
@@ -114,20 +128,23 @@ void Tchrono1::Bip()
                           finDeMinuterie_ ? platform::BeepKind::Ring : platform::BeepKind::Command);
 }
 
-void Tchrono1::EnregistreTempsInter()
+// Recordings past the table are counted but dropped. A split never takes the table's last
+// place: the time at which the stopwatch stops is kept there, whatever came before.
+void Tchrono1::EnregistreTempsInter(bool arret)
 {
     TArret = Maintenant();
     TempsInter = TArret - TDebut;
     TempsInterStr = DureeStr(TempsInter);
+    if (NbTempsInter == 0)
+        gardes_ = 0;
     Incremente(NbTempsInter);
-    // Recordings past the table are counted but dropped.
-    if (NbTempsInter <= kCapaciteTempsInter)
-        TabTempsInter[NbTempsInter] = TempsInter;
+    if (gardes_ < (arret ? kCapaciteTempsInter : kCapaciteTempsInter - 1))
+        TabTempsInter[++gardes_] = TempsInter;
 }
 
 void Tchrono1::ChronoStart()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     if (AZero) {
         AZero = false;
@@ -143,24 +160,24 @@ void Tchrono1::ChronoStart()
 
 void Tchrono1::ChronoStop()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
-    EnregistreTempsInter();
+    EnregistreTempsInter(true);
     tempsStr = DureeStr(TArret - TDebut);
     Mode = Tmode::MChronoCumul;
 }
 
 void Tchrono1::ChronoTInter()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
-    EnregistreTempsInter();
+    EnregistreTempsInter(false);
     Mode = Tmode::MChronoStart;
 }
 
 void Tchrono1::ReboursStop()
 {
-    TickAtPeriod();
+    Commande();
     // The ring ends before the stop's beep, which a queue full of the ring would drop.
     FinBips();
     Bip();
@@ -170,7 +187,7 @@ void Tchrono1::ReboursStop()
 
 void Tchrono1::ReboursStart()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     TDebut = Maintenant();
     TArret = TDebut;
@@ -180,7 +197,7 @@ void Tchrono1::ReboursStart()
 
 void Tchrono1::ChronoAZero()
 {
-    TickAtPeriod();
+    Commande();
     Bip();
     AZero = true;
     NbTempsInter = 0;
@@ -224,21 +241,21 @@ void Tchrono1::TInterAZero()
 
 void Tchrono1::ModeHeure()
 {
-    TickAtPeriod();
+    Commande();
     FinBips();
     Mode = Tmode::MHeure;
 }
 
 void Tchrono1::ModeChrono()
 {
-    TickAtPeriod();
+    Commande();
     FinBips();
     Mode = Tmode::MChronoStop;
 }
 
 void Tchrono1::ModeRebours()
 {
-    TickAtPeriod();
+    Commande();
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }
@@ -321,15 +338,54 @@ void Tchrono1::MajTemps()
     tempsStr = HmsText(f);
 
     JDate = DateDuJour();
-    platform::Clock& clock = platform::CurrentClock();
+    TesteAlarme();
+}
 
-    // The window is tested on the real time of day and does not wrap past midnight.
-    const TDateTime t = clock.TimeOfDay();
+// The window is tested on the real time of day and does not wrap past midnight. A window
+// that lay wholly between two ticks (the wall clock stepped forward, the machine woke from
+// a suspend) rings at the tick that finds it passed; a window that rang is not rung again
+// when the clock steps back over it.
+void Tchrono1::TesteAlarme()
+{
+    platform::Clock& clock = platform::CurrentClock();
+    long long jour = static_cast<long long>(clock.Today());
+    TDateTime t = clock.TimeOfDay();
+    const long long jourApres = static_cast<long long>(clock.Today());
+    if (jourApres != jour) {  // midnight between the two readings
+        jour = jourApres;
+        t = clock.TimeOfDay();
+    }
+    const long long mur = jour * platform::kCSecsPerDay + std::llround(t * kCsParJour);
+    const long long murPrecedent = murPrecedent_;
+    murPrecedent_ = mur;
+    if (!ActiveAlarm)
+        reveilSonne_ = -1;
+
     if (t >= TAlarm && t < TAlarm + kFenetreAlarme && ActiveAlarm) {
+        const long long fenetre = jour * platform::kCSecsPerDay + PremiereLectureApres(TAlarm);
+        if (fenetre == reveilSonne_)
+            AlarmArmee = false;
+        if (AlarmArmee)
+            reveilSonne_ = fenetre;
         SonneReveil();
         AlarmArmee = false;
-    } else {
-        AlarmArmee = true;
+        return;
+    }
+    AlarmArmee = true;
+    if (!ActiveAlarm || murPrecedent < 0 || mur <= murPrecedent || TAlarm < 0.0 || TAlarm >= 1.0)
+        return;
+    const long long debut = PremiereLectureApres(TAlarm);
+    const long long fin =
+        std::min<long long>(PremiereLectureApres(TAlarm + kFenetreAlarme), platform::kCSecsPerDay);
+    if (debut >= fin)
+        return;
+    // The last window that ended at or before now, and whether the previous tick came before it.
+    long long fenetre = jour * platform::kCSecsPerDay + debut;
+    if (jour * platform::kCSecsPerDay + fin > mur)
+        fenetre -= platform::kCSecsPerDay;
+    if (fenetre > murPrecedent && fenetre != reveilSonne_) {
+        reveilSonne_ = fenetre;
+        SonneReveil();
     }
 }
 
@@ -359,19 +415,32 @@ void Tchrono1::PrevoitProchainTop(const QString (&montres)[5])
 
 // --- rings ----------------------------------------------------------------------------
 
-void Tchrono1::JoueWav(const QString& fileName)
+// True when the card plays the file. A ring the card cannot play says why in a trace, and
+// its caller rings the speaker instead: an alarm must be heard.
+bool Tchrono1::JoueWav(const QString& fileName)
 {
     Sonde();
+    const auto silence = [&fileName](const char* why) {
+        qCWarning(platform::lcSound, "%s (current directory %s): %s; the speaker rings instead",
+                  qUtf8Printable(fileName), qUtf8Printable(QDir::currentPath()), why);
+        return false;
+    };
     if (!SBDispo)
-        return;
-    if (!platform::FileExists(fileName))
-        return;
+        return silence("no sound card");
+    const QString found = platform::FindFileNoCase(fileName);
+    if (found.isEmpty() || !platform::FileExists(found))
+        return silence("no such file");
+    // Looked up in the current directory, which may be anybody's.
+    if (platform::TrustedFile(found).isEmpty())
+        return silence("another user could have put it there or changed it");
     if (HMMSystem < platform::kFirstHandle || !PSndPlaySound)
-        return;
-    const QByteArray name = fileName.toLocal8Bit();
-    PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC);
+        return silence("the sound library cannot play files");
+    const QByteArray name = platform::EncodeName(fileName);
+    if (!PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC))
+        return silence("not a sound the card can play (damaged, cut short or of another format)");
     if (SonContinu)
         wavEnBoucle_ = true;
+    return true;
 }
 
 void Tchrono1::SonneHP()
@@ -412,9 +481,8 @@ void Tchrono1::FinBips()
 
 void Tchrono1::SonneMinut()
 {
-    if (SonSB)
-        JoueWav(QStringLiteral("Minut.wav"));
-    if (SonHP)
+    const bool carte = SonSB && JoueWav(QStringLiteral("Minut.wav"));
+    if (SonHP || (SonSB && !carte))
         SonneHP();
     MinutArmee = false;
     Annonce(Sonnerie::Minuterie);
@@ -422,12 +490,12 @@ void Tchrono1::SonneMinut()
 
 void Tchrono1::SonneReveil()
 {
-    if (SonSB && AlarmArmee)
-        JoueWav(QStringLiteral("Reveil.wav"));
-    if (SonHP && AlarmArmee)
+    if (!AlarmArmee)
+        return;
+    const bool carte = SonSB && JoueWav(QStringLiteral("Reveil.wav"));
+    if (SonHP || (SonSB && !carte))
         SonneHP();
-    if (AlarmArmee)
-        Annonce(Sonnerie::Reveil);
+    Annonce(Sonnerie::Reveil);
 }
 
 void Tchrono1::StopSon()

@@ -13,7 +13,9 @@
 //
 // Errors: the component throws nothing and shows nothing; what fails is a state the owner
 // reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
-// and is not used; a WAV file that is missing is not played. The owner's handlers that
+// and is not used. A ring on the card that cannot play (no card, a WAV missing, refused by
+// the library, or one another user could have put in the current directory) leaves a trace
+// under tocalis.platform.sound and rings on the speaker instead. The owner's handlers that
 // drive it run guarded.
 #pragma once
 
@@ -43,7 +45,8 @@ enum class Tmode : std::uint8_t {
 enum class Sonnerie : std::uint8_t { Minuterie, Reveil };
 
 // Room for recorded split times. Entry 0 is always zero, so the time before the first
-// recording reads as zero; recordings past the last entry are counted but not kept.
+// recording reads as zero; recordings past the room are counted but not kept, and the last
+// entry is kept for a stop, so that the time the stopwatch stopped at is never lost.
 inline constexpr int kCapaciteTempsInter = 1000;
 
 class Tchrono1 : public platform::TTimer {
@@ -72,7 +75,8 @@ public:
     std::array<TDateTime, kCapaciteTempsInter + 1> TabTempsInter{};  // 1-based
     bool SBDispo = false;
 
-    // Recorded times that the table holds: NbTempsInter, at most kCapaciteTempsInter.
+    // Recorded times that the table holds, at most kCapaciteTempsInter; fewer than
+    // NbTempsInter once recordings have been dropped.
     int NbTempsEnregistres() const;
 
     // Commands.
@@ -125,7 +129,7 @@ protected:
     platform::TTimer* TimerBip = nullptr;
 
     // Rings.
-    void JoueWav(const QString& fileName);
+    bool JoueWav(const QString& fileName);
     void SonneHP();
     void TimerBipTimer();
     void SonneMinut();
@@ -135,14 +139,17 @@ protected:
     void FinBips();
 
 private:
+    void Commande();
     void Probe();
     void Bip();
     void FinDeMinuterie();
     void MajTemps();
+    void TesteAlarme();
     // The next tick waits while the texts the owner has been shown cannot change.
     void PrevoitProchainTop(const QString (&montres)[5]);
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
-    void EnregistreTempsInter();
+    void EnregistreTempsInter(bool arret);
+    int gardes_ = 0;  // entries of TabTempsInter filled since the count began again
 
     // The date text changes once a day; it is rebuilt only then.
     const QString& DateDuJour();
@@ -157,6 +164,10 @@ private:
     TSilenceEvent onSilence_;
     bool sonne_ = false;        // a ring began and is not over
     bool wavEnBoucle_ = false;  // a WAV plays in a loop until StopSon
+    // Wall clock at the last tick, and the start of the alarm window that rang last, in
+    // hundredths since day 0; -1 for none.
+    long long murPrecedent_ = -1;
+    long long reveilSonne_ = -1;
 };
 
 // Components made in the scope put their probe off (tests).

@@ -84,7 +84,7 @@ QString FindFileNoCase(const QString& path)
             ::open(found.isEmpty() ? "." : found.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dirFd < 0)
             return {};
-        const QByteArray name = MatchNoCase(dirFd, QFile::encodeName(part));
+        const QByteArray name = MatchNoCase(dirFd, EncodeName(part));
         ::close(dirFd);
         if (name.isEmpty())
             return {};
@@ -92,7 +92,7 @@ QString FindFileNoCase(const QString& path)
     }
     if (found.isEmpty())
         return {};
-    return QFile::decodeName(found);
+    return DecodeName(found);
 }
 
 bool FileExists(const QString& path)
@@ -101,7 +101,7 @@ bool FileExists(const QString& path)
     if (found.isEmpty())
         return false;
     struct stat st;
-    return ::stat(QFile::encodeName(found).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(EncodeName(found).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString ResolveFileName(const QString& path)
@@ -128,7 +128,7 @@ QString ProgramPath()
         if (n < 0)
             return {};
         if (static_cast<size_t>(n) < buf.size())
-            return QFile::decodeName(QByteArray(buf.data(), n));
+            return DecodeName(QByteArray(buf.data(), n));  // a directory not in UTF-8 kept whole
         buf.resize(buf.size() * 2);
     }
 }

@@ -237,11 +237,11 @@ Target locate(const QString& fileName)
     const QString found = FindFileNoCase(fileName);
     const QString named = found.isEmpty() ? ResolveFileName(fileName) : found;
     t.shown = QFileInfo(named).absoluteFilePath();
-    t.path = QFile::encodeName(named);
+    t.path = EncodeName(named);
     if (found.isEmpty() || ::lstat(t.path.constData(), &t.st) != 0)
         return t;
     if (S_ISLNK(t.st.st_mode)) {
-        const QByteArray target = QFile::encodeName(OwnLinkTarget(named));
+        const QByteArray target = EncodeName(OwnLinkTarget(named));
         if (target.isEmpty() || ::lstat(target.constData(), &t.st) != 0) {
             qCWarning(lcIni).nospace().noquote()
                 << "not following " << t.shown << ": not a link of the user's to a file of theirs";

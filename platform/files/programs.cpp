@@ -1,6 +1,7 @@
 #include "platform/files/programs.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
 #include "platform/files/trusted.h"
 #include "platform/logging.h"
 #include "platform/sound/library.h"
@@ -57,7 +58,7 @@ QString FindPlatformFile(const QString& name, const QStringList& dirs, bool prog
         if (trusted.isEmpty())
             continue;
         const QString found = TrustedFile(FindFileNoCase(trusted + u'/' + name));
-        if (!found.isEmpty() && (!program || QFileInfo(found).isExecutable()))
+        if (!found.isEmpty() && (!program || ::access(EncodeName(found).constData(), X_OK) == 0))
             return found;
     }
     return {};
@@ -214,10 +215,11 @@ bool ProgramRunning(const QString& path)
 bool StartDetachedProgram(const QString& program, const QStringList& args, qint64* pid)
 {
     // Everything the children need is made before fork: only async-signal-safe calls after.
-    const QByteArray path = QFile::encodeName(program);
+    // Names that are not UTF-8 go out as the bytes they came from.
+    const QByteArray path = EncodeName(program);
     QList<QByteArray> argBytes;
     for (const QString& arg : args)
-        argBytes << QFile::encodeName(arg);
+        argBytes << EncodeName(arg);
     std::vector<char*> argv{const_cast<char*>(path.constData())};
     for (const QByteArray& arg : argBytes)
         argv.push_back(const_cast<char*>(arg.constData()));

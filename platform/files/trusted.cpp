@@ -1,5 +1,7 @@
 #include "platform/files/trusted.h"
 
+#include "platform/files/names.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -57,7 +59,7 @@ QByteArray Canonical(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    char* real = ::realpath(EncodeName(path).constData(), nullptr);
     if (!real)
         return {};
     const QByteArray result(real);
@@ -91,7 +93,7 @@ QString TrustedDirectoryBytes(const QByteArray& canonical)
         return {};
     if (canonical != "/" && !AncestorsTrusted(canonical))
         return {};
-    return QFile::decodeName(canonical);
+    return DecodeName(canonical);
 }
 
 QString XdgRuntimeDir()
@@ -133,7 +135,7 @@ QString TrustedFile(const QString& path)
         return {};
     if (TrustedDirectoryBytes(slash == 0 ? QByteArray("/") : canonical.left(slash)).isEmpty())
         return {};
-    return QFile::decodeName(canonical);
+    return DecodeName(canonical);
 }
 
 QString PrivateDirectory(const QString& dir)
@@ -146,21 +148,21 @@ QString PrivateDirectory(const QString& dir)
     if (::lstat(canonical.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || (st.st_mode & S_IRWXU) != S_IRWXU)
         return {};
-    return AncestorsTrusted(canonical) ? QFile::decodeName(canonical) : QString();
+    return AncestorsTrusted(canonical) ? DecodeName(canonical) : QString();
 }
 
 QString MakePrivateDirectory(const QString& dir)
 {
-    const QByteArray path = QFile::encodeName(dir);
+    const QByteArray path = EncodeName(dir);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray name = path.mid(slash + 1);
     if (slash <= 0 || name.isEmpty() || name == "." || name == "..")
         return {};
-    const QString parent = TrustedDirectory(QFile::decodeName(path.left(slash)));
+    const QString parent = TrustedDirectory(DecodeName(path.left(slash)));
     if (parent.isEmpty())
         return {};
     // Made inside the parent's canonical form: no link on the way can lead elsewhere.
-    const QByteArray made = QFile::encodeName(parent) + (parent == u"/" ? "" : "/") + name;
+    const QByteArray made = EncodeName(parent) + (parent == u"/" ? "" : "/") + name;
     if (::mkdir(made.constData(), 0700) != 0 && errno != EEXIST)
         return {};
     struct stat st {};
@@ -168,7 +170,7 @@ QString MakePrivateDirectory(const QString& dir)
         return {};
     if ((st.st_mode & 077) != 0 && ::chmod(made.constData(), 0700) != 0)
         return {};
-    return PrivateDirectory(QFile::decodeName(made));
+    return PrivateDirectory(DecodeName(made));
 }
 
 QString RuntimeDirectory(const std::function<bool(const QString&)>& accept)
@@ -185,7 +187,7 @@ QString OwnLinkTarget(const QString& link)
 {
     // Each hop is checked where it lies; a chain longer than this is no tool's making.
     constexpr int kMaxHops = 8;
-    QByteArray path = QFile::encodeName(link);
+    QByteArray path = EncodeName(link);
     for (int hop = 0; hop < kMaxHops; ++hop) {
         struct stat st {};
         if (path.isEmpty() || ::lstat(path.constData(), &st) != 0)
@@ -194,7 +196,7 @@ QString OwnLinkTarget(const QString& link)
             if (hop == 0)
                 return {};
             // The place the chain leads to, seen through its canonical form.
-            const QByteArray canonical = Canonical(QFile::decodeName(path));
+            const QByteArray canonical = Canonical(DecodeName(path));
             const qsizetype slash = canonical.lastIndexOf('/');
             if (slash < 0 || ::lstat(canonical.constData(), &st) != 0 || st.st_uid != ::geteuid() ||
                 WritableByOthers(st) ||
@@ -202,7 +204,7 @@ QString OwnLinkTarget(const QString& link)
                  TrustedDirectoryBytes(slash == 0 ? QByteArray("/") : canonical.left(slash))
                      .isEmpty()))
                 return {};
-            return QFile::decodeName(canonical);
+            return DecodeName(canonical);
         }
         const qsizetype slash = path.lastIndexOf('/');
         const QByteArray parent =

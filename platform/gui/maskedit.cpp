@@ -1,6 +1,8 @@
 #include "platform/gui/maskedit.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QStyle>
 
 namespace platform {
@@ -98,6 +100,29 @@ void TMaskEdit::NarrowFontToFit(const QString& text)
     }
     if (narrowed != font())
         setFont(narrowed);
+}
+
+// Qt puts a masked edit's cursor at its first blank, which is the end of a full entry: the
+// digits then typed fall off the mask unseen.
+void TMaskEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason)
+        setCursorPosition(0);
+}
+
+// Tab in the window's only stop leaves the focus here: the keyboard has entered it again.
+bool TMaskEdit::event(QEvent* event)
+{
+    const bool tab = event->type() == QEvent::KeyPress &&
+                     (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab ||
+                      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab);
+    const bool handled = QLineEdit::event(event);
+    if (tab && hasFocus())
+        setCursorPosition(0);
+    return handled;
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // A masked edit with the Windows mask syntax: "<mask>;<keep literals>;<blank>", where
 // '9' is an optional digit, '0' a required one, '\' quotes the next character and any other
 // character is a literal. EditText is the text as displayed: literals included, and the
-// blank character in every unfilled position.
+// blank character in every unfilled position. Entered by the keyboard (Tab, a shortcut),
+// the cursor goes to the start, so that what is typed replaces the whole entry.
 #pragma once
 
 #include <QLineEdit>
@@ -26,6 +27,10 @@ public:
 
     // The Qt input mask that stands for a Windows mask.
     static QString QtInputMask(const QString& windowsMask);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QString mask_;

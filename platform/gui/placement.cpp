@@ -23,6 +23,28 @@ QScreen* ScreenOf(const QWidget* window)
     return QGuiApplication::primaryScreen();
 }
 
+// A window larger than the area is made smaller, as far as its minimum allows. One whose
+// height is held (it follows its width) is made narrower in proportion.
+void FitInside(QWidget* window, const QRect& frame, const QRect& area)
+{
+    const QSize extra = frame.size() - window->size();
+    int width = window->width();
+    int height = window->height();
+    if (frame.width() > area.width())
+        width = area.width() - extra.width();
+    if (frame.height() > area.height()) {
+        if (window->minimumHeight() == window->maximumHeight())
+            width = std::min(width, int(qint64(frame.width()) * area.height() / frame.height()) -
+                                        extra.width());
+        else
+            height = area.height() - extra.height();
+    }
+    width = std::max(width, window->minimumWidth());
+    height = std::max(height, window->minimumHeight());
+    if (QSize(width, height) != window->size())
+        window->resize(width, height);
+}
+
 // By where the frame was asked to go: until the window system has answered a move, Qt may
 // take the place asked for the client's, and its frame one margin off.
 void MoveInside(QWidget* window, QPoint intended)
@@ -32,8 +54,10 @@ void MoveInside(QWidget* window, QPoint intended)
     const QScreen* screen = ScreenOf(window);
     if (!screen)
         return;
+    const QRect area = screen->availableGeometry();
+    FitInside(window, QRect(intended, window->frameGeometry().size()), area);
     const QRect frame(intended, window->frameGeometry().size());
-    const QPoint inside = PlaceInside(frame, screen->availableGeometry());
+    const QPoint inside = PlaceInside(frame, area);
     if (inside != frame.topLeft())
         window->move(inside);  // a window's position is its frame's
 }

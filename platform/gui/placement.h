@@ -21,8 +21,10 @@ QPoint PlaceInside(const QRect& frame, const QRect& area);
 
 // Moves a top-level window so that its frame lies inside the available area of its screen:
 // now if it is on the screen, else as soon as it is (when its window manager's frame is
-// known). A window that fits is left where it is; a maximised or full-screen one is never
-// moved, nor is any where the compositor places windows.
+// known). A window larger than the area is first made smaller, down to its minimum size (a
+// window whose height is held is made narrower in proportion, its height following). A
+// window that fits is left where it is; a maximised or full-screen one is never moved, nor
+// is any where the compositor places windows.
 void KeepOnScreen(QWidget* window);
 
 // The window's frame centred on its screen's available area, then kept on screen.

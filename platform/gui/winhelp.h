@@ -15,9 +15,10 @@ inline constexpr unsigned HELP_QUIT = 0x0002;
 inline constexpr unsigned HELP_CONTENTS = 0x0003;
 
 // The file a help file name stands for: a trailing ">window" part dropped; a bare name
-// looked up, without regard to case, in the current directory, then beside the program.
-// A name that is found nowhere comes back as given (without the window part), so that the
-// viewer can say which file is missing.
+// looked up, without regard to case, beside the program, then in the current directory.
+// Only a file that no other user could have put there or changed counts (the rule of
+// TrustedFile, as for the libraries we load). A bare name found nowhere comes back beside
+// the program, so that the viewer can say which file is missing.
 QString ResolveHelpFile(const QString& name);
 
 // Starts WINHELP: "WINHELP <file>" for the contents, "WINHELP <file> <context>" for a

@@ -1,6 +1,7 @@
 #include "platform/sound/library.h"
 
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
 #include "platform/files/trusted.h"
 #include "platform/logging.h"
 
@@ -67,10 +68,9 @@ QString withDefaultSuffix(const QString& name)
 // The regular file `path` names, matched without regard to case; empty when there is none.
 QString existingFile(const QString& path)
 {
-    const QString found = FindFileNoCase(path);
-    if (found.isEmpty() || !QFileInfo(found).isFile())
+    if (!FileExists(path))
         return {};
-    return QFileInfo(found).absoluteFilePath();
+    return QFileInfo(FindFileNoCase(path)).absoluteFilePath();
 }
 
 // The full path of the library `name` stands for, or empty. A bare name is searched in the
@@ -109,7 +109,7 @@ HINSTANCE LoadLibrary(const QString& name)
         return kErrorFileNotFound;
 
     // Always a full path: dlopen of a bare name would search the system library paths.
-    void* dl = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    void* dl = dlopen(EncodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         // The code says only that it could not be loaded; the loader's message (which names
         // the file) says why.

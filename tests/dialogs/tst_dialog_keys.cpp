@@ -1,5 +1,6 @@
-// Enter in the four dialogs, as the window system delivers it to the focused control: the
-// focused push button takes it; OK takes it only while no other button has the focus.
+// Enter, Esc and F1 in the four dialogs, as the window system delivers them to the focused
+// control: the focused push button takes Enter; OK takes it only while no other button has
+// the focus. Esc cancels, or closes a box with nothing to cancel; F1 acts as Aide.
 #include "dialogs/about.h"
 #include "dialogs/minut.h"
 #include "dialogs/prefer.h"
@@ -36,7 +37,7 @@ class TstDialogKeys : public QObject, private dialog_tests::DialogParts {
         return false;
     }
     // Shows the dialog, changes its option on screen, then types `keys` into its window:
-    // T Tab, E Return, K the keypad's Enter.
+    // T Tab, E Return, K the keypad's Enter, X Esc, F F1.
     int Run(const QString& dialog, const QString& keys, bool& stillOpen)
     {
         QDialog* d = nullptr;
@@ -65,6 +66,10 @@ class TstDialogKeys : public QObject, private dialog_tests::DialogParts {
                     QTest::keyClick(d->windowHandle(), Qt::Key_Return);
                 else if (k == u'K')
                     QTest::keyClick(d->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+                else if (k == u'X')
+                    QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+                else if (k == u'F')
+                    QTest::keyClick(d->windowHandle(), Qt::Key_F1);
             }
             stillOpen = d->isVisible();
         };
@@ -116,6 +121,21 @@ private slots:
                                                              << "TTE" << ok << true << "";
         QTest::addRow("about: Enter on OK") << "about"
                                             << "E" << ok << false << "";
+        QTest::addRow("countdown: Esc cancels") << "countdown"
+                                                << "X" << cancel << false << "";
+        QTest::addRow("about: Esc closes") << "about"
+                                           << "X" << ok << false << "";
+        QTest::addRow("countdown: F1 is Aide") << "countdown"
+                                               << "F" << kLeftOpen << false << "10";
+        QTest::addRow("countdown: F1 in the check box") << "countdown"
+                                                        << "TTTF" << kLeftOpen << false << "10";
+        QTest::addRow("alarm: F1 in the edit") << "alarm"
+                                               << "TTTF" << kLeftOpen << false << "20";
+        QTest::addRow("preferences: F1, the sound preferences' page")
+            << "preferences"
+            << "F" << kLeftOpen << false << "40";
+        QTest::addRow("about: F1 does nothing") << "about"
+                                                << "F" << kLeftOpen << false << "";
     }
     void enter()
     {
@@ -133,7 +153,9 @@ private slots:
             QVERIFY(env->launches.empty());
         } else {
             QCOMPARE(int(env->launches.size()), 1);
-            QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", help}));
+            QCOMPARE(env->launches[0].args,
+                     (QStringList{platform::ResolveHelpFile(platform::Application().HelpFile()),
+                                  help}));
         }
     }
 };

@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(platform::Application().HelpFile(), "TocaliHp.hlp");
         QCOMPARE(int(env->launches.size()), 1);
         QCOMPARE(env->launches[0].program, env->platformDir.filePath(QStringLiteral("WINHELP")));
-        QCOMPARE(env->launches[0].args, (QStringList{"TocaliHp.hlp", context}));
+        QCOMPARE(env->launches[0].args, (QStringList{platform::ResolveHelpFile("TocaliHp.hlp"), context}));
         QVERIFY(env->boxes.empty());
     }
 
@@ -753,7 +753,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addRow("OK button") << "ok" << int(mrOk);
         QTest::addRow("Enter") << "enter" << int(mrOk);
-        QTest::addRow("Esc: no Cancel button") << "esc" << kLeftOpen;
+        QTest::addRow("Esc: no Cancel button, OK") << "esc" << int(mrOk);
         QTest::addRow("title bar") << "close" << int(mrNone);
     }
     void aboutKeys()

@@ -1,5 +1,6 @@
 /* A fake multimedia library with one device that records every sndPlaySound call, so that
-   tests can see what the caller asked for: fakeCallLog() gives "name|flags\n" per call. */
+   tests can see what the caller asked for: fakeCallLog() gives "name|flags\n" per call.
+   After fakeRefuse(1), a sound to play is recorded and refused, as a damaged file is. */
 #include "platform/mmsystem/mmsystem.h"
 
 #include <stdio.h>
@@ -8,9 +9,13 @@
 
 const char* fakeCallLog(void);
 void fakeResetLog(void);
+void fakeRefuse(int refuse);
 
 static char* callLog;
 static size_t logLength;
+static int refusing;
+
+void fakeRefuse(int refuse) { refusing = refuse; }
 
 uint16_t waveOutGetNumDevs(void) { return 1; }
 
@@ -26,7 +31,7 @@ int sndPlaySound(const char* soundName, uint16_t flags)
     callLog = grown;
     snprintf(callLog + logLength, lineLength + 1, "%s|%s\n", name, number);
     logLength += lineLength;
-    return 1;
+    return soundName && refusing ? 0 : 1;
 }
 
 const char* fakeCallLog(void) { return callLog ? callLog : ""; }
@@ -36,6 +41,7 @@ void fakeResetLog(void)
     free(callLog);
     callLog = NULL;
     logLength = 0;
+    refusing = 0;
 }
 
 /* The log goes with the library, unloaded or at exit. */

@@ -103,6 +103,8 @@ public:
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("main window not exposed");
+        // Its placement once exposed (made smaller to fit the screen) is part of its opening.
+        QCoreApplication::sendPostedEvents();
         return window.get();
     }
 

@@ -122,6 +122,38 @@ private slots:
         QTRY_COMPARE(Clipboard(), kHeadings + "1\t 00h 00' 10\" 00  \t\r\n");
         QVERIFY(!menu->isVisible());
     }
+
+    // Ctrl+C copies the whole table as "Copier (texte)" does, the grid holding the focus with
+    // a range of it selected, or the window itself; the item shows the keys.
+    void copyKeys_data()
+    {
+        QTest::addColumn<bool>("inGrid");
+        QTest::addRow("the grid has the focus, a range selected") << true;
+        QTest::addRow("nothing has the focus") << false;
+    }
+    void copyKeys()
+    {
+        QFETCH(bool, inGrid);
+        Open(u'.');
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        Laps(*env, w, {1000, 2500, 4000});
+        w->Copier1->trigger();
+        const QByteArray table = Clipboard();
+        QVERIFY(table.count('\n') > 3);
+        platform::SetClipboardText(QStringLiteral("avant"));
+        if (inGrid) {
+            w->StringGrid1->setFocus();
+            QTRY_VERIFY(w->StringGrid1->hasFocus());
+            w->StringGrid1->setCurrentCell(1, 1);
+            w->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+        } else if (QWidget* focus = w->focusWidget()) {
+            focus->clearFocus();
+        }
+        Press(w, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(Clipboard(), table);
+        QCOMPARE(w->Copier1->shortcut(), QKeySequence(QKeySequence::Copy));
+    }
 };
 
 QTEST_MAIN(TestClipboard)

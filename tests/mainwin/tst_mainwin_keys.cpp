@@ -293,6 +293,90 @@ private slots:
         QCOMPARE(int(env->boxes.size()), 1);  // the edit holds zero now
         QCOMPARE(w->chrono->Mode, Tmode::MChronoCumul);
     }
+
+    // Keys typed into whatever has the focus, as the window system delivers them.
+    void Type(const char* keys)
+    {
+        for (const char* k = keys; *k; ++k)
+            Press(w, Qt::Key(Qt::Key_0 + (*k - '0')));
+    }
+
+    // F3 chooses the countdown and puts the cursor at the start of its length: "F3, 000130,
+    // Enter" runs 1 min 30 s. A click on "Minuterie" leaves the focus where it was.
+    void f3ThenTheLength()
+    {
+        Press(w, Qt::Key_F3);
+        QCOMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        QTRY_VERIFY(w->MaskEdit1->hasFocus());
+        QCOMPARE(w->MaskEdit1->cursorPosition(), 0);
+        Type("000130");
+        Press(w, Qt::Key_Return);
+        QCOMPARE(w->chrono->Mode, Tmode::MReboursStart);
+        QCOMPARE(qRound64(w->chrono->TRebours * 86400), 90);
+        QVERIFY(env->boxes.empty());
+        // Again from the edit itself, its cursor at the end.
+        Press(w, Qt::Key_Return);
+        w->MaskEdit1->setCursorPosition(w->MaskEdit1->text().size());
+        Press(w, Qt::Key_F3);
+        QCOMPARE(w->MaskEdit1->cursorPosition(), 0);
+        // The click does not move the focus.
+        Click(w->ChronoBtn);
+        QVERIFY(!w->MaskEdit1->hasFocus());
+        Click(w->MinutBtn);
+        QVERIFY(!w->MaskEdit1->hasFocus());
+    }
+
+    // The guide's steps for a second countdown: "Tab, then type" replaces the length.
+    void secondCountdownAfterTab()
+    {
+        Press(w, Qt::Key_F3);
+        Press(w, Qt::Key_Tab);
+        Type("000003");
+        Press(w, Qt::Key_Return);
+        QCOMPARE(w->chrono->Mode, Tmode::MReboursStart);
+        Press(w, Qt::Key_Return);
+        QCOMPARE(w->chrono->Mode, Tmode::MREboursStop);
+        Press(w, Qt::Key_Tab);
+        Type("000005");
+        QCOMPARE(w->MaskEdit1->EditText(), QStringLiteral("00h 00' 05\""));
+        Press(w, Qt::Key_Return);
+        QCOMPARE(qRound64(w->chrono->TRebours * 86400), 5);
+    }
+
+    // While a ring sounds, a key that silences it is not also given to the edit; once it is
+    // silent, the edit has its keys again.
+    void silencingKeysStayOutOfTheEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("edits");  // the edit acts on it when nothing rings
+        QTest::addRow("Suppr") << int(Qt::Key_Delete) << true;
+        QTest::addRow("Fin") << int(Qt::Key_End) << true;
+        QTest::addRow("Espace, which the mask refuses anyway") << int(Qt::Key_Space) << false;
+    }
+    void silencingKeysStayOutOfTheEdit()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, edits);
+        w->chrono->SonHP = true;
+        Click(w->MinutBtn);
+        FocusIn(w->MaskEdit1);
+        w->MaskEdit1->SetEditText(QStringLiteral("00h 00' 01\""));
+        Press(w, Qt::Key_Return);
+        env->clock.Advance(50);
+        Tick(w);  // armed
+        env->clock.Advance(100);
+        Tick(w);
+        QVERIFY(w->chrono->Sonne());
+        const QString length = QStringLiteral("12h 34' 56\"");
+        w->MaskEdit1->SetEditText(length);
+        w->MaskEdit1->setCursorPosition(4);
+        Press(w, Qt::Key(key));
+        QVERIFY(!w->chrono->Sonne());
+        QCOMPARE(w->MaskEdit1->EditText(), length);
+        QCOMPARE(w->MaskEdit1->cursorPosition(), 4);
+        Press(w, Qt::Key(key));
+        QCOMPARE(w->MaskEdit1->EditText() != length || w->MaskEdit1->cursorPosition() != 4, edits);
+    }
 };
 
 QTEST_MAIN(TestKeys)

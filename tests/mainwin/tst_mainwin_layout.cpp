@@ -328,10 +328,12 @@ private slots:
     void lapNumbersFitTheirColumn()
     {
         Click(w->StartStopBtn);
-        for (int i = 0; i < kCapaciteTempsInter; ++i) {
+        for (int i = 1; i < kCapaciteTempsInter; ++i) {
             env->clock.Advance(7);
             Click(w->TInterBtn);
         }
+        env->clock.Advance(7);
+        Click(w->StartStopBtn);  // the stop takes the last row
         QCOMPARE(w->StringGrid1->Cells(0, 1000), QStringLiteral("1000"));
         QAbstractItemView* grid = w->StringGrid1;
         QStringList misfits;
@@ -367,6 +369,35 @@ private slots:
         QCOMPARE(w->MaskEdit1->geometry(), QRect(80, 360, 989, 230));
         QVERIFY(w->centralWidget()->rect().contains(w->MaskEdit1->geometry()));
         QCOMPARE(w->MaskEdit1->font().pixelSize(), 172);
+    }
+
+    // The run counter stays inside its box at every width, whatever its number of digits,
+    // clear of the edit's border; two digits keep the designed size.
+    void runCounterInsideItsBox()
+    {
+        Click(w->MinutBtn);
+        QStringList misfits;
+        for (int width = 280; width <= 2000; width += 37) {
+            DragTo(w, width, 100);
+            int onePixels = 0;
+            for (const int count : {9, 42, 119, 243, 9999, 65535}) {
+                w->chrono->NbRepet = std::uint16_t(count);
+                TickUi(w);
+                const QLabel* label = w->LabelRepet;
+                const int text = QFontMetrics(label->font()).horizontalAdvance(label->text());
+                if (text > label->width() - TSDIAppForm::kMargeCompteur)
+                    misfits << QStringLiteral("%1 at %2: %3 in %4")
+                                   .arg(count)
+                                   .arg(width)
+                                   .arg(text)
+                                   .arg(label->width());
+                if (count == 9)
+                    onePixels = label->font().pixelSize();
+                if (count == 42 && label->font().pixelSize() != onePixels)
+                    misfits << QStringLiteral("42 at %1 drawn smaller than 9").arg(width);
+            }
+        }
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.mid(0, 8).join(u'\n')));
     }
 };
 

@@ -64,7 +64,7 @@ private slots:
             {w->Options1, "&Options", 10},
             {w->Minuterie1, "&Minuterie", 10},
             {w->Reveil, "&Reveil", 20},
-            {w->Prfrences1, "&Préférences", 0},
+            {w->Prfrences1, "&Préférences", 40},
             {w->Help1, "&Aide", 0},
             {w->Aide1, "Ai&de", 0},
             {w->About1, "&A propos...", 0},
@@ -102,7 +102,7 @@ private slots:
         QTest::addRow("Copier (jours)") << "Edition" << 2 << "50";
         QTest::addRow("Minuterie") << "Options" << 1 << "10";
         QTest::addRow("Reveil") << "Options" << 2 << "20";
-        QTest::addRow("Préférences takes its menu's") << "Options" << 3 << "10";
+        QTest::addRow("Préférences has its own page") << "Options" << 3 << "40";
         QTest::addRow("Options, nothing highlighted") << "Options" << 0 << "10";
         QTest::addRow("Aide: the contents") << "Aide" << 1 << "";
         QTest::addRow("A propos: the contents") << "Aide" << 2 << "";

@@ -1,8 +1,9 @@
 // Where the windows open on a screen too small for their designed places: built for a small
 // screen under openbox and without a window manager (which moves nothing into view), and for
 // a 1280 x 900 screen at a scale of 2 under openbox (the test's environment sets
-// QT_SCALE_FACTOR). Every window's frame lies inside the screen, and a window
-// keeps its designed coordinate along each direction in which it fits.
+// QT_SCALE_FACTOR), and an 800 x 600 one at 2. Every window's frame lies inside the screen,
+// and a window keeps its designed coordinate along each direction in which it fits. The main
+// window, which can be made narrower, is made so: it fits whole.
 #include "dialogs/about.h"
 #include "dialogs/minut.h"
 #include "dialogs/prefer.h"
@@ -25,10 +26,11 @@ const QSize kScreen(TOCALIS_TEST_SCREEN_WIDTH, TOCALIS_TEST_SCREEN_HEIGHT);
 // One axis of a frame in the screen's pixels: inside the screen where it fits, from its start
 // where it does not; and, where `designed` is given and it fits, at that place. At a scale
 // of 2 a frame of odd pixels rounds to the program's pixels either way: one is allowed.
-bool AxisPlaced(int start, int length, int screen, int placed, int designed, int size, int area)
+bool AxisPlaced(int start, int length, int screen, int placed, int designed, int size, int area,
+                bool fits)
 {
     if (length > screen)
-        return start == 0;
+        return !fits && start == 0;
     if (start < 0 || start + length > screen)
         return false;
     return designed < 0 || size >= area || std::abs(placed - std::min(designed, area - size)) <= 1;
@@ -58,7 +60,7 @@ private:
     // The frame in the screen (the server's view, in its pixels) and, along the directions
     // in which it fits, at its designed place (the program's view, in its pixels); -1: any
     // place inside the screen will do.
-    void CheckPlaced(QWidget* w, QPoint designed)
+    void CheckPlaced(QWidget* w, QPoint designed, bool fits = false)
     {
         QVERIFY(Framed(w));
         const auto placed = [&] {
@@ -66,9 +68,9 @@ private:
             const QRect g = w->frameGeometry();
             const QSize area = qApp->primaryScreen()->availableGeometry().size();
             return AxisPlaced(f.x(), f.width(), kScreen.width(), g.x(), designed.x(), g.width(),
-                              area.width()) &&
+                              area.width(), fits) &&
                    AxisPlaced(f.y(), f.height(), kScreen.height(), g.y(), designed.y(), g.height(),
-                              area.height());
+                              area.height(), fits);
         };
         if (!QTest::qWaitFor(placed, kWaitMs))
             QFAIL(
@@ -117,7 +119,11 @@ private slots:
             QCOMPARE(SDIAppForm->Rapport, 0.8L);
         }
         SDIAppForm->show();
-        CheckPlaced(SDIAppForm, QPoint(258, 114));
+        CheckPlaced(SDIAppForm, QPoint(258, 114), true);
+        // Still whole: its height followed its width.
+        QCOMPARE(SDIAppForm->OuterSize().height(),
+                 Proportional(SDIAppForm->OuterSize().width(), double(SDIAppForm->Rapport)));
+        QVERIFY(SDIAppForm->OuterSize().width() >= TSDIAppForm::kLargeurMinimale);
     }
 
     // Each dialog centred on the screen, its frame inside it even where it is larger.

@@ -1,8 +1,11 @@
 // The real TOCALIS.EXE under openbox on a private 1280 x 900 Xvfb: what the server and the
 // window manager see of its window (title, icon title, class, place), the help file the
-// entry point names, two copies side by side, and a scale of 2. Each copy runs from its own
+// entry point names, two copies side by side, a scale of 2, a directory whose name is not
+// UTF-8, and the alarm across a step of the wall clock (libfaketime). Each copy runs from its own
 // directory with its files and a stand-in help viewer, and a private runtime directory.
 #include "platform/time/timevalue.h"
+#include "tests/support/fakenotifications.h"
+#include "tests/support/privatebus.h"
 #include "tests/support/xsession.h"
 #include "timing/timetext.h"
 
@@ -15,8 +18,11 @@
 #include <QTest>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <memory>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -61,6 +67,35 @@ struct Runtime {
     bool ok = ::chmod(QFile::encodeName(dir.path()), 0700) == 0;
 };
 
+QByteArray ReadBytes(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        bytes.append(buf, n);
+    ::close(fd);
+    return bytes;
+}
+
+bool WriteBytes(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// Paths as bytes: Qt's own file names cannot name a directory that is not UTF-8.
+bool CopyBytes(const QByteArray& from, const QByteArray& to, mode_t mode)
+{
+    const QByteArray bytes = ReadBytes(from);
+    return !bytes.isEmpty() && WriteBytes(to, bytes, mode);
+}
+
 }  // namespace
 
 class TestProgram : public QObject {
@@ -70,10 +105,12 @@ private:
     std::unique_ptr<Copy> copy;
     std::unique_ptr<Runtime> runtime;
 
-    QProcess* Start(const QString& scale = QString())
+    QProcess* Start(const QString& scale = QString(), const QProcessEnvironment& extra = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : extra.keys())
+            env.insert(name, extra.value(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->dir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
@@ -255,6 +292,114 @@ private slots:
                                                  .arg(xsession::FrameGeometry(w).height())),
                                   kWaitMs);
         QCOMPARE(xsession::FrameGeometry(w).y(), 2 * kDesigned.y());
+    }
+
+    // Installed in a directory whose name is not UTF-8 (Latin-1 "caf\xe9"), the program
+    // reads and writes its settings there, byte for byte, and makes no look-alike directory.
+    void directoryNotInUtf8()
+    {
+        const QByteArray top = QFile::encodeName(copy->dir.path());
+        const QByteArray dir = top + "/caf\xe9";
+        QVERIFY(::mkdir(dir.constData(), 0700) == 0);
+        QVERIFY(CopyBytes(QFile::encodeName(kDisk) + "/TOCALIS.EXE", dir + "/TOCALIS.EXE", 0755));
+        QVERIFY(WriteBytes(dir + "/TOCALIS.INI",
+                           "[Minuterie]\nRepetMinuterie=1\n[Autre]\ncle=valeur\n"));
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(copy->dir.path());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The shell passes the name's bytes on as they are.
+        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                                   QStringLiteral("exec ./caf?/TOCALIS.EXE")});
+        QVERIFY(process->waitForStarted(kWaitMs));
+        running.push_back(std::move(process));
+        QProcess* p = running.back().get();
+        QVERIFY(WindowOf(p));
+        p->terminate();  // the session's end: the settings are written
+        QVERIFY(p->waitForFinished(kWaitMs));
+        const QByteArray written = ReadBytes(dir + "/TOCALIS.INI");
+        QVERIFY2(written.contains("RepetMinuterie=1") && written.contains("Son_Continu=0") &&
+                     written.contains("[Autre]\ncle=valeur"),
+                 written.constData());
+        QCOMPARE(::access((top + "/caf\xef\xbf\xbd").constData(), F_OK), -1);
+    }
+
+    // The wall clock stepped forward over the alarm's window (libfaketime, the real program,
+    // its real tick): the alarm rings at once all the same, and not before the step.
+    void alarmPassedByAClockStep()
+    {
+        const QString faked = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+        if (!QFile::exists(faked))
+            QSKIP("libfaketime is not installed (Debian's faketime package)");
+        // The program's clock: 06:59:50 of today, then a step of +65 s, to 07:00:55.
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 before = now.secsTo(QDateTime(now.date(), QTime(6, 59, 50)));
+        const QString offsets = copy->dir.filePath(QStringLiteral("faketime.rc"));
+        const auto setOffset = [&](qint64 seconds) {
+            QFile f(offsets);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   f.write(QByteArray(seconds < 0 ? "" : "+") + QByteArray::number(seconds) +
+                           "\n") > 0;
+        };
+        QVERIFY(setOffset(before));
+        // The ring is seen on the desktop: its notice reaches a notification server of ours.
+        PrivateBus bus;
+        if (!bus.Started())
+            QSKIP(qPrintable(bus.SkipReason()));
+        FakeNotifications notices(bus.Address());
+        QVERIFY(notices.Register());
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+        env.insert(QStringLiteral("LD_PRELOAD"), faked);
+        env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), offsets);
+        env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+        // The steady clock goes on as it does across a step: only the wall clock leaps.
+        env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        // A sanitized program wants its runtime first among the libraries; the preloaded clock
+        // comes before it, and replaces no allocation.
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + u':') +
+                       QStringLiteral("verify_asan_link_order=0"));
+        QProcess* p = Start(QString(), env);
+        QVERIFY(p);
+        const quintptr w = WindowOf(p);
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::ActiveWindow(), w, kWaitMs);
+        // Options, Reveil: the time, Actif, OK.
+        xsession::Key(XK_o, {XK_Alt_L});
+        QTRY_VERIFY_WITH_TIMEOUT(MenuShown(p), kWaitMs);
+        xsession::Key(XK_r);
+        QTRY_VERIFY_WITH_TIMEOUT(!xsession::FindWindows(QStringLiteral("^Reveil$"), p->processId())
+                                      .isEmpty(),
+                                 kWaitMs);
+        // The dialog has the keyboard once the main window has lost it.
+        QTRY_VERIFY_WITH_TIMEOUT(xsession::ActiveWindow() != w && xsession::ActiveWindow() != 0,
+                                 kWaitMs);
+        const unsigned long keys[] = {XK_Tab, XK_Tab, XK_Tab, XK_0,   XK_7,     XK_0,
+                                      XK_0,   XK_0,   XK_0,   XK_Tab, XK_space, XK_Return};
+        for (unsigned long key : keys)
+            xsession::Key(key);
+        QTRY_COMPARE_WITH_TIMEOUT(xsession::ActiveWindow(), w, kWaitMs);
+        QTest::qWait(1500);  // still before 07:00: no ring
+        QVERIFY(notices.calls.empty());
+        QVERIFY(setOffset(before + 65));
+        const auto alarms = [&] {
+            return std::count_if(notices.calls.begin(), notices.calls.end(), [](const auto& c) {
+                return c.member == QLatin1String("Notify") && c.body.startsWith(u"Réveil ");
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(alarms(), 1, kWaitMs);
+        QVERIFY2(notices.calls.back().body.startsWith(QStringLiteral("Réveil 07:00:5")) ||
+                     notices.calls.back().body.startsWith(QStringLiteral("Réveil 07:01:")),
+                 qPrintable(notices.calls.back().body));
+        // Once: the ticks after it find the window passed, and rung.
+        QTest::qWait(3000);
+        QCOMPARE(alarms(), 1);
     }
 };
 

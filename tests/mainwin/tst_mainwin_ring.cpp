@@ -191,6 +191,59 @@ private slots:
         QVERIFY(CueOff());
     }
 
+    // A single ring, played out, ends with the user's next command: the cue stops blinking
+    // and the notice goes, also through a new countdown.
+    void singleRingEndsWithACommand_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addRow("a new countdown") << "StartStopBtn";
+        QTest::addRow("the stopwatch chosen") << "ChronoBtn";
+        QTest::addRow("the countdown chosen again") << "MinutBtn";
+    }
+    void singleRingEndsWithACommand()
+    {
+        QFETCH(QString, action);
+        Countdown(5);
+        RunOut(5);
+        QVERIFY(Calls(1));
+        timers->Pass(3000);  // its beeps are over
+        QVERIFY(CueOn() || w->TimerSonnerie->IsTicking());
+        Click(w->findChild<QWidget*>(action));
+        QVERIFY(!w->chrono->Sonne());
+        QVERIFY(CueOff());
+        QVERIFY(Calls(2));
+        QCOMPARE(Last().member, QStringLiteral("CloseNotification"));
+        QVERIFY(server->open.isEmpty());
+        // A new countdown runs on without the last one's cue.
+        timers->Pass(1000);
+        QVERIFY(CueOff());
+    }
+
+    // The cue blinks by painting the client's background alone: no control is given a new
+    // palette, for which the style would draw and keep its pictures anew at every blink (the
+    // memory of a ring left for an hour grew by that). What is shown is the cue's colour.
+    void cueBlinksWithoutNewPalettes()
+    {
+        Countdown(2, true, true);
+        RunOut(2);
+        QVERIFY(CueOn());
+        QList<qint64> keys;
+        for (QWidget* control : w->centralWidget()->findChildren<QWidget*>())
+            keys << control->palette().cacheKey();
+        const qint64 client = w->centralWidget()->palette().cacheKey();
+        for (int blink = 0; blink < 20; ++blink) {
+            w->TimerSonnerie->Timer();
+            const QImage shot = w->centralWidget()->grab().toImage();
+            const QColor corner = shot.pixelColor(1, shot.height() - 2);
+            QCOMPARE(corner == TSDIAppForm::CouleurSonnerie(), w->SonnerieVisible());
+        }
+        QList<qint64> after;
+        for (QWidget* control : w->centralWidget()->findChildren<QWidget*>())
+            after << control->palette().cacheKey();
+        QCOMPARE(after, keys);
+        QCOMPARE(w->centralWidget()->palette().cacheKey(), client);
+    }
+
     // "Arrêter" on the notice silences as End does: the continuous ring stops within one beep.
     void stopOnTheNotice()
     {

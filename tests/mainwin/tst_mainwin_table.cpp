@@ -121,19 +121,26 @@ private slots:
     }
 
     // Past the component's 1000 entries: the table, the average and the copy stop at 1000
-    // and read nothing beyond.
+    // and read nothing beyond. The table says once that it is full; the stop's time takes
+    // its last row.
     void pastTheCapacity()
     {
         Click(w->StartStopBtn);
         const int laps = kCapaciteTempsInter + 7;
         for (int i = 1; i <= laps; ++i) {
-            env->clock.Advance(i <= kCapaciteTempsInter ? 100 + i % 3 : 5000);
+            env->clock.Advance(i < kCapaciteTempsInter ? 100 + i % 3 : 5000);
             Click(w->TInterBtn);
         }
         QCOMPARE(int(w->chrono->NbTempsInter), laps);
+        QCOMPARE(int(w->NbLignes), kCapaciteTempsInter - 1);
+        QCOMPARE(int(env->boxes.size()), 1);
+        QVERIFY(env->boxes[0].text.startsWith(QStringLiteral("La table des temps est pleine")));
+        env->clock.Advance(5000);
+        Click(w->StartStopBtn);
+        const auto& t = w->chrono->TabTempsInter;
         QCOMPARE(int(w->NbLignes), kCapaciteTempsInter);
         QCOMPARE(w->StringGrid1->RowCount(), kCapaciteTempsInter + 1);
-        const auto& t = w->chrono->TabTempsInter;
+        QCOMPARE(DureeStr(t[1000]), w->chrono->tempsStr);  // the time it stopped at
         QCOMPARE(Row(w, kCapaciteTempsInter),
                  QStringLiteral("1000|") + DureeStr(t[1000]) + u'|' + DureeStr(t[1000] - t[999]));
         const double mean = (t[1000] - t[1]) / 999.0;
@@ -144,6 +151,19 @@ private slots:
         QCOMPARE(lines.size(), kCapaciteTempsInter + 2);  // headings, 1000 rows, empty tail
         QVERIFY(lines[1000].startsWith(QStringLiteral("1000\t")));
         QVERIFY(lines.last().isEmpty());
+        // Resumed and stopped again: full, and nothing more is said.
+        Click(w->StartStopBtn);
+        Click(w->TInterBtn);
+        Click(w->StartStopBtn);
+        QCOMPARE(int(env->boxes.size()), 1);
+        // A new series may fill it again, and is told again.
+        Click(w->AZeroBtn);
+        Click(w->StartStopBtn);
+        for (int i = 1; i <= kCapaciteTempsInter; ++i) {
+            env->clock.Advance(10);
+            Click(w->TInterBtn);
+        }
+        QCOMPARE(int(env->boxes.size()), 2);
     }
 };
 

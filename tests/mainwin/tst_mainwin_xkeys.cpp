@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWindow>
 
 #include <X11/keysym.h>
@@ -441,7 +442,8 @@ private slots:
     }
 
     // F2 and F3 act exactly as a click on "Chrono" and on "Minuterie", whatever has the
-    // focus: the same mode, buttons, group, edit, table, focus and beeps.
+    // focus: the same mode, buttons, group, edit, table and beeps, and the same focus but
+    // for F3, which puts it at the start of the countdown's length, to be typed next.
     void modeKeysActAsClicks_data()
     {
         QTest::addColumn<QString>("state");
@@ -484,7 +486,10 @@ private slots:
         ClickOn(target);
         QTRY_COMPARE(w->chrono->Mode, mode);
         QVERIFY(Handled());
-        const QString byClick = Seen();
+        QString byClick = Seen();
+        if (key == XK_F3)
+            byClick.replace(QRegularExpression(QStringLiteral("focus [^\n]*")),
+                            QStringLiteral("focus MaskEdit1"));
 
         Prepare(state);
         if (QTest::currentTestFailed())
@@ -496,6 +501,36 @@ private slots:
         QCOMPARE(Seen(), byClick);
         QCOMPARE(w->chrono->Mode, mode);
         QVERIFY(target->Down());
+        if (key == XK_F3)
+            QCOMPARE(w->MaskEdit1->cursorPosition(), 0);
+    }
+
+    // The keyboard all the way, real presses and releases: "F3, 000130, Enter" runs
+    // 1 min 30 s; after it, "Tab, then type" gives the next length; and while the end rings,
+    // Suppr silences without taking a digit off the length.
+    void countdownByTheKeyboard()
+    {
+        PointerAway();
+        w->chrono->SonHP = true;
+        const int shortcuts = delivered->shortcuts;
+        xsession::Key(XK_F3);  // taken as a shortcut, never delivered as a press
+        QTRY_VERIFY_WITH_TIMEOUT(delivered->shortcuts > shortcuts, kPatience);
+        QVERIFY(Type({XK_0, XK_0, XK_0, XK_1, XK_3, XK_0, XK_Return}));
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MReboursStart);
+        QCOMPARE(qRound64(w->chrono->TRebours * 86400), 90);
+        QVERIFY(Type({XK_Return, XK_Tab, XK_0, XK_0, XK_0, XK_0, XK_0, XK_2, XK_Return}));
+        QTRY_COMPARE(w->chrono->Mode, Tmode::MReboursStart);
+        QCOMPARE(qRound64(w->chrono->TRebours * 86400), 2);
+        env->clock.Advance(100);
+        Tick(w);
+        env->clock.Advance(150);
+        Tick(w);
+        QVERIFY(w->chrono->Sonne());
+        QCOMPARE(w->MaskEdit1->EditText(), QStringLiteral("00h 00' 02\""));
+        QVERIFY(Type({XK_Home, XK_Delete}));
+        QTRY_VERIFY(!w->chrono->Sonne());
+        QCOMPARE(w->MaskEdit1->EditText(), QStringLiteral("00h 00' 02\""));
+        QVERIFY(modals->boxes.empty());
     }
 
     // The mode buttons never take the keyboard focus, by click or by Tab.

@@ -16,7 +16,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -147,6 +149,37 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     tl.window("beeps_under_loop", "beeps", t - 0.05, stopSon - t + 0.3, 3, 10);
     // The twenty beeps would last well past here: silence shows they were dropped.
     tl.window("stopson", "silent", stopSon + 0.3, 1.5);
+
+    // A countdown's end on the card, its WAV missing from the current directory, or cut short
+    // before its sound: the speaker rings instead, and the twenty beeps are heard.
+    QTemporaryDir elsewhere;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    chrono.SonSB = true;
+    chrono.SonHP = false;
+    const auto countdownEnd = [&](const char* name) {
+        chrono.ModeRebours();
+        chrono.TRebours = 1.0 / 86400.0;
+        chrono.StartStop();
+        pump(500);
+        chrono.Timer();  // armed
+        pump(700);
+        const double end = tl.mark(name);
+        chrono.Timer();
+        pump(4000);
+        // The stop's beep of the end, then the ring's twenty.
+        tl.window(name, "beeps", end - 0.05, 3.6, 21, 21);
+    };
+    countdownEnd("missing_wav_rings_the_speaker");
+    {
+        QFile whole(QString::fromLocal8Bit(minut));
+        QFile cut(QStringLiteral("Minut.wav"));
+        if (!whole.open(QIODevice::ReadOnly) || !cut.open(QIODevice::WriteOnly))
+            return failure("cannot write the cut WAV");
+        cut.write(whole.read(40));  // the header stops inside its format chunk
+    }
+    countdownEnd("cut_wav_rings_the_speaker");
+    QDir::setCurrent(old);
     tl.mark("done");
 
     if (!tl.save(windowsPath))

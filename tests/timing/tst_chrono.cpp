@@ -232,6 +232,8 @@ private slots:
         QCOMPARE(DureeStr(chrono->TabTempsInter[1]), DureeStr(Secs(1)));
     }
 
+    // Splits past the table's room are counted but dropped; its last entry waits for the
+    // stop, whose time is kept whatever came before it.
     void recordingsPastTheTableAreDropped()
     {
         chrono->StartStop();
@@ -240,19 +242,37 @@ private slots:
             chrono->ChronoTInter();
         }
         QCOMPARE(int(chrono->NbTempsInter), kCapaciteTempsInter + 5);
-        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
-                 DureeStr(AtCs(kCapaciteTempsInter)));
+        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter - 1);
+        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter - 1]),
+                 DureeStr(AtCs(kCapaciteTempsInter - 1)));
         // The latest split is still shown.
         QCOMPARE(chrono->TempsInterStr, DureeStr(AtCs(kCapaciteTempsInter + 5)));
+        clock->Advance(1);
+        chrono->StartStop();
+        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
+        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
+                 DureeStr(AtCs(kCapaciteTempsInter + 6)));
+        // Resumed, a full table takes nothing more; the stop's time is still shown.
+        chrono->StartStop();
+        clock->Advance(1);
+        chrono->ChronoTInter();
+        clock->Advance(1);
+        chrono->StartStop();
+        QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
+        QCOMPARE(chrono->tempsStr, DureeStr(AtCs(kCapaciteTempsInter + 8)));
         // The 16-bit count stops at its top instead of wrapping to zero.
+        chrono->StartStop();
         chrono->NbTempsInter = 65534;
         chrono->ChronoTInter();
         chrono->ChronoTInter();
         QCOMPARE(int(chrono->NbTempsInter), 65535);
         QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(DureeStr(chrono->TabTempsInter[kCapaciteTempsInter]),
-                 DureeStr(AtCs(kCapaciteTempsInter)));
+        // A reset empties it.
+        chrono->StartStop();
+        chrono->ChronoAZero();
+        chrono->StartStop();
+        chrono->ChronoTInter();
+        QCOMPARE(chrono->NbTempsEnregistres(), 1);
     }
 
     void modeChronoFromCumulKeepsTheTime()
@@ -491,22 +511,32 @@ private slots:
         QCOMPARE(int(chrono->NbRepet), 65535);
     }
 
+    // The ordinary tick: `before` is the tick ahead of the one at `now`, so no window lies
+    // unseen between them.
     void alarmWindow_data()
     {
         QTest::addColumn<long long>("alarm");
+        QTest::addColumn<long long>("before");
         QTest::addColumn<long long>("now");
         QTest::addColumn<bool>("rings");
-        QTest::addRow("at the alarm time") << Hms(7, 30, 0) << Hms(7, 30, 0) << true;
-        QTest::addRow("a hundredth before") << Hms(7, 30, 0) << Hms(7, 29, 59, 99) << false;
-        QTest::addRow("last hundredth of the window") << Hms(7, 30, 0) << Hms(7, 30, 8, 63) << true;
-        QTest::addRow("past the 8.64 s window") << Hms(7, 30, 0) << Hms(7, 30, 8, 65) << false;
-        QTest::addRow("window ends at midnight") << Hms(23, 59, 55) << Hms(0, 0, 0) << false;
-        QTest::addRow("just before midnight") << Hms(23, 59, 55) << Hms(23, 59, 59, 99) << true;
-        QTest::addRow("odd second") << Hms(6, 0, 1) << Hms(6, 0, 1) << true;
+        QTest::addRow("at the alarm time")
+            << Hms(7, 30, 0) << Hms(7, 29, 59, 99) << Hms(7, 30, 0) << true;
+        QTest::addRow("a hundredth before")
+            << Hms(7, 30, 0) << Hms(7, 29, 59, 98) << Hms(7, 29, 59, 99) << false;
+        QTest::addRow("last hundredth of the window")
+            << Hms(7, 30, 0) << Hms(7, 29, 59, 99) << Hms(7, 30, 8, 63) << true;
+        QTest::addRow("past the 8.64 s window")
+            << Hms(7, 30, 0) << Hms(7, 30, 8, 64) << Hms(7, 30, 8, 65) << false;
+        QTest::addRow("window ends at midnight")
+            << Hms(23, 59, 55) << Hms(23, 59, 59, 99) << Hms(0, 0, 0) << false;
+        QTest::addRow("just before midnight")
+            << Hms(23, 59, 55) << Hms(23, 59, 54, 99) << Hms(23, 59, 59, 99) << true;
+        QTest::addRow("odd second") << Hms(6, 0, 1) << Hms(6, 0, 0, 99) << Hms(6, 0, 1) << true;
     }
     void alarmWindow()
     {
         QFETCH(long long, alarm);
+        QFETCH(long long, before);
         QFETCH(long long, now);
         QFETCH(bool, rings);
         chrono->SonHP = true;
@@ -515,6 +545,9 @@ private slots:
         chrono->TAlarm = static_cast<double>(alarm / 100) / 86400.0;
         clock->AdvanceTo(alarm - Hms(0, 1, 0));  // the ticks before: armed
         chrono->Timer();
+        clock->AdvanceTo(before);
+        chrono->Timer();
+        beeps->Take();
         clock->AdvanceTo(now);
         chrono->Timer();
         QCOMPARE(beeps->Take(), rings ? 20 : 0);
@@ -560,21 +593,80 @@ private slots:
         QCOMPARE(beeps->Take(), 0);
     }
 
-    void alarmIgnoresTheSteadyClock()
+    // The wall clock leaps between two ticks (a step, a wake from suspend, a stalled loop):
+    // a window passed unseen rings at the tick that finds it passed, once; a window that
+    // rang does not ring again when the clock steps back over it.
+    void alarmPassedBetweenTicks_data()
     {
-        // A suspend or a clock step over the window misses that day's ring.
+        QTest::addColumn<long long>("alarm");
+        QTest::addColumn<long long>("from");
+        QTest::addColumn<QList<long long>>("steps");  // wall steps, one tick after each
+        QTest::addColumn<bool>("suspend");            // the steady clock moves too
+        QTest::addColumn<QList<int>>("rings");        // after each step's tick
+        const long long a = Hms(7, 0, 0);
+        QTest::addRow("+60 s five seconds before") << a << a - Hms(0, 0, 5)
+                                                   << QList<long long>{Hms(0, 1, 0), 100, 100}
+                                                   << false << QList<int>{1, 0, 0};
+        QTest::addRow("woken from a suspend") << a << a - Hms(0, 10, 0)
+                                              << QList<long long>{Hms(1, 0, 0)} << true
+                                              << QList<int>{1};
+        QTest::addRow("into the window: the window's own ring")
+            << a << a - Hms(0, 0, 5) << QList<long long>{Hms(0, 0, 8), 100} << false
+            << QList<int>{1, 0};
+        QTest::addRow("to before the window") << a << a - Hms(0, 10, 0)
+                                              << QList<long long>{Hms(0, 9, 0)} << false
+                                              << QList<int>{0};
+        QTest::addRow("back over a window that rang")
+            << a << a - Hms(0, 0, 5)
+            << QList<long long>{Hms(0, 1, 0), -Hms(0, 2, 0), Hms(0, 1, 8), 200}
+            << false << QList<int>{1, 0, 0, 0};
+        QTest::addRow("back into a window that rang")
+            << a << a - Hms(0, 0, 1) << QList<long long>{200, -200, 100} << false
+            << QList<int>{1, 0, 0};
+        QTest::addRow("over midnight")
+            << Hms(23, 59, 58) << Hms(23, 59, 50) << QList<long long>{Hms(0, 0, 30)} << false
+            << QList<int>{1};
+        QTest::addRow("over the next day's window too")
+            << a << a - Hms(0, 0, 5) << QList<long long>{Hms(25, 0, 0)} << false
+            << QList<int>{1};
+        QTest::addRow("backwards over the window")
+            << a << a + Hms(0, 1, 0) << QList<long long>{-Hms(0, 2, 0)} << false
+            << QList<int>{0};
+    }
+    void alarmPassedBetweenTicks()
+    {
+        QFETCH(long long, alarm);
+        QFETCH(long long, from);
+        QFETCH(QList<long long>, steps);
+        QFETCH(bool, suspend);
+        QFETCH(QList<int>, rings);
         chrono->SonHP = true;
         chrono->ActiveAlarm = true;
-        chrono->TAlarm = Secs(7 * 3600);
-        clock->AdvanceTo(Hms(6, 59, 58));
-        chrono->Timer();
-        clock->StepWall(Hms(0, 0, 12));  // 07:00:10, past the window
+        chrono->TAlarm = AtCs(alarm);
+        clock->AdvanceTo(from);
         chrono->Timer();
         QCOMPARE(beeps->Take(), 0);
-        // A step back into the window rings.
-        clock->StepWall(-Hms(0, 0, 5));
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (suspend)
+                clock->Advance(steps[i]);
+            else
+                clock->StepWall(steps[i]);
+            chrono->Timer();
+            QCOMPARE(beeps->Take(), 20 * rings[i]);
+        }
+    }
+
+    void alarmSwitchedOffIsNotRungForALeap()
+    {
+        chrono->SonHP = true;
+        chrono->TAlarm = Secs(7 * 3600);
+        clock->AdvanceTo(Hms(6, 59, 55));
         chrono->Timer();
-        QCOMPARE(beeps->Take(), 20);
+        clock->StepWall(Hms(0, 1, 0));
+        chrono->Timer();
+        chrono->ActiveAlarm = true;  // switched on after the window went by
+        chrono->Timer();
+        QCOMPARE(beeps->Take(), 0);
     }
 };
 

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -34,7 +36,8 @@ void (Tchrono1::*Command(const QString& name))()
     const std::pair<const char*, void (Tchrono1::*)()> commands[] = {
         {"StopSon", &Tchrono1::StopSon},           {"ReboursStop", &Tchrono1::ReboursStop},
         {"ReboursStart", &Tchrono1::ReboursStart}, {"ModeChrono", &Tchrono1::ModeChrono},
-        {"ModeHeure", &Tchrono1::ModeHeure},       {"ModeRebours", &Tchrono1::ModeRebours}};
+        {"ModeHeure", &Tchrono1::ModeHeure},       {"ModeRebours", &Tchrono1::ModeRebours},
+        {"StartStop", &Tchrono1::StartStop},       {"ChronoStart", &Tchrono1::ChronoStart}};
     for (const auto& [n, command] : commands)
         if (name == QLatin1String(n))
             return command;
@@ -250,17 +253,77 @@ private slots:
         c->SonHP = true;
         RunOut(*c);
         QCOMPARE(Log(*c), QString());
-        QCOMPARE(beeps->Take(), 2 + 20);  // no fallback needed: the speaker rings as chosen
+        QCOMPARE(beeps->Take(), 2 + 20);  // the speaker rings as chosen, and only once
     }
 
-    void speakerOnlyWhenTheCardIsMissing()
+    // A ring the card cannot play is heard on the speaker, and a trace says which file and
+    // why. `played` is what the library was asked for.
+    void unplayableRingFallsBackToTheSpeaker_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("played");
+        QTest::addColumn<QString>("why");
+        QTest::addRow("no file in the current directory")
+            << "recording" << "" << "" << "Minut.wav.*no such file";
+        QTest::addRow("refused by the library: damaged or cut short")
+            << "recording" << "refuse" << "Minut.wav|1\n" << "Minut.wav.*not a sound the card";
+        QTest::addRow("a file others may write")
+            << "recording" << "file 0666" << "" << "Minut.wav.*another user";
+        QTest::addRow("in a directory others may write")
+            << "recording" << "dir 0777" << "" << "Minut.wav.*another user";
+        QTest::addRow("no sound card (settings file from another machine)")
+            << "nolib" << "" << "" << "Minut.wav.*no sound card";
+        QTest::addRow("a library that cannot play files")
+            << "nosnd" << "file" << "" << "Minut.wav.*cannot play files";
+    }
+    void unplayableRingFallsBackToTheSpeaker()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, setup);
+        QFETCH(QString, played);
+        QFETCH(QString, why);
+        if (setup != "")
+            WriteSound("Minut.wav");
+        if (setup == "file 0666")
+            QVERIFY(QFile::setPermissions(QStringLiteral("Minut.wav"),
+                                          QFileDevice::Permissions(0x6666)));
+        if (setup == "dir 0777")
+            QVERIFY(QFile::setPermissions(cwd->path(), QFileDevice::Permissions(0x7777)));
+        search.emplace(QStringList{FakeDir(qPrintable(library))});
+        TestChrono c;
+        using RefuseFn = void (*)(int);
+        if (library == "recording")
+            reinterpret_cast<ResetFn>(platform::GetProcAddress(c.HMMSystem, "fakeResetLog"))();
+        if (setup == "refuse")
+            reinterpret_cast<RefuseFn>(platform::GetProcAddress(c.HMMSystem, "fakeRefuse"))(1);
+        // A run to the end, its trace required.
+        const auto runOut = [&] {
+            QLoggingCategory::setFilterRules(
+                QStringLiteral("tocalis.platform.sound.warning=true"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(why));
+            RunOut(c);
+            QLoggingCategory::setFilterRules(QString());
+        };
+        c.SonSB = true;
+        runOut();
+        if (library == "recording")
+            QCOMPARE(Log(c), played);
+        QCOMPARE(beeps->Take(), 2 + 20);
+        // Continuous, the speaker's ring goes on until silenced.
+        c.SonContinu = true;
+        runOut();
+        QVERIFY(c.TimerBip->Enabled());
+        c.StopSon();
+        QVERIFY(!c.TimerBip->Enabled());
+    }
+
+    void speakerChosenWithTheCardMissingRingsOnce()
     {
         WriteSound("Minut.wav");
         search.emplace(QStringList{FakeDir("nolib")});
         TestChrono c;
-        c.SonSB = true;  // possible through the settings file
-        RunOut(c);
-        QCOMPARE(beeps->Take(), 2);  // silent card, no fallback
+        c.SonSB = true;
         c.SonHP = true;
         RunOut(c);
         QCOMPARE(beeps->Take(), 2 + 20);
@@ -275,7 +338,7 @@ private slots:
         c.SonSB = true;
         RunOut(c);  // must not call through a null entry
         c.StopSon();
-        QCOMPARE(beeps->Take(), 2);
+        QCOMPARE(beeps->Take(), 2 + 20);
     }
 
     void continuousSpeakerRing()
@@ -378,6 +441,17 @@ private slots:
             << "card" << false << false << steps("end ModeChrono") << "MS";
         QTest::addRow("a new ring after silence is told again")
             << "off" << false << false << steps("end StopSon end") << "MSM";
+        // A ring played out ends with the user's next command; one that sounds on does not.
+        QTest::addRow("a single ring ends with a new countdown")
+            << "speaker" << false << false << steps("end StartStop") << "MS";
+        QTest::addRow("a single ring ends with the countdown mode chosen again")
+            << "speaker" << false << false << steps("end ModeRebours") << "MS";
+        QTest::addRow("a ring with no sound ends with the stopwatch started")
+            << "off" << false << false << steps("end ChronoStart") << "MS";
+        QTest::addRow("a repeating countdown's own restarts are its ring")
+            << "speaker" << false << true << steps("end end") << "MM";
+        QTest::addRow("a looping WAV keeps its ring through a new countdown")
+            << "card" << true << false << steps("end StartStop") << "M";
     }
     void ringNotices()
     {

@@ -1,5 +1,7 @@
 // File names matched without regard to case, and the program's own path.
 #include "platform/files/filenames.h"
+#include "platform/files/names.h"
+#include "platform/files/trusted.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +255,34 @@ private slots:
         QVERIFY(!dir.endsWith('/'));
         QCOMPARE(dir + "/tst_filenames", ProgramPath());
         QCOMPARE(dir, QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+    }
+
+    // A directory whose name is not UTF-8 (Latin-1 "caf\xe9" of old French media): every
+    // lookup below it keeps its bytes, so a file found there is the file opened there.
+    void namesNotInUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("dirBytes");
+        QTest::addRow("Latin-1 e acute") << QByteArray("caf\xe9");
+        QTest::addRow("a lone continuation byte") << QByteArray("a\x80" "b");
+        QTest::addRow("UTF-8 stays UTF-8") << QByteArray("caf\xc3\xa9");
+    }
+    void namesNotInUtf8()
+    {
+        QFETCH(QByteArray, dirBytes);
+        const QByteArray dir = QFile::encodeName(root_) + '/' + dirBytes;
+        QVERIFY(::mkdir(dir.constData(), 0755) == 0 || errno == EEXIST);
+        const QByteArray file = dir + "/TOCALIS.INI";
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QString dirName = DecodeName(dir);
+        const QString found = FindFileNoCase(dirName + QStringLiteral("/Tocalis.ini"));
+        QCOMPARE(EncodeName(found), file);
+        QVERIFY(FileExists(dirName + QStringLiteral("/tocalis.INI")));
+        QCOMPARE(EncodeName(ResolveFileName(dirName + QStringLiteral("/Tocalis.ini"))), file);
+        QCOMPARE(EncodeName(ResolveFileName(dirName + QStringLiteral("/Neuf.ini"))),
+                 dir + "/Neuf.ini");
+        QCOMPARE(EncodeName(TrustedFile(found)), file);
     }
 };
 

@@ -15,12 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -69,6 +71,8 @@ private slots:
     void pointsAtDesignResolution_data();
     void pointsAtDesignResolution();
     void helpFileNames();
+    void helpFileFromOthersIsRefused_data();
+    void helpFileFromOthersIsRefused();
     void winHelpStartsTheViewer();
     void winHelpReportsAMissingViewer();
 };
@@ -221,14 +225,46 @@ void TstServices::helpFileNames()
              QDir(cwd.path()).absoluteFilePath(QStringLiteral("TOCALIHP.HLP")));
     QCOMPARE(ResolveHelpFile(QStringLiteral("TocaliHp.hlp>main")),
              QDir(cwd.path()).absoluteFilePath(QStringLiteral("TOCALIHP.HLP")));
-    // Beside the program, when the current directory has none.
+    // Beside the program, before the current directory's.
     const QString beside = ProgramDir() + QStringLiteral("/TST_SERVICES_HELP.HLP");
     WriteFile(beside);
+    WriteFile(cwd.filePath(QStringLiteral("tst_services_help.hlp")));
     QCOMPARE(ResolveHelpFile(QStringLiteral("tst_services_help.hlp")), beside);
     QFile::remove(beside);
-    // Found nowhere: the name as given, for the viewer to report.
-    QCOMPARE(ResolveHelpFile(QStringLiteral("absent.hlp>")), QStringLiteral("absent.hlp"));
+    // Found nowhere: where the program's own would be, for the viewer to report.
+    QCOMPARE(ResolveHelpFile(QStringLiteral("absent.hlp>")),
+             ProgramDir() + QStringLiteral("/absent.hlp"));
     QVERIFY(QDir::setCurrent(old));
+}
+
+// A help file another user could have put in the current directory, or changed, is never
+// taken: the program's own name is passed on, for the viewer to report as missing.
+void TstServices::helpFileFromOthersIsRefused_data()
+{
+    QTest::addColumn<int>("dirMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("taken");
+    QTest::addRow("our own directory and file") << 0700 << 0644 << true;
+    QTest::addRow("a directory anybody may write, as /tmp") << 01777 << 0644 << false;
+    QTest::addRow("a directory anybody may write, not sticky") << 0777 << 0644 << false;
+    QTest::addRow("a file anybody may write") << 0755 << 0666 << false;
+}
+
+void TstServices::helpFileFromOthersIsRefused()
+{
+    QFETCH(int, dirMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, taken);
+    QTemporaryDir cwd;
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(old); });
+    const QString planted = cwd.filePath(QStringLiteral("TOCALIHP.HLP"));
+    WriteFile(planted);
+    QVERIFY(::chmod(QFile::encodeName(planted).constData(), mode_t(fileMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(cwd.path()).constData(), mode_t(dirMode)) == 0);
+    QCOMPARE(ResolveHelpFile(QStringLiteral("TocaliHp.hlp")),
+             taken ? planted : ProgramDir() + QStringLiteral("/TocaliHp.hlp"));
 }
 
 void TstServices::winHelpStartsTheViewer()
@@ -245,12 +281,13 @@ void TstServices::winHelpStartsTheViewer()
     QVERIFY(WinHelp(nullptr, QStringLiteral("absent.hlp"), HELP_CONTEXT, 20));
     QVERIFY(WinHelp(nullptr, QStringLiteral("absent.hlp"), HELP_QUIT, 0));
     QCOMPARE(launches.calls.size(), 2);
-    QCOMPARE(launches.calls[0], (QStringList{viewer, "absent.hlp"}));
-    QCOMPARE(launches.calls[1], (QStringList{viewer, "absent.hlp", "20"}));
+    const QString absent = ProgramDir() + QStringLiteral("/absent.hlp");
+    QCOMPARE(launches.calls[0], (QStringList{viewer, absent}));
+    QCOMPARE(launches.calls[1], (QStringList{viewer, absent, "20"}));
     QVERIFY(rec.boxes.isEmpty());
     // The help file's own name goes as one argument, never through a shell.
     QVERIFY(WinHelp(nullptr, QStringLiteral("a b;rm -rf x.hlp"), HELP_CONTENTS, 0));
-    QCOMPARE(launches.calls[2], (QStringList{viewer, "a b;rm -rf x.hlp"}));
+    QCOMPARE(launches.calls[2], (QStringList{viewer, ProgramDir() + "/a b;rm -rf x.hlp"}));
 }
 
 void TstServices::winHelpReportsAMissingViewer()
