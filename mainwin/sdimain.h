@@ -141,6 +141,12 @@ public:
     void MajBoutons();
     void LitMinuterie();
 
+    // --- commands from outside the window (telecommande.cpp)
+    enum class Commande { StartStop, TInter, AZero, Chrono, Minuterie, Silence };
+    // Runs the command as its button or key would: an empty text when it was done, otherwise
+    // why the window refused it (and nothing was done).
+    QString CommandeExterne(Commande commande);
+
     // --- the ring seen (sonnerie.cpp): a notice on the desktop, the urgency hint, a cue
     void chronoSonnerie(Sonnerie what, TDateTime heure);
     void chronoSilence();
