@@ -141,6 +141,13 @@ std::unique_ptr<platform::RemoteService> PublieTelecommande(TSDIAppForm& form)
              const Tchrono1* c = chrono();
              return c ? uint(c->NbTempsInter) : 0u;
          }},
+        // As the table's last row shows it: what a lap just taken from outside recorded.
+        {QStringLiteral("LastLap"), QStringLiteral("s"),
+         [window] {
+             return window && window->StringGrid1 && window->NbLignes > 0
+                        ? window->StringGrid1->Cells(1, window->NbLignes).trimmed()
+                        : QString();
+         }},
     };
     auto service = std::make_unique<platform::RemoteService>(
         AdresseTelecommande(), std::move(methods), std::move(properties));

@@ -3,8 +3,8 @@
 // key would, so that a desktop shortcut or a foot switch takes a lap while another window has
 // the focus. They travel over the session bus (platform/gui/remote.h): the service
 // org.tocalis.Tocalis, object /org/tocalis/Tocalis, interface org.tocalis.Tocalis, with one
-// method a command and a read-only state (Mode, Running, Time, Laps), so gdbus and qdbus
-// reach it too. With several copies, the one the user activated last gets the command.
+// method a command and a read-only state (Mode, Running, Time, Laps, LastLap), so gdbus and
+// qdbus reach it too. With several copies, the one the user activated last gets the command.
 #pragma once
 
 #include "mainwin/sdimain.h"

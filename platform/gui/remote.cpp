@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QVariantMap>
+#include <ctime>
 #include <utility>
 
 namespace platform {
@@ -76,11 +77,11 @@ public:
     {
         bus_ = QDBusConnection::sessionBus();
         if (!bus_.isConnected()) {
-            qCWarning(lcGui) << "no session bus: no commands from outside" << bus_.lastError().message();
+            qCWarning(lcRemote) << "no session bus: no commands from outside" << bus_.lastError().message();
             return false;
         }
         if (!bus_.registerVirtualObject(address_.path, this)) {
-            qCWarning(lcGui) << "the path" << address_.path << "is taken on the session bus";
+            qCWarning(lcRemote) << "the path" << address_.path << "is taken on the session bus";
             return false;
         }
         published_ = true;
@@ -121,6 +122,12 @@ public:
                 connection.send(message.createErrorReply(QDBusError::InvalidArgs,
                                                          QStringLiteral("no argument is taken")));
                 return true;
+            }
+            if (lcRemote().isDebugEnabled()) {
+                timespec now{};
+                clock_gettime(CLOCK_BOOTTIME, &now);
+                qCDebug(lcRemote, "%s arrives at %lld.%09ld s of boot time",
+                        qPrintable(method.name), static_cast<long long>(now.tv_sec), now.tv_nsec);
             }
             const QString refusal = method.run ? method.run() : QString();
             connection.send(refusal.isEmpty()
@@ -171,7 +178,7 @@ private:
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                          [member](QDBusPendingCallWatcher* w) {
                              if (w->isError())
-                                 qCWarning(lcGui) << "the session bus refused" << member
+                                 qCWarning(lcRemote) << "the session bus refused" << member
                                                   << w->error().message();
                              w->deleteLater();
                          });
