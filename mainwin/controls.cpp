@@ -178,6 +178,7 @@ void TSDIAppForm::StartStopBtnClick(QObject* /*sender*/)
         return;
     LitMinuterie();
     chrono->StartStop();
+    LabelHeure1->Lecture().AnnonceApres();
     MajTableau();
     MajBoutons();
 }
@@ -187,6 +188,7 @@ void TSDIAppForm::TInterBtnClick(QObject* /*sender*/)
     if (!chrono)
         return;
     chrono->ChronoTInter();
+    LabelHeure1->Lecture().AnnonceApres();
     MajTableau();
 }
 
@@ -197,6 +199,7 @@ void TSDIAppForm::AZeroBtnClick(QObject* /*sender*/)
     if (!chrono)
         return;
     chrono->ChronoAZero();
+    LabelHeure1->Lecture().AnnonceApres();
     StartStopBtn->SetHint(QStringLiteral("Départ"));
     MajTableau();
 }
@@ -264,6 +267,7 @@ void TSDIAppForm::chronoTimer(QObject* /*sender*/)
     LabelHeure1->SetMin(chrono->Min);
     LabelHeure1->SetSec(chrono->Sec);
     LabelHeure1->SetCsec(chrono->CSec);
+    LabelHeure1->Lecture().Top();
     const QString caption = QStringLiteral("Tocalis ") + chrono->JDate + u' ' +
                             platform::TimeToStr(platform::CurrentClock().TimeOfDay());
     // Every tick asks; the title changes (and the window manager hears of it) once a second.
