@@ -70,6 +70,12 @@ void TSDIAppForm::BuildControls(QWidget* client)
     AZeroBtn = MakeSpeedButton(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
     TInterBtn->setEnabled(false);
     AZeroBtn->setEnabled(false);
+    // For those who cannot see them: the window's keys that act as the buttons.
+    ChronoBtn->SetAccessibleKey(QKeySequence(Qt::Key_F2));
+    MinutBtn->SetAccessibleKey(QKeySequence(Qt::Key_F3));
+    StartStopBtn->SetAccessibleKey(QKeySequence(Qt::Key_Return));
+    TInterBtn->SetAccessibleKey(QKeySequence(Qt::Key_Space));
+    AZeroBtn->SetAccessibleKey(QKeySequence(Qt::Key_Backspace));
 
     LabelHeure1 = new TLabelHeure(client);
     LabelHeure1->setObjectName(QStringLiteral("LabelHeure1"));
@@ -83,6 +89,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     LabelAl->setAutoFillBackground(false);
     LabelAl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     platform::SetColours(LabelAl, platform::clLime, QColor());
+    LabelAl->setAccessibleName(QStringLiteral("Réveil actif"));
 
     MaskEdit1 = new platform::TMaskEdit(client);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
@@ -91,6 +98,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     MaskEdit1->SetEditText(platform::kTimeEntryBlank);
     MaskEdit1->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
     platform::SetColours(MaskEdit1, Qt::red, platform::clActiveBorder);
+    MaskEdit1->setAccessibleName(QStringLiteral("Durée de la minuterie"));
     MaskEdit1->hide();
 
     LabelRepet = new QLabel(QStringLiteral("LabelRepet"), client);
@@ -98,6 +106,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
     LabelRepet->setAlignment(Qt::AlignRight | Qt::AlignTop);
     LabelRepet->setFont(platform::MakeFont(QStringLiteral("Arial"), 13));
     platform::SetColours(LabelRepet, Qt::black, QColor());
+    LabelRepet->setAccessibleDescription(QStringLiteral("Départs de la minuterie"));
     LabelRepet->hide();
 
     Timer1 = new platform::TTimer(this);

@@ -43,6 +43,7 @@ class QResizeEvent;
 class QShowEvent;
 class QShortcut;
 namespace platform {
+class AccessibleAlert;
 class DesktopNotice;
 }
 
@@ -230,6 +231,7 @@ private:
     int previewing_ = 0;  // FormKeyDown running (and any box it opened)
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
+    platform::AccessibleAlert* alerte_ = nullptr;          // the ring, said by a screen reader
     bool cueVisible_ = false;
     bool tablePleineDite_ = false;  // the full table has been told of
     int compteurPoints_ = 13;       // the run counter's designed size at this width

@@ -6,6 +6,7 @@
 #include "mainwin/sdimain.h"
 
 #include "platform/errors.h"
+#include "platform/gui/accessible.h"
 #include "platform/gui/application.h"
 #include "platform/gui/attention.h"
 #include "platform/gui/notification.h"
@@ -37,6 +38,8 @@ void TSDIAppForm::BuildSonnerie()
         avis->SetOnAction(
             [this](const QString& key) { platform::Guarded([&] { NoticeAction(key); }); });
 
+    alerte_ = new platform::AccessibleAlert(this);
+
     TimerSonnerie = new platform::TTimer(this);
     TimerSonnerie->setObjectName(QStringLiteral("TimerSonnerie"));
     TimerSonnerie->SetInterval(kPhaseCue);
@@ -58,6 +61,7 @@ void TSDIAppForm::chronoSonnerie(Sonnerie what, TDateTime heure)
         (minuterie ? QStringLiteral("Minuterie terminée ") : QStringLiteral("Réveil ")) +
         platform::TimeToStr(heure);
     (minuterie ? avisMinut_ : avisReveil_)->Show(QStringLiteral("Tocalis"), body);
+    alerte_->Raise(body);
     platform::AskAttention(this);
     if (!TimerSonnerie->Enabled()) {
         ShowCue(true);
@@ -69,6 +73,7 @@ void TSDIAppForm::chronoSilence()
 {
     avisMinut_->Withdraw();
     avisReveil_->Withdraw();
+    alerte_->Withdraw();
     platform::EndAttention(this);
     TimerSonnerie->SetEnabled(false);
     ShowCue(false);
