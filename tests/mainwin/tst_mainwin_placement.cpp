@@ -120,9 +120,10 @@ private slots:
         }
         SDIAppForm->show();
         CheckPlaced(SDIAppForm, QPoint(258, 114), true);
-        // Still whole: its height followed its width.
-        QCOMPARE(SDIAppForm->OuterSize().height(),
-                 Proportional(SDIAppForm->OuterSize().width(), double(SDIAppForm->Rapport)));
+        // Still whole: its height follows its width, once the window manager has given it.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            SDIAppForm->OuterSize().height(),
+            Proportional(SDIAppForm->OuterSize().width(), double(SDIAppForm->Rapport)), kWaitMs);
         QVERIFY(SDIAppForm->OuterSize().width() >= TSDIAppForm::kLargeurMinimale);
     }
 
