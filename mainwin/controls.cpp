@@ -11,8 +11,8 @@
 #include "platform/time/timevalue.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QShortcut>
 
 namespace {
@@ -26,27 +26,6 @@ platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const
     button->SetGlyph(platform::LoadBitmap(QString::fromLatin1(bitmap)));
     button->SetHint(hint);
     return button;
-}
-
-// The virtual key of a Qt key, 0 for the keys the window does not look at. Return and the
-// keypad's Enter are the same key.
-std::uint16_t VirtualKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Space:
-        return TSDIAppForm::VK_SPACE;
-    case Qt::Key_Backspace:
-        return TSDIAppForm::VK_BACK;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return TSDIAppForm::VK_RETURN;
-    case Qt::Key_End:
-        return TSDIAppForm::VK_END;
-    case Qt::Key_Delete:
-        return TSDIAppForm::VK_DELETE;
-    default:
-        return 0;
-    }
 }
 
 }  // namespace
@@ -303,44 +282,19 @@ void TSDIAppForm::FormKeyDown(QObject* /*sender*/, std::uint16_t& key,
         chrono->StopSon();
 }
 
-// A key press on one of the window's widgets, seen before the widget: acted on once, and
-// left to the widget. An unaccepted key travels on to the parents with the same event,
-// which must not act twice.
-bool TSDIAppForm::PreviewKey(QObject* watched, QKeyEvent* event)
+// The window sees the keys of its widgets before they do. While a ring sounds, a key that
+// silences it is spent on that: Delete must not also take a digit off the next countdown.
+void TSDIAppForm::ConnectKeys()
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    if (event == lastKey_ && lastKeyReceiver_ && widget != lastKeyReceiver_ &&
-        widget->isAncestorOf(lastKeyReceiver_))
-        return false;
-    lastKey_ = event;
-    lastKeyReceiver_ = widget;
-    std::uint16_t key = VirtualKey(event->key());
-    if (key == 0)
-        return false;
-    // While a ring sounds, a key that silences it is spent on that: Delete must not also
-    // take a digit off the next countdown.
-    const bool sonnait = chrono && chrono->Sonne();
-    ++previewing_;
-    platform::Guarded([&] { FormKeyDown(this, key, event->modifiers()); });
-    --previewing_;
-    if (sonnait && (key == VK_SPACE || key == VK_END || key == VK_DELETE)) {
-        event->accept();
-        return true;
-    }
-    return false;
-}
-
-// The press previewed last is over once another key comes from the window system or a key
-// is let go. Not while its own preview runs: a box it opened receives the key's release in
-// its loop, and the same press still travels on to the window once the box has closed.
-void TSDIAppForm::ForgetKey()
-{
-    if (previewing_ > 0)
-        return;
-    lastKey_ = nullptr;
-    lastKeyReceiver_ = nullptr;
+    keyPreview_ = std::make_unique<platform::KeyPreview>(
+        this, [this](std::uint16_t& key, Qt::KeyboardModifiers shift) {
+            const bool sonnait = chrono && chrono->Sonne();
+            const auto spent = qScopeGuard([&] {
+                if (sonnait && (key == VK_SPACE || key == VK_END || key == VK_DELETE))
+                    key = 0;
+            });
+            FormKeyDown(this, key, shift);
+        });
 }
 
 // A control hidden with the focus gives it up to the window, which then takes the keys
@@ -360,16 +314,6 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (MenuHelpKey(watched, event))
-            return true;
-        if (watched->isWindowType()) {  // the window system's delivery, before any widget's
-            ForgetKey();
-            return false;
-        }
-        return PreviewKey(watched, static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease:
-        ForgetKey();
-        return false;
     case QEvent::ShortcutOverride:
         return MenuHelpKey(watched, event);
     case QEvent::Hide:

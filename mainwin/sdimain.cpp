@@ -14,6 +14,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/notification.h"
+#include "platform/gui/proportion.h"
 #include "platform/gui/winhelp.h"
 #include "platform/sound/beep.h"
 
@@ -45,11 +46,12 @@ TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent) : QMainWind
     BuildWindow();
     ConnectControls();
     BuildSonnerie();
-    // KeyPreview: the window sees the keys of its widgets before they do.
+    ConnectKeys();
+    // The F1 of its menus, its controls hidden with the focus, the cue's paint.
     qApp->installEventFilter(this);
     platform::Guarded([this] { FormCreate(this); });
 
-    loading_ = false;
+    FollowProportion();
     LabelHeure1->Loaded();
     move(kDesignLeft, kDesignTop);
     resize(kDesignClientWidth, height());
@@ -58,8 +60,9 @@ TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent) : QMainWind
 
 TSDIAppForm::~TSDIAppForm()
 {
-    // No tick and no arrangement may reach a half-destroyed window.
-    loading_ = true;
+    // No tick, no key and no arrangement may reach a half-destroyed window.
+    keyPreview_.reset();
+    proportion_.reset();
     delete chrono;
     chrono = nullptr;
     delete Timer1;

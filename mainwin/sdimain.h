@@ -17,6 +17,7 @@
 
 #include "display/affiche.h"
 #include "platform/files/filenames.h"
+#include "platform/gui/keypreview.h"
 #include "platform/gui/maskedit.h"
 #include "platform/gui/speedbutton.h"
 #include "platform/gui/stringgrid.h"
@@ -26,35 +27,31 @@
 #include <QColor>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 
 class QAction;
 class QCloseEvent;
 class QEvent;
-class QKeyEvent;
 class QMenu;
-class QMoveEvent;
 class QResizeEvent;
-class QShowEvent;
 class QShortcut;
 namespace platform {
 class DesktopNotice;
+class ProportionalHeight;
 }
 
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
 public:
     // Virtual key codes of the keys the window acts on.
-    static constexpr std::uint16_t VK_BACK = 8;
-    static constexpr std::uint16_t VK_RETURN = 13;
-    static constexpr std::uint16_t VK_SPACE = 32;
-    static constexpr std::uint16_t VK_END = 35;
-    static constexpr std::uint16_t VK_DELETE = 46;
+    static constexpr std::uint16_t VK_BACK = platform::VK_BACK;
+    static constexpr std::uint16_t VK_RETURN = platform::VK_RETURN;
+    static constexpr std::uint16_t VK_SPACE = platform::VK_SPACE;
+    static constexpr std::uint16_t VK_END = platform::VK_END;
+    static constexpr std::uint16_t VK_DELETE = platform::VK_DELETE;
 
     // `programDir` holds the settings file Tocalis.ini.
     explicit TSDIAppForm(const QString& programDir = platform::ProgramDir(),
@@ -154,7 +151,8 @@ public:
     void MajTableau();
     TDateTime Moyenne() const;
 
-    // --- the proportional layout (layout.cpp)
+    // --- the proportional layout (layout.cpp): the rule is Disposer's (disposition.h), kept
+    // against the window manager by platform::ProportionalHeight
     // The narrowest outer width the window takes; below it nothing in it can be read.
     static constexpr int kLargeurMinimale = 280;
     // Pixels the run counter keeps clear between the edit's border and its text.
@@ -172,8 +170,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -189,8 +185,7 @@ private:
     // controls.cpp
     void BuildControls(QWidget* client);
     void ConnectControls();
-    bool PreviewKey(QObject* watched, QKeyEvent* event);
-    void ForgetKey();
+    void ConnectKeys();
     void FocusOffHidden(QObject* watched);
     void SetStartStop(const QString& bitmap, const QString& hint);
     // sonnerie.cpp
@@ -202,26 +197,17 @@ private:
     void BuildTable(QWidget* client);
     void TablePleine();
     // layout.cpp
-    void ProportionRule();
-    void ResizeOuter(int W, int H);
-    void KeepMinimumWidth();
-    void WaitForWindowManager();
-    bool Maximised() const;
-    void PlaceFonts(int fS);
-    void PlaceBounds(int uH, int mX, int uW, int uR);
+    void FollowProportion();
 
     QString settingsPath_;
-    bool loading_ = true;              // still being built: the layout waits
     bool closed_ = false;              // the close went through
     bool sessionEnding_ = false;       // the session's end was agreed: close without asking
     QString caption_;                  // the caption last set by chronoTimer
     QString startStopGlyph_;           // the bitmap StartStopBtn shows
-    QSize asked_;                      // outer size last asked of the window by the proportion rule
-    QSize frameExtra_;                 // outer size minus geometry at the last pass
-    QTimer stateWait_;                 // running: the height waits for the window manager
-    const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
-    QPointer<QWidget> lastKeyReceiver_;
-    int previewing_ = 0;  // FormKeyDown running (and any box it opened)
+    // Null while the window is being built and once it is being destroyed: no arrangement
+    // and no key reaches it then.
+    std::unique_ptr<platform::ProportionalHeight> proportion_;
+    std::unique_ptr<platform::KeyPreview> keyPreview_;
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
     bool cueVisible_ = false;
