@@ -189,15 +189,15 @@ void TForm1::AjusterLigne(QLineEdit* edit)
 void TForm1::ConnectControls()
 {
     const auto bind = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
+        platform::ConnectGuarded(button, &QPushButton::clicked, this,
+                                 [this, button, handler] { (this->*handler)(button); });
     };
     bind(ButtonContinuer, &TForm1::ButtonContinuerClick);
     bind(ButtonInstaller, &TForm1::ButtonInstallerClick);
     bind(ButtonDesinstaller, &TForm1::ButtonDesinstallerClick);
     bind(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
-    connect(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
-            [this] { platform::Guarded([this] { DriveComboBox1Change(DriveComboBox1); }); });
+    platform::ConnectGuarded(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
+                             [this] { DriveComboBox1Change(DriveComboBox1); });
 }
 
 // Once the window manager has put its frame around the window, the inside is made so much

@@ -93,7 +93,7 @@ void TForm1::FormCreate(QObject*)
     DisqueCible = RacineDe(DriveComboBox1->Drive());
     SetTexte(InstallDisque, QStringLiteral("sur le disque : "));
     // Told once the window stands, so that the user reads it over the drive box.
-    QTimer::singleShot(0, this, [this] { platform::Guarded([this] { SignalerLecteurs(); }); });
+    QTimer::singleShot(0, this, platform::Guard([this] { SignalerLecteurs(); }));
 }
 
 bool TForm1::DisqueDansLeLecteur() const

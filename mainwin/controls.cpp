@@ -96,8 +96,8 @@ void TSDIAppForm::ConnectControls()
 {
     const auto onClick = [this](platform::TSpeedButton* button,
                                 void (TSDIAppForm::*handler)(QObject*)) {
-        connect(button, &QToolButton::clicked, this,
-                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
+        platform::ConnectGuarded(button, &QToolButton::clicked, this,
+                                 [this, button, handler] { (this->*handler)(button); });
     };
     onClick(ChronoBtn, &TSDIAppForm::ChronoBtnClick);
     onClick(MinutBtn, &TSDIAppForm::MinutBtnClick);
@@ -114,10 +114,8 @@ void TSDIAppForm::ConnectControls()
         MaskEdit1->setFocus(Qt::ShortcutFocusReason);
         MaskEdit1->setCursorPosition(0);
     });
-    chrono->SetOnTimer(
-        [this](QObject* sender) { platform::Guarded([&] { chronoTimer(sender); }); });
-    Timer1->SetOnTimer(
-        [this](QObject* sender) { platform::Guarded([&] { Timer1Timer(sender); }); });
+    chrono->SetOnTimer(platform::Guard([this](QObject* sender) { chronoTimer(sender); }));
+    Timer1->SetOnTimer(platform::Guard([this](QObject* sender) { Timer1Timer(sender); }));
 }
 
 // --- the buttons ----------------------------------------------------------------------

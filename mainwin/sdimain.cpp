@@ -22,11 +22,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QVariant>
-#include <cstdio>
+
+// Critical only, as the platform's categories: a settings file lost at the session's end.
+Q_LOGGING_CATEGORY(lcMainwin, "tocalis.mainwin", QtCriticalMsg)
 
 namespace {
 
@@ -93,8 +96,8 @@ QAction* TSDIAppForm::AddItem(QMenu* menu, const QString& caption, int helpConte
 {
     QAction* item = menu->addAction(caption);
     item->setProperty(kHelpContextProperty, helpContext);
-    connect(item, &QAction::triggered, this,
-            [this, handler, item] { platform::Guarded([&] { (this->*handler)(item); }); });
+    platform::ConnectGuarded(item, &QAction::triggered, this,
+                             [this, handler, item] { (this->*handler)(item); });
     return item;
 }
 
@@ -110,8 +113,8 @@ void TSDIAppForm::BuildMenu()
 
     FileMenu = bar->addAction(QStringLiteral("&Quitter"));
     FileMenu->setProperty(kHelpContextProperty, kAideAucune);
-    connect(FileMenu, &QAction::triggered, this,
-            [this] { platform::Guarded([this] { FileMenuClick(FileMenu); }); });
+    platform::ConnectGuarded(FileMenu, &QAction::triggered, this,
+                             [this] { FileMenuClick(FileMenu); });
 
     QMenu* edition = bar->addMenu(QStringLiteral("&Edition"));
     Edition1 = edition->menuAction();
@@ -243,8 +246,9 @@ void TSDIAppForm::EndSession()
     try {
         EcritReglages(settingsPath_, *chrono);
     } catch (const platform::Exception& error) {
-        // Nobody is there to read a box; the old file is whole.
-        std::fprintf(stderr, "Tocalis: %s\n", error.Message().toUtf8().constData());
+        // Nobody is there to read a box; the old file is whole. Said even where the traces
+        // are quiet: the choices made since the start are lost.
+        qCCritical(lcMainwin, "%s", qUtf8Printable(error.Message()));
     }
 }
 

@@ -12,7 +12,8 @@
 // or at the session's end is caught there: the box, and the close or the session is kept;
 // with nobody to answer, one line on the standard error. A countdown entry that does not
 // convert is answered with the warning box and the reset entry. The window throws only
-// from FormClose, to the close path that catches it.
+// from FormClose, to the close path that catches it. With nobody to answer, a critical
+// message of tocalis.mainwin.
 #pragma once
 
 #include "display/affiche.h"

@@ -34,20 +34,18 @@ void TSDIAppForm::BuildSonnerie()
     avisMinut_ = platform::NewDesktopNotice(actions);
     avisReveil_ = platform::NewDesktopNotice(actions);
     for (platform::DesktopNotice* avis : {avisMinut_.get(), avisReveil_.get()})
-        avis->SetOnAction(
-            [this](const QString& key) { platform::Guarded([&] { NoticeAction(key); }); });
+        avis->SetOnAction(platform::Guard([this](const QString& key) { NoticeAction(key); }));
 
     TimerSonnerie = new platform::TTimer(this);
     TimerSonnerie->setObjectName(QStringLiteral("TimerSonnerie"));
     TimerSonnerie->SetInterval(kPhaseCue);
     TimerSonnerie->SetEnabled(false);
     TimerSonnerie->SetOnTimer(
-        [this](QObject* sender) { platform::Guarded([&] { TimerSonnerieTimer(sender); }); });
+        platform::Guard([this](QObject* sender) { TimerSonnerieTimer(sender); }));
 
-    chrono->SetOnSonnerie([this](Sonnerie what, TDateTime heure) {
-        platform::Guarded([&] { chronoSonnerie(what, heure); });
-    });
-    chrono->SetOnSilence([this] { platform::Guarded([this] { chronoSilence(); }); });
+    chrono->SetOnSonnerie(
+        platform::Guard([this](Sonnerie what, TDateTime heure) { chronoSonnerie(what, heure); }));
+    chrono->SetOnSilence(platform::Guard([this] { chronoSilence(); }));
 }
 
 // A repeating countdown rings at every run: its notice is replaced, the cue goes on.
