@@ -54,12 +54,13 @@ void installe::Informer(const QString& text)
     MessageDlg(text, TMsgDlgType::mtInformation, platform::mbOK, 0);
 }
 
-TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, const QString& programDir, QWidget* parent)
+TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, TEspaceLibre espaceLibre,
+               const QString& programDir, QWidget* parent)
     : QWidget(parent),
       progman_(progman ? std::move(progman) : MakeDdeProgmanSink()),
+      espaceLibre_(espaceLibre ? std::move(espaceLibre) : &platform::dos::DiskFree),
       programDir_(programDir.isEmpty() ? platform::ProgramDir() : programDir)
 {
-    EspaceLibre = [](std::uint8_t drive) { return platform::dos::DiskFree(drive); };
     BuildWindow();
     ConnectControls();
     platform::Guarded([this] { FormCreate(this); });
@@ -205,13 +206,13 @@ void TForm1::ButtonContinuerClick(QObject*)
     }
     TailleAInstaller = TailleTotale();
     const std::uint8_t lecteur = NumeroLecteur(DriveComboBox1->Drive());
-    const std::int64_t kilos = EspaceLibre(lecteur) / 1024;
+    const std::int64_t kilos = espaceLibre_(lecteur) / 1024;
     TexteEspaceLibre = QString::number(kilos) + QStringLiteral(" Kbytes libres.");
     ButtonContinuer->setVisible(false);
     DriveComboBox1->setEnabled(false);
     // 64 bits: a drive with more than 2 GiB free is not refused. An invalid drive (−1) is
     // refused even when the total is negative because no file was found.
-    const std::int64_t libre = EspaceLibre(lecteur);
+    const std::int64_t libre = espaceLibre_(lecteur);
     if (libre >= 0 && libre > TailleAInstaller) {
         VerifierInstallation();
         return;

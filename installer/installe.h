@@ -56,10 +56,15 @@ public:
     static constexpr std::array<const char*, 6> kJeuInstallation{
         "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC", "MINUT.WAV", "REVEIL.WAV"};
 
-    // `progman` null: the DDE conversation. `programDir`: where INSTALL.EXE lies, where the
-    // disk is looked for when the current directory holds none (empty: the program's own).
+    // Free space of a drive number in bytes, −1 for an invalid drive.
+    using TEspaceLibre = std::function<std::int64_t(std::uint8_t drive)>;
+
+    // `progman` null: the DDE conversation. `espaceLibre` empty: the drive's own free space
+    // (platform::dos::DiskFree). `programDir`: where INSTALL.EXE lies, where the disk is
+    // looked for when the current directory holds none (empty: the program's own).
     explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr,
-                    const QString& programDir = QString(), QWidget* parent = nullptr);
+                    TEspaceLibre espaceLibre = {}, const QString& programDir = QString(),
+                    QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, owned by the window.
@@ -90,9 +95,6 @@ public:
     // Names of the files whose copy failed, and of those copied whole, in the last pass.
     QStringList FichiersEnEchec;
     QStringList FichiersCopies;
-
-    // Free space of a drive number in bytes, −1 for an invalid drive. Tests replace it.
-    std::function<std::int64_t(std::uint8_t)> EspaceLibre;
 
     // The window was closed by its dialogue (the program ends).
     bool Termine() const { return termine_; }
@@ -150,6 +152,7 @@ private:
     std::int16_t EnvoyerCommande(const QString& commande);
 
     std::unique_ptr<ProgmanSink> progman_;
+    const TEspaceLibre espaceLibre_;
     QString programDir_;
     bool termine_ = false;
     bool cadrePlace_ = false;
