@@ -12,7 +12,7 @@ if grep -q '^TOCALIS_BENCH:BOOL=OFF' "$build/CMakeCache.txt"; then
   echo "benchmarks are off in $build (configured with -DTOCALIS_BENCH=OFF)" >&2
   exit 1
 fi
-if grep -q '^benchmark_DIR:PATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
+if ! cmake --build "$build" --target help | grep -q 'bench_timing'; then
   echo "Google Benchmark is not installed (scripts/install-deps.sh installs it): no benchmarks" >&2
   exit 1
 fi
