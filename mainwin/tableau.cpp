@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kDesignRows = 1000;
-
 QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
@@ -40,7 +38,7 @@ void TSDIAppForm::BuildTable(QWidget* client)
     StringGrid1->setPalette(p);
     StringGrid1->setFont(platform::MakeFont(QStringLiteral("Arial"), 15, true));
     StringGrid1->SetColCount(3);
-    StringGrid1->SetRowCount(kDesignRows);
+    StringGrid1->SetRowCount(kCapaciteTempsInter);  // as designed: the component's room
     StringGrid1->SetFixedCols(1);
     StringGrid1->SetFixedRows(1);
     for (int c = 0; c < 3; ++c)
