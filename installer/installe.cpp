@@ -54,21 +54,21 @@ void installe::Informer(const QString& text)
     MessageDlg(text, TMsgDlgType::mtInformation, platform::mbOK, 0);
 }
 
-TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, TEspaceLibre espaceLibre,
+TForm1::TForm1(std::unique_ptr<LienProgman> progman, TEspaceLibre espaceLibre,
                const QString& programDir, QWidget* parent)
     : QWidget(parent),
-      progman_(progman ? std::move(progman) : MakeDdeProgmanSink()),
+      progman_(progman ? std::move(progman) : FaitLienProgmanDde()),
       espaceLibre_(espaceLibre ? std::move(espaceLibre) : &platform::dos::DiskFree),
-      programDir_(programDir.isEmpty() ? platform::ProgramDir() : programDir)
+      repertoireProgramme_(programDir.isEmpty() ? platform::ProgramDir() : programDir)
 {
-    BuildWindow();
-    ConnectControls();
+    ConstruitFenetre();
+    ConnecteControles();
     platform::Guarded([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::SetTexte(QLineEdit* edit, const QString& text)
+void TForm1::MetTexte(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
     AjusterLigne(edit);
@@ -92,7 +92,7 @@ void TForm1::FormCreate(QObject*)
     ChercherLeDisque();
     DriveComboBox1->SetDrive(QLatin1Char('C'));
     DisqueCible = RacineDe(DriveComboBox1->Drive());
-    SetTexte(InstallDisque, QStringLiteral("sur le disque : "));
+    MetTexte(InstallDisque, QStringLiteral("sur le disque : "));
     // Told once the window stands, so that the user reads it over the drive box.
     QTimer::singleShot(0, this, platform::Guard([this] { SignalerLecteurs(); }));
 }
@@ -110,7 +110,7 @@ void TForm1::ChercherLeDisque()
     if (DisqueDansLeLecteur())
         return;
     const QString depart = QDir::currentPath();
-    if (programDir_.isEmpty() || programDir_ == depart || !QDir::setCurrent(programDir_))
+    if (repertoireProgramme_.isEmpty() || repertoireProgramme_ == depart || !QDir::setCurrent(repertoireProgramme_))
         return;
     const QString avant = DisqueSource;
     const QChar lecteur = platform::dos::CurrentDrive();

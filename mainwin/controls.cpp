@@ -17,7 +17,7 @@
 
 namespace {
 
-platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
+platform::TSpeedButton* FaitBoutonRapide(QWidget* parent, const char* name, const QString& caption,
                                         const char* bitmap, const QString& hint)
 {
     auto* button = new platform::TSpeedButton(parent);
@@ -30,23 +30,23 @@ platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const
 
 }  // namespace
 
-void TSDIAppForm::BuildControls(QWidget* client)
+void TSDIAppForm::ConstruitControles(QWidget* client)
 {
     chrono = new Tchrono1(this);
     chrono->setObjectName(QStringLiteral("chrono"));
     chrono->SetInterval(1);
 
-    ChronoBtn = MakeSpeedButton(client, "ChronoBtn", QStringLiteral("Chrono"), "BITMAP_2", {});
-    MinutBtn = MakeSpeedButton(client, "MinutBtn", QStringLiteral("Minuterie"), "BITMAP_7", {});
+    ChronoBtn = FaitBoutonRapide(client, "ChronoBtn", QStringLiteral("Chrono"), "BITMAP_2", {});
+    MinutBtn = FaitBoutonRapide(client, "MinutBtn", QStringLiteral("Minuterie"), "BITMAP_7", {});
     for (platform::TSpeedButton* mode : {ChronoBtn, MinutBtn})
         mode->SetGroupIndex(1);
     ChronoBtn->SetDown(true);
     StartStopBtn =
-        MakeSpeedButton(client, "StartStopBtn", {}, "BITMAP_5", QStringLiteral("Départ"));
-    startStopGlyph_ = QStringLiteral("BITMAP_5");
+        FaitBoutonRapide(client, "StartStopBtn", {}, "BITMAP_5", QStringLiteral("Départ"));
+    imageStartStop_ = QStringLiteral("BITMAP_5");
     TInterBtn =
-        MakeSpeedButton(client, "TInterBtn", {}, "BITMAP_4", QStringLiteral("Temps intermédiaire"));
-    AZeroBtn = MakeSpeedButton(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
+        FaitBoutonRapide(client, "TInterBtn", {}, "BITMAP_4", QStringLiteral("Temps intermédiaire"));
+    AZeroBtn = FaitBoutonRapide(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
     TInterBtn->setEnabled(false);
     AZeroBtn->setEnabled(false);
 
@@ -92,7 +92,7 @@ void TSDIAppForm::BuildControls(QWidget* client)
         touche->setAutoRepeat(false);
 }
 
-void TSDIAppForm::ConnectControls()
+void TSDIAppForm::ConnecteControles()
 {
     const auto onClick = [this](platform::TSpeedButton* button,
                                 void (TSDIAppForm::*handler)(QObject*)) {
@@ -178,12 +178,12 @@ void TSDIAppForm::AZeroBtnClick(QObject* /*sender*/)
     MajTableau();
 }
 
-void TSDIAppForm::SetStartStop(const QString& bitmap, const QString& hint)
+void TSDIAppForm::MetStartStop(const QString& bitmap, const QString& hint)
 {
     // Timer1 runs MajBoutons five times a second: an unchanged glyph is not set again.
-    if (bitmap != startStopGlyph_) {
+    if (bitmap != imageStartStop_) {
         StartStopBtn->SetGlyph(platform::LoadBitmap(bitmap));
-        startStopGlyph_ = bitmap;
+        imageStartStop_ = bitmap;
     }
     if (StartStopBtn->Hint() != hint)
         StartStopBtn->SetHint(hint);
@@ -198,24 +198,24 @@ void TSDIAppForm::MajBoutons()
     switch (chrono->Mode) {
     case Tmode::MChronoStop:
     case Tmode::MChronoCumul:
-        SetStartStop(play, QStringLiteral("Temps cumulé"));
+        MetStartStop(play, QStringLiteral("Temps cumulé"));
         TInterBtn->setEnabled(false);
         AZeroBtn->setEnabled(true);
         break;
     case Tmode::MChronoStart:
-        SetStartStop(stop, QStringLiteral("Stop"));
+        MetStartStop(stop, QStringLiteral("Stop"));
         TInterBtn->setEnabled(true);
         AZeroBtn->setEnabled(false);
         break;
     case Tmode::MHeure:
         break;
     case Tmode::MREboursStop:
-        SetStartStop(play, QStringLiteral("Départ"));
+        MetStartStop(play, QStringLiteral("Départ"));
         TInterBtn->setEnabled(false);
         AZeroBtn->setEnabled(false);
         break;
     case Tmode::MReboursStart:
-        SetStartStop(stop, QStringLiteral("Stop"));
+        MetStartStop(stop, QStringLiteral("Stop"));
         TInterBtn->setEnabled(false);
         AZeroBtn->setEnabled(false);
         break;
@@ -244,8 +244,8 @@ void TSDIAppForm::chronoTimer(QObject* /*sender*/)
     const QString caption = QStringLiteral("Tocalis ") + chrono->JDate + u' ' +
                             platform::TimeToStr(platform::CurrentClock().TimeOfDay());
     // Every tick asks; the title changes (and the window manager hears of it) once a second.
-    if (caption != caption_) {
-        caption_ = caption;
+    if (caption != titre_) {
+        titre_ = caption;
         setWindowTitle(caption);
     }
 }
@@ -259,7 +259,7 @@ void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
     const QString count = QString::number(chrono->NbRepet);
     if (LabelRepet->text() != count) {
         LabelRepet->setText(count);
-        FitCompteur();
+        AjusteCompteur();
     }
 }
 
@@ -282,9 +282,9 @@ void TSDIAppForm::FormKeyDown(QObject* /*sender*/, std::uint16_t& key,
 
 // The window sees the keys of its widgets before they do. While a ring sounds, a key that
 // silences it is spent on that: Delete must not also take a digit off the next countdown.
-void TSDIAppForm::ConnectKeys()
+void TSDIAppForm::ConnecteTouches()
 {
-    keyPreview_ = std::make_unique<platform::KeyPreview>(
+    apercuTouches_ = std::make_unique<platform::KeyPreview>(
         this, [this](std::uint16_t& key, Qt::KeyboardModifiers shift) {
             const bool sonnait = chrono && chrono->Sonne();
             const auto spent = qScopeGuard([&] {
@@ -298,7 +298,7 @@ void TSDIAppForm::ConnectKeys()
 // A control hidden with the focus gives it up to the window, which then takes the keys
 // itself; the control keeps its contents. Only the control hidden for itself: a window
 // that hides keeps the focus where it was.
-void TSDIAppForm::FocusOffHidden(QObject* watched)
+void TSDIAppForm::OteFocusCache(QObject* watched)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->isWindow() || !widget->isHidden() || widget->window() != this)
@@ -313,12 +313,12 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
-        return MenuHelpKey(watched, event);
+        return AideDuMenu(watched, event);
     case QEvent::Hide:
-        FocusOffHidden(watched);
+        OteFocusCache(watched);
         return false;
     case QEvent::Paint:
-        return PaintCue(watched);
+        return PeintSignal(watched);
     default:
         return false;
     }

@@ -12,23 +12,23 @@
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
+const QString kFinDeLigne = QStringLiteral("\r\n");
 
 // Recorded times are differences of clock readings in whole hundredths; the floating-point
 // sums behind them (a time of day of 0.5 plus a few seconds) leave noise in the last digits
 // of the 15 written. The number written is the whole hundredths the reading stood for.
 QString Jours(platform::TDateTime t)
 {
-    constexpr auto kCsPerDay = static_cast<double>(platform::kCSecsPerDay);
-    const double cs = t * kCsPerDay;
+    constexpr auto kCsParJour = static_cast<double>(platform::kCSecsPerDay);
+    const double cs = t * kCsParJour;
     if (!std::isfinite(cs) || std::abs(cs) > 1e15)
         return platform::FloatToStr(t);
-    return platform::FloatToStr(std::nearbyint(cs) / kCsPerDay);
+    return platform::FloatToStr(std::nearbyint(cs) / kCsParJour);
 }
 
 QString Line(const QString& a, const QString& b, const QString& c)
 {
-    return a + u'\t' + b + u'\t' + c + kLineEnd;
+    return a + u'\t' + b + u'\t' + c + kFinDeLigne;
 }
 
 }  // namespace

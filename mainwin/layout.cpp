@@ -16,7 +16,7 @@
 
 namespace {
 
-void SetFontPoints(QWidget* widget, int points)
+void MetPoints(QWidget* widget, int points)
 {
     QFont font = widget->font();
     platform::SetPointSize(font, points);
@@ -27,14 +27,14 @@ void SetFontPoints(QWidget* widget, int points)
 }  // namespace
 
 // The window is built: from now on it is arranged for its size.
-void TSDIAppForm::FollowProportion()
+void TSDIAppForm::SuitProportion()
 {
     proportion_ = std::make_unique<platform::ProportionalHeight>(
         this, kLargeurMinimale, [this](int W) { return HauteurPour(W, Rapport); },
         [this](int W, int H) { PlaceControles(W, H); });
 }
 
-QSize TSDIAppForm::OuterSize() const { return frameGeometry().size(); }
+QSize TSDIAppForm::TailleExterieure() const { return frameGeometry().size(); }
 
 void TSDIAppForm::Loaded()
 {
@@ -72,13 +72,13 @@ void TSDIAppForm::PlaceControles(int W, int H)
     // An error (a size too large for the arithmetic) ends the pass, before anything moves.
     platform::Silently([&] {
         const Disposition d = Disposer(W, H, Rapport, StringGrid1 ? StringGrid1->width() : 0);
-        SetFontPoints(MaskEdit1, d.policeMaskEdit1);
+        MetPoints(MaskEdit1, d.policeMaskEdit1);
         compteurPoints_ = d.policeCompteur;
-        SetFontPoints(LabelMoyenne, d.policeMoyenne);
-        SetFontPoints(LabelMoy, d.policeMoyenne);
-        SetFontPoints(LabelAl, d.policeLabelAl);
+        MetPoints(LabelMoyenne, d.policeMoyenne);
+        MetPoints(LabelMoy, d.policeMoyenne);
+        MetPoints(LabelAl, d.policeLabelAl);
         if (StringGrid1) {
-            SetFontPoints(StringGrid1, d.policeGrille);
+            MetPoints(StringGrid1, d.policeGrille);
             // The row numbers run to the component's capacity, which 6 % of the grid holds
             // only up to two digits: the column is never narrower than its widest number.
             const int numbers = StringGrid1->CellWidthFor(QString::number(kCapaciteTempsInter));
@@ -100,7 +100,7 @@ void TSDIAppForm::PlaceControles(int W, int H)
         MaskEdit1->setGeometry(d.maskEdit1);
         MaskEdit1->NarrowFontToFit(platform::kTimeEntryZero);
         LabelRepet->setGeometry(d.labelRepet);
-        FitCompteur();
+        AjusteCompteur();
         if (StringGrid1)
             StringGrid1->setGeometry(d.stringGrid1);
         LabelMoyenne->setGeometry(d.labelMoyenne);
@@ -110,7 +110,7 @@ void TSDIAppForm::PlaceControles(int W, int H)
 
 // The run counter at its designed size while it fits its box; a count of more digits is
 // drawn smaller, so it stays off the edit's border at every width.
-void TSDIAppForm::FitCompteur()
+void TSDIAppForm::AjusteCompteur()
 {
     QFont font = LabelRepet->font();
     platform::SetPointSize(font, compteurPoints_);

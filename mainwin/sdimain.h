@@ -103,10 +103,10 @@ public:
     long double Rapport = kRapportSansTemps;
 
     // The help context of a menu item (0: none).
-    static int HelpContextOf(const QAction* action);
+    static int ContexteAide(const QAction* action);
 
     // The settings file, as found at creation.
-    const QString& SettingsPath() const { return settingsPath_; }
+    const QString& CheminDesReglages() const { return cheminReglages_; }
 
     // --- start-up, close, menu and help (sdimain.cpp)
     void FormCreate(QObject* sender);
@@ -144,7 +144,7 @@ public:
     void chronoSilence();
     void TimerSonnerieTimer(QObject* sender);
     // The cue shows its ringing colour now.
-    bool SonnerieVisible() const { return cueVisible_; }
+    bool SonnerieVisible() const { return signalVisible_; }
     static QColor CouleurSonnerie();
 
     // --- the lap-time table (tableau.cpp)
@@ -158,7 +158,7 @@ public:
     static constexpr int kLargeurMinimale = 280;
     // Pixels the run counter keeps clear between the edit's border and its text.
     static constexpr int kMargeCompteur = 3;
-    void FitCompteur();
+    void AjusteCompteur();
     // Rearranges everything for the current width (the proportion rule).
     void Loaded();
     // The requested height is ignored: height := Nearest(width * Rapport). Outer size.
@@ -166,7 +166,7 @@ public:
     void PlaceControles(int W, int H);
     void FormResize(QObject* sender);
     // The outer size: frame, title and menu bar included.
-    QSize OuterSize() const;
+    QSize TailleExterieure() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,42 +176,42 @@ protected:
 
 private:
     // sdimain.cpp
-    void BuildWindow();
-    void BuildMenu();
-    QAction* AddItem(QMenu* menu, const QString& caption, int helpContext,
+    void ConstruitFenetre();
+    void ConstruitMenu();
+    QAction* AjouteArticle(QMenu* menu, const QString& caption, int helpContext,
                      void (TSDIAppForm::*handler)(QObject*));
-    bool CloseRequest();
-    void ReleaseWorkingObjects();
-    bool MenuHelpKey(QObject* watched, QEvent* event);
+    bool DemandeFermeture();
+    void LibereObjets();
+    bool AideDuMenu(QObject* watched, QEvent* event);
     // controls.cpp
-    void BuildControls(QWidget* client);
-    void ConnectControls();
-    void ConnectKeys();
-    void FocusOffHidden(QObject* watched);
-    void SetStartStop(const QString& bitmap, const QString& hint);
+    void ConstruitControles(QWidget* client);
+    void ConnecteControles();
+    void ConnecteTouches();
+    void OteFocusCache(QObject* watched);
+    void MetStartStop(const QString& bitmap, const QString& hint);
     // sonnerie.cpp
-    void BuildSonnerie();
-    void ShowCue(bool visible);
-    bool PaintCue(QObject* watched);
-    void NoticeAction(const QString& key);
+    void ConstruitSonnerie();
+    void MontreSignal(bool visible);
+    bool PeintSignal(QObject* watched);
+    void ActionAvis(const QString& key);
     // tableau.cpp
-    void BuildTable(QWidget* client);
+    void ConstruitTableau(QWidget* client);
     void TablePleine();
     // layout.cpp
-    void FollowProportion();
+    void SuitProportion();
 
-    QString settingsPath_;
-    bool closed_ = false;              // the close went through
-    bool sessionEnding_ = false;       // the session's end was agreed: close without asking
-    QString caption_;                  // the caption last set by chronoTimer
-    QString startStopGlyph_;           // the bitmap StartStopBtn shows
+    QString cheminReglages_;
+    bool ferme_ = false;              // the close went through
+    bool finDeSession_ = false;       // the session's end was agreed: close without asking
+    QString titre_;                  // the caption last set by chronoTimer
+    QString imageStartStop_;           // the bitmap StartStopBtn shows
     // Null while the window is being built and once it is being destroyed: no arrangement
     // and no key reaches it then.
     std::unique_ptr<platform::ProportionalHeight> proportion_;
-    std::unique_ptr<platform::KeyPreview> keyPreview_;
+    std::unique_ptr<platform::KeyPreview> apercuTouches_;
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
-    bool cueVisible_ = false;
+    bool signalVisible_ = false;
     bool tablePleineDite_ = false;  // the full table has been told of
     int compteurPoints_ = 13;       // the run counter's designed size at this width
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& caption)
+QLabel* FaitLabelMoyenne(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -24,7 +24,7 @@ QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-void TSDIAppForm::BuildTable(QWidget* client)
+void TSDIAppForm::ConstruitTableau(QWidget* client)
 {
     StringGrid1 = new platform::TStringGrid(client);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -46,8 +46,8 @@ void TSDIAppForm::BuildTable(QWidget* client)
     StringGrid1->SetDefaultRowHeight(24);
     StringGrid1->hide();
 
-    LabelMoyenne = MakeAverageLabel(client, "LabelMoyenne", QStringLiteral("Moyenne : "));
-    LabelMoy = MakeAverageLabel(client, "LabelMoy", QStringLiteral("Moy"));
+    LabelMoyenne = FaitLabelMoyenne(client, "LabelMoyenne", QStringLiteral("Moyenne : "));
+    LabelMoy = FaitLabelMoyenne(client, "LabelMoy", QStringLiteral("Moy"));
 }
 
 void TSDIAppForm::InitTableau()

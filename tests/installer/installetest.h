@@ -23,7 +23,7 @@ namespace installe_tests {
 
 using platform::MessageBoxRecord;
 
-struct Recorder final : ProgmanSink {
+struct Recorder final : LienProgman {
     QList<QByteArray> commands;
     bool open = true;
     bool accept = true;
@@ -42,7 +42,7 @@ struct Recorder final : ProgmanSink {
     }
     void CloseLink() override { --openLinks; }
     int platformRemoved = 0;
-    void PlatformNoLongerUsed() override { ++platformRemoved; }
+    void PlateformeInutile() override { ++platformRemoved; }
 };
 
 // The six files with the sizes the gauge tests count on (800 bytes in all).

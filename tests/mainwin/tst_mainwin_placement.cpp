@@ -123,9 +123,9 @@ private slots:
         SDIAppForm->show();
         CheckPlaced(SDIAppForm, QPoint(258, 114), true);
         // Still whole: its height followed its width.
-        QCOMPARE(SDIAppForm->OuterSize().height(),
-                 Proportional(SDIAppForm->OuterSize().width(), double(SDIAppForm->Rapport)));
-        QVERIFY(SDIAppForm->OuterSize().width() >= TSDIAppForm::kLargeurMinimale);
+        QCOMPARE(SDIAppForm->TailleExterieure().height(),
+                 Proportional(SDIAppForm->TailleExterieure().width(), double(SDIAppForm->Rapport)));
+        QVERIFY(SDIAppForm->TailleExterieure().width() >= TSDIAppForm::kLargeurMinimale);
     }
 
     // Each dialog centred on the screen, its frame inside it even where it is larger.

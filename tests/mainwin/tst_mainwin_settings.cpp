@@ -165,7 +165,7 @@ private slots:
         env->WriteSettings("[Preferences]\nSon_Carte_Sonore=1\n", QStringLiteral("TOCALIS.INI"));
         TSDIAppForm* w = env->Open();
         QVERIFY(w->chrono->SonSB);
-        QCOMPARE(QFileInfo(w->SettingsPath()).fileName(), QStringLiteral("TOCALIS.INI"));
+        QCOMPARE(QFileInfo(w->CheminDesReglages()).fileName(), QStringLiteral("TOCALIS.INI"));
         QVERIFY(CloseWindow(w));
         QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files),
                  QStringList{QStringLiteral("TOCALIS.INI")});
@@ -473,7 +473,7 @@ private slots:
         w->CopierNombre1->trigger();
         w->SetBounds(10, 10, 500, 10);
         DragTo(w, 300, 300);
-        QCOMPARE(w->OuterSize(), QSize(300, 150));
+        QCOMPARE(w->TailleExterieure(), QSize(300, 150));
         QVERIFY(CloseWindow(w));
         QVERIFY(env->boxes.empty());
         QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files), QStringList());
