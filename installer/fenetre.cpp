@@ -30,7 +30,7 @@ constexpr const char* kPolice = "tocalisPolice";
 // A line of text: no border, teal, flat; the program writes it and never reads it, so it
 // takes neither the focus nor typing: with the focus, Qt's edit scrolls its text away.
 QLineEdit* FaitLigne(QWidget* parent, const QString& name, const QString& text, const QRect& r,
-                    const QFont& font, const QColor& color)
+                     const QFont& font, const QColor& color)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
@@ -106,7 +106,7 @@ void TForm1::ConstruitFenetre()
 
     InstallDisque =
         FaitLigne(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
-                 QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), platform::clLime);
+                  QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), platform::clLime);
 
     DriveComboBox1 = new platform::TDriveComboBox(this);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
@@ -118,10 +118,10 @@ void TForm1::ConstruitFenetre()
     const QFont bold = platform::MakeFont(kTimes, 13, true);
     InstallFait =
         FaitLigne(this, QStringLiteral("InstallFait"),
-                 QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
-                 QRect(12, 84, 405, 24), bold, platform::clYellow);
-    EditFichier = FaitLigne(this, QStringLiteral("EditFichier"), QString(), QRect(156, 116, 241, 24),
-                           bold, platform::clYellow);
+                  QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
+                  QRect(12, 84, 405, 24), bold, platform::clYellow);
+    EditFichier = FaitLigne(this, QStringLiteral("EditFichier"), QString(),
+                            QRect(156, 116, 241, 24), bold, platform::clYellow);
 
     Gauge1 = new platform::TGauge(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));

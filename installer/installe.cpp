@@ -110,7 +110,8 @@ void TForm1::ChercherLeDisque()
     if (DisqueDansLeLecteur())
         return;
     const QString depart = QDir::currentPath();
-    if (repertoireProgramme_.isEmpty() || repertoireProgramme_ == depart || !QDir::setCurrent(repertoireProgramme_))
+    if (repertoireProgramme_.isEmpty() || repertoireProgramme_ == depart ||
+        !QDir::setCurrent(repertoireProgramme_))
         return;
     const QString avant = DisqueSource;
     const QChar lecteur = platform::dos::CurrentDrive();

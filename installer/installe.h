@@ -62,9 +62,8 @@ public:
     // `progman` null: the DDE conversation. `espaceLibre` empty: the drive's own free space
     // (platform::dos::DiskFree). `programDir`: where INSTALL.EXE lies, where the disk is
     // looked for when the current directory holds none (empty: the program's own).
-    explicit TForm1(std::unique_ptr<LienProgman> progman = nullptr,
-                    TEspaceLibre espaceLibre = {}, const QString& programDir = QString(),
-                    QWidget* parent = nullptr);
+    explicit TForm1(std::unique_ptr<LienProgman> progman = nullptr, TEspaceLibre espaceLibre = {},
+                    const QString& programDir = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, owned by the window.

@@ -18,7 +18,7 @@
 namespace {
 
 platform::TSpeedButton* FaitBoutonRapide(QWidget* parent, const char* name, const QString& caption,
-                                        const char* bitmap, const QString& hint)
+                                         const char* bitmap, const QString& hint)
 {
     auto* button = new platform::TSpeedButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -44,8 +44,8 @@ void TSDIAppForm::ConstruitControles(QWidget* client)
     StartStopBtn =
         FaitBoutonRapide(client, "StartStopBtn", {}, "BITMAP_5", QStringLiteral("Départ"));
     imageStartStop_ = QStringLiteral("BITMAP_5");
-    TInterBtn =
-        FaitBoutonRapide(client, "TInterBtn", {}, "BITMAP_4", QStringLiteral("Temps intermédiaire"));
+    TInterBtn = FaitBoutonRapide(client, "TInterBtn", {}, "BITMAP_4",
+                                 QStringLiteral("Temps intermédiaire"));
     AZeroBtn = FaitBoutonRapide(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
     TInterBtn->setEnabled(false);
     AZeroBtn->setEnabled(false);

@@ -11,8 +11,8 @@ int HauteurPour(int largeur, long double rapport);
 struct Disposition {
     // In the client area; LabelAl's inside LabelHeure1. A size below zero is zero (a window
     // under 50 pixels high has no row unit), and what follows a control starts after its size.
-    QRect chronoBtn, minutBtn, labelHeure1, labelAl, startStopBtn, tInterBtn, aZeroBtn,
-        maskEdit1, labelRepet, stringGrid1, labelMoyenne, labelMoy;
+    QRect chronoBtn, minutBtn, labelHeure1, labelAl, startStopBtn, tInterBtn, aZeroBtn, maskEdit1,
+        labelRepet, stringGrid1, labelMoyenne, labelMoy;
     // Points.
     int policeMaskEdit1 = 0, policeCompteur = 0, policeMoyenne = 0, policeLabelAl = 0,
         policeGrille = 0;

@@ -92,7 +92,7 @@ void TSDIAppForm::ConstruitFenetre()
 }
 
 QAction* TSDIAppForm::AjouteArticle(QMenu* menu, const QString& caption, int helpContext,
-                              void (TSDIAppForm::*handler)(QObject*))
+                                    void (TSDIAppForm::*handler)(QObject*))
 {
     QAction* item = menu->addAction(caption);
     item->setProperty(kProprieteContexte, helpContext);
@@ -120,28 +120,30 @@ void TSDIAppForm::ConstruitMenu()
     Edition1 = edition->menuAction();
     Edition1->setProperty(kProprieteContexte, kAideEdition);
     Copier1 = AjouteArticle(edition, QStringLiteral("&Copier (texte)"), kAideEdition,
-                      &TSDIAppForm::Copiertexte1Click);
+                            &TSDIAppForm::Copiertexte1Click);
     // The usual keys copy the table, as the item does (the table's own copy takes one cell).
     Copier1->setShortcut(QKeySequence::Copy);
     CopierNombre1 = AjouteArticle(edition, QStringLiteral("Copier (jours)"), kAideEdition,
-                            &TSDIAppForm::CopierNombre1Click);
+                                  &TSDIAppForm::CopierNombre1Click);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     Options1 = options->menuAction();
     Options1->setProperty(kProprieteContexte, kAideMinuterie);
     Minuterie1 = AjouteArticle(options, QStringLiteral("&Minuterie"), kAideMinuterie,
-                         &TSDIAppForm::Minuterie1Click);
-    Reveil = AjouteArticle(options, QStringLiteral("&Reveil"), kAideReveil, &TSDIAppForm::ReveilClick);
+                               &TSDIAppForm::Minuterie1Click);
+    Reveil =
+        AjouteArticle(options, QStringLiteral("&Reveil"), kAideReveil, &TSDIAppForm::ReveilClick);
     // The help has a page of its own for the preferences.
     Prfrences1 = AjouteArticle(options, QStringLiteral("&Préférences"), kAidePreferences,
-                         &TSDIAppForm::Prfrences1Click);
+                               &TSDIAppForm::Prfrences1Click);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Aide"));
     Help1 = help->menuAction();
     Help1->setProperty(kProprieteContexte, kAideAucune);
     Aide1 = AjouteArticle(help, QStringLiteral("Ai&de"), kAideAucune, &TSDIAppForm::Aide1Click);
     Aide1->setShortcut(QKeySequence(Qt::Key_F1));
-    About1 = AjouteArticle(help, QStringLiteral("&A propos..."), kAideAucune, &TSDIAppForm::About1Click);
+    About1 =
+        AjouteArticle(help, QStringLiteral("&A propos..."), kAideAucune, &TSDIAppForm::About1Click);
 
     for (QMenu* menu : {edition, options, help})
         menu->setFont(menuFont);

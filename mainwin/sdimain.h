@@ -42,7 +42,7 @@ class QShortcut;
 namespace platform {
 class DesktopNotice;
 class ProportionalHeight;
-}
+}  // namespace platform
 
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
@@ -179,7 +179,7 @@ private:
     void ConstruitFenetre();
     void ConstruitMenu();
     QAction* AjouteArticle(QMenu* menu, const QString& caption, int helpContext,
-                     void (TSDIAppForm::*handler)(QObject*));
+                           void (TSDIAppForm::*handler)(QObject*));
     bool DemandeFermeture();
     void LibereObjets();
     bool AideDuMenu(QObject* watched, QEvent* event);
@@ -201,10 +201,10 @@ private:
     void SuitProportion();
 
     QString cheminReglages_;
-    bool ferme_ = false;              // the close went through
-    bool finDeSession_ = false;       // the session's end was agreed: close without asking
-    QString titre_;                  // the caption last set by chronoTimer
-    QString imageStartStop_;           // the bitmap StartStopBtn shows
+    bool ferme_ = false;         // the close went through
+    bool finDeSession_ = false;  // the session's end was agreed: close without asking
+    QString titre_;              // the caption last set by chronoTimer
+    QString imageStartStop_;     // the bitmap StartStopBtn shows
     // Null while the window is being built and once it is being destroyed: no arrangement
     // and no key reaches it then.
     std::unique_ptr<platform::ProportionalHeight> proportion_;

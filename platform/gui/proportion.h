@@ -19,8 +19,8 @@ public:
     using Arrange = std::function<void(int width, int height)>;
 
     // `window` is a top-level widget that outlives this (its owner destroys this first);
-    // `minimumWidth` its narrowest outer width. The window is arranged for its size at its show, at a new frame and at a change
-    // of state; at its resizes and whenever it wants, it calls Apply.
+    // `minimumWidth` its narrowest outer width. The window is arranged for its size at its show, at
+    // a new frame and at a change of state; at its resizes and whenever it wants, it calls Apply.
     ProportionalHeight(QWidget* window, int minimumWidth, HeightFor heightFor, Arrange arrange);
 
     // Outer width at least the minimum, outer height heightFor(width): the contents arranged

@@ -11,7 +11,7 @@ namespace {
 // The twelve places in the order the layout gives them.
 QList<QRect> Places(const Disposition& d)
 {
-    return {d.chronoBtn, d.minutBtn,   d.labelHeure1, d.labelAl,    d.startStopBtn, d.tInterBtn,
+    return {d.chronoBtn, d.minutBtn,  d.labelHeure1, d.labelAl,     d.startStopBtn, d.tInterBtn,
             d.aZeroBtn,  d.maskEdit1, d.labelRepet,  d.stringGrid1, d.labelMoyenne, d.labelMoy};
 }
 
@@ -27,7 +27,7 @@ private slots:
         QTest::addColumn<double>("rapport");
         QTest::addColumn<int>("grid");
         QTest::addColumn<QList<QRect>>("places");
-        QTest::addColumn<QList<int>>("points");  // edit, counter, average, alarm mark, grid
+        QTest::addColumn<QList<int>>("points");   // edit, counter, average, alarm mark, grid
         QTest::addColumn<QList<int>>("columns");  // column 0, columns 1 and 2, row height
         // uH 3, mX 20, uW 51, uR 23, fS 14.
         QTest::addRow("400 x 200 at 0.5")
@@ -48,18 +48,18 @@ private slots:
         // mX 60.5 and uR 918 / 10.4 = 88.27: 60 and 88; uW 1090 / 7 = 155.7; fS 42.35.
         QTest::addRow("1210 x 968 at 0.8: a half to the even neighbour")
             << 1210 << 968 << 0.8 << 1092
-            << QList<QRect>{{60, 16, 468, 88},   {528, 16, 468, 88},  {60, 105, 936, 176},
-                            {2, 123, 156, 88},   {997, 16, 156, 88},  {997, 104, 156, 88},
-                            {997, 192, 156, 88}, {60, 282, 749, 176}, {809, 282, 187, 176},
-                            {60, 282, 1092, 440}, {60, 720, 468, 88}, {528, 720, 468, 88}}
+            << QList<QRect>{{60, 16, 468, 88},    {528, 16, 468, 88},  {60, 105, 936, 176},
+                            {2, 123, 156, 88},    {997, 16, 156, 88},  {997, 104, 156, 88},
+                            {997, 192, 156, 88},  {60, 282, 749, 176}, {809, 282, 187, 176},
+                            {60, 282, 1092, 440}, {60, 720, 468, 88},  {528, 720, 468, 88}}
             << QList<int>{97, 84, 42, 29, 29} << QList<int>{66, 437, 62};
         // uH 1, mX 2, uW 5, uR -18 / 10.4 = -1.7, fS 1.4: no size below zero, the places as
         // computed.
         QTest::addRow("40 x 32 at 0.8: under 50 pixels high")
             << 40 << 32 << 0.8 << 0
-            << QList<QRect>{{2, 1, 15, 0},  {17, 1, 15, 0},  {2, 2, 30, 0},    {2, -3, 5, 0},
-                            {33, 1, 5, 0},  {33, 1, 5, 0},   {33, 1, 5, 0},    {2, -3, 24, 0},
-                            {26, -3, 6, 0}, {2, -3, 35, 0},  {2, -15, 15, 0},  {17, -15, 15, 0}}
+            << QList<QRect>{{2, 1, 15, 0},  {17, 1, 15, 0}, {2, 2, 30, 0},   {2, -3, 5, 0},
+                            {33, 1, 5, 0},  {33, 1, 5, 0},  {33, 1, 5, 0},   {2, -3, 24, 0},
+                            {26, -3, 6, 0}, {2, -3, 35, 0}, {2, -15, 15, 0}, {17, -15, 15, 0}}
             << QList<int>{2, 2, 1, 1, 1} << QList<int>{0, 0, 1};
     }
     void places()
@@ -74,8 +74,8 @@ private slots:
         const Disposition d = Disposer(W, H, rapport, grid);
         const QList<QRect> got = Places(d);
         for (qsizetype i = 0; i < places.size(); ++i)
-            QVERIFY2(got[i] == places[i],
-                     qPrintable(QStringLiteral("place %1: ").arg(i + 1) + QDebug::toString(got[i])));
+            QVERIFY2(got[i] == places[i], qPrintable(QStringLiteral("place %1: ").arg(i + 1) +
+                                                     QDebug::toString(got[i])));
         QCOMPARE((QList<int>{d.policeMaskEdit1, d.policeCompteur, d.policeMoyenne, d.policeLabelAl,
                              d.policeGrille}),
                  points);

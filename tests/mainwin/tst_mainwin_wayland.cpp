@@ -211,8 +211,9 @@ private slots:
 
         w->showNormal();
         QTRY_VERIFY_WITH_TIMEOUT(!(w->windowState() & Qt::WindowMaximized), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            w->TailleExterieure(), QSize(normalWidth, Proportional(normalWidth, w->Rapport)), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure(),
+                                  QSize(normalWidth, Proportional(normalWidth, w->Rapport)),
+                                  kWaitMs);
         // Back where it was before: the compositor restores the place, the window its size.
         const QRect restored(normalCorner, w->TailleExterieure());
         QCOMPARE(ShownOnceItIs(restored), restored & QRect(QPoint(0, 0), kScreen));

@@ -81,7 +81,8 @@ private:
         const bool settled = QTest::qWaitFor(
             [&] {
                 const QRect f = Frame();
-                return f.height() == Proportional(f.width(), rapport) && w->TailleExterieure() == f.size();
+                return f.height() == Proportional(f.width(), rapport) &&
+                       w->TailleExterieure() == f.size();
             },
             kWaitMs);
         if (!settled)

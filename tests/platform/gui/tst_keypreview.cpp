@@ -41,10 +41,10 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
-        QTest::addRow("Return, which the edit ignores") << int(Qt::Key_Return) << "\r"
-                                                       << int(platform::VK_RETURN);
-        QTest::addRow("Space, which the edit takes") << int(Qt::Key_Space) << " "
-                                                    << int(platform::VK_SPACE);
+        QTest::addRow("Return, which the edit ignores")
+            << int(Qt::Key_Return) << "\r" << int(platform::VK_RETURN);
+        QTest::addRow("Space, which the edit takes")
+            << int(Qt::Key_Space) << " " << int(platform::VK_SPACE);
         QTest::addRow("keypad Enter") << int(Qt::Key_Enter) << "\r" << int(platform::VK_RETURN);
     }
     void oncePerPress()
@@ -90,14 +90,14 @@ private slots:
     {
         Form f;
         alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
-        auto* first = new (place) QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier,
-                                            QStringLiteral(" "));
+        auto* first = new (place)
+            QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         first->setTimestamp(1000);
         QApplication::sendEvent(f.edit, first);
         QVERIFY(first->isAccepted());
         first->~QKeyEvent();
-        auto* second = new (place) QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier,
-                                             QStringLiteral(" "));
+        auto* second = new (place)
+            QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         second->setTimestamp(1040);
         QCOMPARE(static_cast<void*>(second), static_cast<void*>(first));
         QApplication::sendEvent(f.panel, second);

@@ -204,7 +204,10 @@ void TstServices::guardedHandlers()
     QCOMPARE(rec.boxes.size(), 2);
     QCOMPARE(rec.boxes[1].text, QStringLiteral("tick."));
     // Bound for as long as the context lives.
-    { QObject gone; ConnectGuarded(&button, &QPushButton::clicked, &gone, [&] { ++clicks; }); }
+    {
+        QObject gone;
+        ConnectGuarded(&button, &QPushButton::clicked, &gone, [&] { ++clicks; });
+    }
     button.click();
     QCOMPARE(clicks, 2);
     QCOMPARE(rec.boxes.size(), 3);
