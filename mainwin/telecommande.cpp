@@ -60,7 +60,7 @@ const platform::RemoteAddress& AdresseTelecommande()
 // A disabled button cannot be clicked: the command it stands for is refused, as its key is.
 QString TSDIAppForm::CommandeExterne(Commande commande)
 {
-    if (closed_ || !chrono)
+    if (ferme_ || !chrono)
         return QStringLiteral("TOCALIS se ferme");
     // Behind a box or a dialog of the program no button can be clicked; a ring is stopped
     // from anywhere.
