@@ -78,12 +78,16 @@ public:
 
 class AccessibleGrid;
 
-// A cell of the grid's model, or a heading (a cell of the fixed row).
+// A place of the grid as Qt numbers the children of a table: `row` a row of the model or -1
+// for the header row, `col` a column or -1 for the row header column (the grid hides it).
 class GridCell final : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
     GridCell(TStringGrid* grid, int row, int col) : grid_(grid), row_(row), col_(col) {}
 
-    bool Heading() const { return grid_ && row_ < grid_->FixedRows(); }
+    // The header row shows the fixed row's texts.
+    bool Heading() const { return row_ < 0 && col_ >= 0; }
+    // A cell of the filled rows, the table's own.
+    bool Data() const { return grid_ && row_ >= grid_->FixedRows() && col_ >= 0; }
 
     bool isValid() const override
     {
@@ -102,13 +106,15 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name && grid_ ? grid_->Cells(col_, row_).trimmed() : QString();
+        if (t != QAccessible::Name || !grid_ || col_ < 0)
+            return {};
+        return grid_->Cells(col_, Heading() ? 0 : row_).trimmed();
     }
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
-        if (!grid_)
+        if (!grid_ || col_ < 0 || (!Heading() && !Data()))
             return {};
         if (Heading()) {
             const QHeaderView* h = grid_->horizontalHeader();
@@ -121,17 +127,21 @@ public:
 
     QAccessible::Role role() const override
     {
-        return Heading() ? QAccessible::ColumnHeader : QAccessible::Cell;
+        if (Heading())
+            return QAccessible::ColumnHeader;
+        return col_ < 0 ? QAccessible::RowHeader : QAccessible::Cell;
     }
+    // What the grid hides (the row header column, the fixed row the header repeats) is there
+    // only so that Qt's own numbering of the cells holds, and says it is not shown.
     QAccessible::State state() const override
     {
         QAccessible::State s;
         if (!grid_ || !grid_->isVisible() || rect().isEmpty())
             s.invisible = true;
-        if (!Heading()) {
+        if (Data()) {
             s.selectable = true;
             s.selected = isSelected();
-            s.focused = grid_ && grid_->hasFocus() && grid_->currentRow() == row_ &&
+            s.focused = grid_->hasFocus() && grid_->currentRow() == row_ &&
                         grid_->currentColumn() == col_;
         }
         return s;
@@ -145,22 +155,27 @@ public:
 
     bool isSelected() const override
     {
-        return !Heading() && grid_ &&
-               grid_->selectionModel()->isSelected(grid_->model()->index(row_, col_));
+        return Data() && grid_->selectionModel()->isSelected(grid_->model()->index(row_, col_));
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return col_; }
-    int rowIndex() const override { return Heading() || !grid_ ? -1 : row_ - grid_->FixedRows(); }
+    int rowIndex() const override { return Data() ? row_ - grid_->FixedRows() : -1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
+
+    int Row() const { return row_; }
+    int Col() const { return col_; }
 
 private:
     QPointer<TStringGrid> grid_;
     int row_, col_;
 };
 
+// Children as Qt numbers them for a table view, header row and row header column included,
+// so that the view's own events (a cell focused, selected) name the right cell; but only
+// down to the last filled row.
 class AccessibleGrid final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit AccessibleGrid(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
@@ -172,15 +187,11 @@ public:
 
     TStringGrid* Grid() const { return static_cast<TStringGrid*>(widget()); }
 
-    // The fixed row's cells are the headings.
-    int Headings() const { return Grid()->FixedRows() > 0 ? Grid()->ColCount() : 0; }
-
-    // The model's row of the cell, or -1 for none.
     QAccessibleInterface* Cell(int row, int col) const
     {
-        if (row < 0 || col < 0 || row >= Grid()->RowCount() || col >= Grid()->ColCount())
+        if (row < -1 || col < -1 || row >= Grid()->RowCount() || col >= Grid()->ColCount())
             return nullptr;
-        const quint64 key = (quint64(row) << 32) | quint32(col);
+        const quint64 key = (quint64(quint32(row + 1)) << 32) | quint32(col + 1);
         const auto found = cells_.constFind(key);
         if (found != cells_.constEnd())
             return QAccessible::accessibleInterface(*found);
@@ -196,37 +207,31 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    QString text(QAccessible::Text t) const override
+    int Stride() const { return Grid()->ColCount() + 1; }
+    int childCount() const override
     {
-        if (t == QAccessible::Name && Grid()->accessibleName().isEmpty())
-            return {};
-        return QAccessibleWidget::text(t);
+        return (1 + Grid()->FixedRows() + rowCount()) * Stride();
     }
-
-    int childCount() const override { return Headings() + rowCount() * columnCount(); }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (index < Headings())
-            return Cell(0, index);
-        index -= Headings();
-        return cellAt(index / columnCount(), index % columnCount());
+        return Cell(index / Stride() - 1, index % Stride() - 1);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const QAccessibleTableCellInterface* cell =
+        QAccessibleTableCellInterface* cell =
             child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
         if (!cell || cell->table() != this)
             return -1;
-        if (child->role() == QAccessible::ColumnHeader)
-            return cell->columnIndex();
-        return Headings() + cell->rowIndex() * columnCount() + cell->columnIndex();
+        const auto* place = static_cast<const GridCell*>(child);
+        return (place->Row() + 1) * Stride() + place->Col() + 1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y))
+            if (QAccessibleInterface* c = child(i); c && !c->state().invisible &&
+                                                    c->rect().contains(x, y))
                 return c;
         return nullptr;
     }
@@ -244,13 +249,17 @@ public:
     int columnCount() const override { return Grid()->ColCount(); }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        return row < rowCount() ? Cell(row + Grid()->FixedRows(), column) : nullptr;
+        return row >= 0 && row < rowCount() ? Cell(row + Grid()->FixedRows(), column) : nullptr;
+    }
+    QAccessibleInterface* Heading(int column) const
+    {
+        return Grid()->FixedRows() > 0 ? Cell(-1, column) : nullptr;
     }
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
     QString columnDescription(int column) const override
     {
-        return Headings() ? Grid()->Cells(column, 0).trimmed() : QString();
+        return Grid()->FixedRows() > 0 ? Grid()->Cells(column, 0).trimmed() : QString();
     }
     QString rowDescription(int) const override { return {}; }
 
@@ -283,11 +292,12 @@ private:
 
 QList<QAccessibleInterface*> GridCell::columnHeaderCells() const
 {
-    if (!grid_ || Heading() || grid_->FixedRows() == 0)
+    if (!Data())
         return {};
     auto* table = static_cast<AccessibleGrid*>(
         QAccessible::queryAccessibleInterface(grid_.data())->tableInterface());
-    return {table->Cell(0, col_)};
+    QAccessibleInterface* heading = table->Heading(col_);
+    return heading ? QList<QAccessibleInterface*>{heading} : QList<QAccessibleInterface*>{};
 }
 
 // --- the alert --------------------------------------------------------------------------

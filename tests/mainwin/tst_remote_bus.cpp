@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/keysym.h>
+
 #include <csignal>
 #include <grp.h>
 #include <memory>
@@ -208,8 +210,9 @@ private slots:
             << QList<Etape>{{"--minuterie", 0}, {"--lap", 1}} << "Minuterie" << false << 0u;
         QTest::addRow("--reset in the countdown is refused")
             << QList<Etape>{{"--minuterie", 0}, {"--reset", 1}} << "Minuterie" << false << 0u;
+        // Its length typed first (F3 chose the countdown and put the cursor in it): a minute.
         QTest::addRow("--start-stop runs the countdown")
-            << QList<Etape>{{"--minuterie", 0}, start} << "Minuterie" << true << 0u;
+            << QList<Etape>{{"keys", 0}, start} << "Minuterie" << true << 0u;
         QTest::addRow("--chrono while running stops it, its laps kept")
             << QList<Etape>{start, lap, {"--chrono", 0}} << "Chrono" << false << 1u;
         QTest::addRow("--silence with nothing ringing") << QList<Etape>{{"--silence", 0}} << "Chrono"
@@ -223,6 +226,14 @@ private slots:
         QFETCH(uint, laps);
         QVERIFY2(StartHolder(), "TOCALIS does not take its name on the bus");
         for (const Etape& etape : etapes) {
+            if (etape.option == u"keys") {
+                for (const unsigned long k : {XK_F3, XK_Tab, XK_0, XK_0, XK_0, XK_1, XK_0, XK_0})
+                    xsession::Key(k);
+                xsession::Sync();
+                QTRY_COMPARE_WITH_TIMEOUT(State(QStringLiteral("Mode")).toString(),
+                                          QStringLiteral("Minuterie"), kWaitMs);
+                continue;
+            }
             const Sortie sortie = Run(etape.option);
             QVERIFY2(sortie.code == etape.code, qPrintable(etape.option + u' ' + sortie.erreur));
             // A refusal says which command and why; a command done says nothing.
