@@ -6,26 +6,24 @@
 // a stop, a lap and a reset; the grid shows its filled rows under their headings; each
 // control has its name and its key; a ring raises an alert with the notice's text.
 #include "tests/support/privatebus.h"
+#include "tests/support/programhome.h"
 #include "tests/support/xsession.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/keysym.h>
 #include <csignal>
 #include <memory>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -97,19 +95,14 @@ class TestAccessibleAtspi : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<PrivateBus> bus;
-    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<ProgramHome> home;
     std::unique_ptr<QProcess> launcher;
     std::unique_ptr<QProcess> tocalis;
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment env = xsession::ProgramEnvironment();
+        QProcessEnvironment env = home->Over(xsession::ProgramEnvironment());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->Address());
-        env.insert(QStringLiteral("HOME"), home->path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home->filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("PULSE_SERVER"), home->filePath(QStringLiteral("no-pulse")));
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         return env;
@@ -178,14 +171,9 @@ private slots:
     {
         bus = std::make_unique<PrivateBus>();
         TOCALIS_REQUIRE_BUS(*bus);
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        for (const char* sub : {"config", "data", "run", "disk"})
-            QVERIFY(QDir(home->path()).mkdir(QLatin1String(sub)));
-        QCOMPARE(::chmod(QFile::encodeName(home->filePath(QStringLiteral("run"))), 0700), 0);
-        for (const char* name : {"TOCALIS.EXE", "TOCALIHP.HLP"})
-            QVERIFY(QFile::copy(kDisk + u'/' + QLatin1String(name),
-                                home->filePath(QStringLiteral("disk/") + QLatin1String(name))));
+        home = std::make_unique<ProgramHome>();
+        const QString missing = home->Fill(kDisk);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
 
         launcher = std::make_unique<QProcess>();
         launcher->setProcessEnvironment(Environment());
@@ -200,10 +188,10 @@ private slots:
 
         tocalis = std::make_unique<QProcess>();
         tocalis->setProcessEnvironment(Environment());
-        tocalis->setWorkingDirectory(home->filePath(QStringLiteral("disk")));
+        tocalis->setWorkingDirectory(home->Disk());
         tocalis->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tocalis->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        tocalis->start(home->filePath(QStringLiteral("disk/TOCALIS.EXE")), {});
+        tocalis->start(home->Program(), {});
         QVERIFY(tocalis->waitForStarted(kWaitMs));
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {

@@ -5,6 +5,7 @@
 // bus that never answers, the window runs and the command says it cannot reach it; another
 // user, on his own bus or on ours, cannot reach it at all.
 #include "tests/support/privatebus.h"
+#include "tests/support/programhome.h"
 #include "tests/support/silentbus.h"
 #include "tests/support/xsession.h"
 
@@ -58,21 +59,16 @@ class TestRemoteBus : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<PrivateBus> bus;
-    std::unique_ptr<QTemporaryDir> home;  // HOME, XDG dirs and the program's copy
+    std::unique_ptr<ProgramHome> home;
     std::vector<std::unique_ptr<QProcess>> copies;
     QString busAddress;  // what the programs are given
 
-    QString Program() const { return home->filePath(QStringLiteral("disk/TOCALIS.EXE")); }
+    QString Program() const { return home->Program(); }
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment env = xsession::ProgramEnvironment();
+        QProcessEnvironment env = home->Over(xsession::ProgramEnvironment());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        env.insert(QStringLiteral("HOME"), home->path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home->filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home->filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home->filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("PULSE_SERVER"), home->filePath(QStringLiteral("no-pulse")));
         return env;
     }
 
@@ -117,7 +113,7 @@ private:
         copies.push_back(std::make_unique<QProcess>());
         QProcess* p = copies.back().get();
         p->setProcessEnvironment(env ? *env : Environment());
-        p->setWorkingDirectory(home->filePath(QStringLiteral("disk")));
+        p->setWorkingDirectory(home->Disk());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         p->start(Program(), args);
@@ -163,14 +159,9 @@ private slots:
         bus = std::make_unique<PrivateBus>();
         TOCALIS_REQUIRE_BUS(*bus);
         busAddress = bus->Address();
-        home = std::make_unique<QTemporaryDir>();
-        QVERIFY(home->isValid());
-        for (const char* sub : {"config", "data", "run", "disk"})
-            QVERIFY(QDir(home->path()).mkdir(QLatin1String(sub)));
-        QCOMPARE(::chmod(QFile::encodeName(home->filePath(QStringLiteral("run"))), 0700), 0);
-        for (const char* name : {"TOCALIS.EXE", "TOCALIHP.HLP"})
-            QVERIFY(QFile::copy(kDisk + u'/' + QLatin1String(name),
-                                home->filePath(QStringLiteral("disk/") + QLatin1String(name))));
+        home = std::make_unique<ProgramHome>();
+        const QString missing = home->Fill(kDisk);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void cleanup()
