@@ -7,8 +7,9 @@ bus, its trace of the commands' arrivals on (tocalis.platform.remote, at debug: 
 the boot-time clock, which its stopwatch reads too). The bench starts the stopwatch with
 --start-stop, then execs --lap N times, each exec timed on the same boot-time clock just before
 the fork. Each lap's recorded time (the state's LastLap, read with gdbus afterwards) must be the
-difference of the two arrivals' hundredths, as the stopwatch reads them. Nothing here fails on
-speed; a lap recorded other than at its arrival is reported.
+difference of the two arrivals' hundredths, as the stopwatch reads them. Then the same with
+gdbus calling the method. Nothing here fails on speed; a lap recorded other than at its
+arrival is reported.
 
 Usage: run.py [--build DIR] [--laps 200] [--gap 0.02]
 """
@@ -93,39 +94,54 @@ def main():
         if run("--start-stop") != 0:
             print("bench: --start-stop failed")
             return 1
-        delays, wrong, client_ms = [], [], []
-        for i in range(args.laps):
-            time.sleep(args.gap)
-            t0 = boot_ns()
-            code = run("--lap")
-            client_ms.append((boot_ns() - t0) / 1e6)
-            if code != 0:
-                print(f"bench: --lap {i + 1} exited {code}")
-                return 1
-            seen = arrivals(log)
-            laps = [t for name, t in seen if name == "Lap"]
-            start = next(t for name, t in seen if name == "StartStop")
-            if len(laps) != i + 1:
-                print("bench: the trace misses a lap")
-                return 1
-            delays.append((laps[-1] - t0) / 1e6)
-            # The stopwatch reads whole hundredths of the boot-time clock.
-            expected = laps[-1] // 10**7 - start // 10**7
-            shown = state("LastLap") or ""
-            m = re.search(r"(\d\d)h (\d\d)' (\d\d)\\?\" (\d\d)", shown)
-            recorded = ((int(m.group(1)) * 60 + int(m.group(2))) * 60 + int(m.group(3))) * 100 + \
-                int(m.group(4)) if m else None
-            # The trace is written an instant before the clock is read for the lap.
-            if recorded is None or not 0 <= recorded - expected <= 1:
-                wrong.append((i + 1, shown, expected))
-        delays.sort()
-        p = lambda q: delays[min(len(delays) - 1, int(q * len(delays)))]
-        print(f"{args.laps} laps from `TOCALIS.EXE --lap`, exec to the lap's clock reading:")
-        print(f"  median {statistics.median(delays):.2f} ms, 90th {p(0.90):.2f} ms, "
-              f"99th {p(0.99):.2f} ms, max {delays[-1]:.2f} ms "
-              f"(goal: median < 5 ms, 99th < 20 ms)")
-        print(f"  the whole command, exec to exit: median {statistics.median(client_ms):.2f} ms")
-        print(f"  laps recorded at their arrival: {args.laps - len(wrong)} of {args.laps}")
+        gdbus_lap = ["gdbus", "call", "--session", "--dest", SERVICE, "--object-path",
+                     "/org/tocalis/Tocalis", "--method", SERVICE + ".Lap"]
+        taken = 0  # laps in the trace so far
+
+        # Each lap's delay, and the laps whose recorded time is not that of their arrival.
+        def laps_by(command, label):
+            nonlocal taken
+            delays, wrong, client_ms = [], [], []
+            for i in range(args.laps):
+                time.sleep(args.gap)
+                t0 = boot_ns()
+                code = subprocess.run(command, env=env, cwd=tmp,
+                                      stdout=subprocess.DEVNULL).returncode
+                client_ms.append((boot_ns() - t0) / 1e6)
+                if code != 0:
+                    print(f"bench: {label} {i + 1} exited {code}")
+                    return None
+                seen = arrivals(log)
+                laps = [t for name, t in seen if name == "Lap"]
+                start = next(t for name, t in seen if name == "StartStop")
+                taken += 1
+                if len(laps) != taken:
+                    print("bench: the trace misses a lap")
+                    return None
+                delays.append((laps[-1] - t0) / 1e6)
+                # The stopwatch reads whole hundredths of the boot-time clock.
+                expected = laps[-1] // 10**7 - start // 10**7
+                shown = state("LastLap") or ""
+                m = re.search(r"(\d\d)h (\d\d)' (\d\d)\\?\" (\d\d)", shown)
+                recorded = ((int(m.group(1)) * 60 + int(m.group(2))) * 60 + int(m.group(3))) * \
+                    100 + int(m.group(4)) if m else None
+                # The trace is written an instant before the clock is read for the lap.
+                if recorded is None or not 0 <= recorded - expected <= 1:
+                    wrong.append((i + 1, shown, expected))
+            delays.sort()
+            p = lambda q: delays[min(len(delays) - 1, int(q * len(delays)))]
+            print(f"{args.laps} laps from `{label}`, exec to the lap's clock reading:")
+            print(f"  median {statistics.median(delays):.2f} ms, 90th {p(0.90):.2f} ms, "
+                  f"99th {p(0.99):.2f} ms, max {delays[-1]:.2f} ms "
+                  f"(goal: median < 5 ms, 99th < 20 ms)")
+            print(f"  the whole command, exec to exit: median {statistics.median(client_ms):.2f} ms")
+            print(f"  laps recorded at their arrival: {args.laps - len(wrong)} of {args.laps}")
+            for lap, shown, expected in wrong[:5]:
+                print(f"    lap {lap}: recorded {shown!r}, its arrival reads {expected} hundredths")
+            return wrong
+
+        if laps_by([exe, "--lap"], "TOCALIS.EXE --lap") is None:
+            return 1
         # What the exec alone costs: the loader maps and binds the program's libraries
         # (Qt's are linked to bind every symbol at load) before main runs.
         alone = []
@@ -140,8 +156,9 @@ def main():
             true.append((boot_ns() - t0) / 1e6)
         print(f"  of it, the exec of TOCALIS.EXE to its exit with no bus (--help): median "
               f"{statistics.median(alone):.2f} ms; of /bin/true: {statistics.median(true):.2f} ms")
-        for lap, shown, expected in wrong[:5]:
-            print(f"    lap {lap}: recorded {shown!r}, its arrival reads {expected} hundredths")
+        # The same method called by gdbus, a client that loads no widget library.
+        if laps_by(gdbus_lap, "gdbus call ... .Lap") is None:
+            return 1
         return 0
     finally:
         window.terminate()
