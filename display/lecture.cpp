@@ -59,10 +59,9 @@ private:
     QList<QWidget*> Autres() const
     {
         auto* display = static_cast<TLabelHeure*>(widget());
-        const QList<const QWidget*> parts = {display->LabelH,    display->LabelM,
-                                             display->LabelS,    display->LabelC,
-                                             display->LabelSepH, display->LabelSepM,
-                                             display->LabelSepS};
+        const QList<const QWidget*> parts = {
+            display->LabelH,    display->LabelM,    display->LabelS,   display->LabelC,
+            display->LabelSepH, display->LabelSepM, display->LabelSepS};
         QList<QWidget*> others;
         for (QWidget* w : display->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!parts.contains(w) && !w->isWindow())
@@ -98,12 +97,12 @@ LectureHeure::LectureHeure(TLabelHeure& display) : display_(display)
 // QLabel tells assistive technologies of every new text unless it has a name of its own.
 void LectureHeure::TaitLesLabels()
 {
-    const QString noms[] = {QStringLiteral("heures"),    QStringLiteral("minutes"),
-                            QStringLiteral("secondes"),  QStringLiteral("centièmes"),
-                            QStringLiteral("h"),         QStringLiteral("'"),
+    const QString noms[] = {QStringLiteral("heures"),   QStringLiteral("minutes"),
+                            QStringLiteral("secondes"), QStringLiteral("centièmes"),
+                            QStringLiteral("h"),        QStringLiteral("'"),
                             QStringLiteral("\"")};
-    QWidget* const labels[] = {display_.LabelH,    display_.LabelM,    display_.LabelS,
-                               display_.LabelC,    display_.LabelSepH, display_.LabelSepM,
+    QWidget* const labels[] = {display_.LabelH,   display_.LabelM,    display_.LabelS,
+                               display_.LabelC,   display_.LabelSepH, display_.LabelSepM,
                                display_.LabelSepS};
     for (int i = 0; i < 7; ++i)
         labels[i]->setAccessibleName(noms[i]);
@@ -124,8 +123,7 @@ QString LectureHeure::Nom() const
 
 QString LectureHeure::Description() const { return Centiemes(Champ(display_.Csec())); }
 
-QString LectureHeure::EnMots(const QString& heures, const QString& minutes,
-                             const QString& secondes)
+QString LectureHeure::EnMots(const QString& heures, const QString& minutes, const QString& secondes)
 {
     QStringList parts;
     bool zero = false;

@@ -15,7 +15,7 @@ using Commande = TSDIAppForm::Commande;
 
 struct Option {
     Commande commande;
-    const char* option;  // on the command line
+    const char* option;   // on the command line
     const char* methode;  // on the bus
 };
 
@@ -80,7 +80,7 @@ QString TSDIAppForm::CommandeExterne(Commande commande)
             return chrono->Mode == Tmode::MChronoStart
                        ? QStringLiteral("pas de remise à zéro : le chrono tourne")
                    : MinutBtn->Down() ? QStringLiteral("pas de remise à zéro en minuterie")
-                                        : QStringLiteral("le chrono est déjà à zéro");
+                                      : QStringLiteral("le chrono est déjà à zéro");
         AZeroBtn->click();
         break;
     case Commande::Chrono:
@@ -133,8 +133,7 @@ std::unique_ptr<platform::RemoteService> PublieTelecommande(TSDIAppForm& form)
                  return QString();
              const TLabelHeure& d = *window->LabelHeure1;
              return Champ(d.Heure()) + QStringLiteral("h ") + Champ(d.Min()) +
-                    QStringLiteral("' ") + Champ(d.Sec()) + QStringLiteral("\" ") +
-                    Champ(d.Csec());
+                    QStringLiteral("' ") + Champ(d.Sec()) + QStringLiteral("\" ") + Champ(d.Csec());
          }},
         {QStringLiteral("Laps"), QStringLiteral("u"),
          [chrono] {

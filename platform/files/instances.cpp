@@ -47,7 +47,8 @@ QString SlotDirectory(const QString& directory)
 
 QString SlotPath(const QString& dir, const QString& program, int index)
 {
-    return QStringLiteral("%1/%2-instance-%3.lock").arg(dir, program.toLower(), QString::number(index));
+    return QStringLiteral("%1/%2-instance-%3.lock")
+        .arg(dir, program.toLower(), QString::number(index));
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ public:
         if (Data()) {
             s.selectable = true;
             s.selected = isSelected();
-            s.focused = grid_->hasFocus() && grid_->currentRow() == row_ &&
-                        grid_->currentColumn() == col_;
+            s.focused =
+                grid_->hasFocus() && grid_->currentRow() == row_ && grid_->currentColumn() == col_;
         }
         return s;
     }
@@ -208,10 +208,7 @@ public:
     }
 
     int Stride() const { return Grid()->ColCount() + 1; }
-    int childCount() const override
-    {
-        return (1 + Grid()->FixedRows() + rowCount()) * Stride();
-    }
+    int childCount() const override { return (1 + Grid()->FixedRows() + rowCount()) * Stride(); }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
@@ -230,8 +227,8 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* c = child(i); c && !c->state().invisible &&
-                                                    c->rect().contains(x, y))
+            if (QAccessibleInterface* c = child(i);
+                c && !c->state().invisible && c->rect().contains(x, y))
                 return c;
         return nullptr;
     }
@@ -365,10 +362,7 @@ void InstallAccessibleControls()
     (void)installed;
 }
 
-AccessibleAlert::AccessibleAlert(QWidget* window) : QObject(window)
-{
-    InstallAccessibleControls();
-}
+AccessibleAlert::AccessibleAlert(QWidget* window) : QObject(window) { InstallAccessibleControls(); }
 
 AccessibleAlert::~AccessibleAlert() = default;
 

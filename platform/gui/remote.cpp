@@ -60,8 +60,10 @@ class RemoteService::Object final : public QDBusVirtualObject {
 public:
     Object(RemoteAddress address, std::vector<RemoteMethod> methods,
            std::vector<RemoteProperty> properties)
-        : address_(std::move(address)), methods_(std::move(methods)),
-          properties_(std::move(properties)), bus_(QStringLiteral("tocalis-remote-none"))
+        : address_(std::move(address)),
+          methods_(std::move(methods)),
+          properties_(std::move(properties)),
+          bus_(QStringLiteral("tocalis-remote-none"))
     {
     }
 
@@ -77,7 +79,8 @@ public:
     {
         bus_ = QDBusConnection::sessionBus();
         if (!bus_.isConnected()) {
-            qCWarning(lcRemote) << "no session bus: no commands from outside" << bus_.lastError().message();
+            qCWarning(lcRemote) << "no session bus: no commands from outside"
+                                << bus_.lastError().message();
             return false;
         }
         if (!bus_.registerVirtualObject(address_.path, this)) {
@@ -172,14 +175,15 @@ private:
     // Asks the bus without waiting: the answer only leaves a trace when it is a failure.
     void Ask(const QString& member, const QList<QVariant>& args)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface, member);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface, member);
         call.setArguments(args);
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
                          [member](QDBusPendingCallWatcher* w) {
                              if (w->isError())
-                                 qCWarning(lcRemote) << "the session bus refused" << member
-                                                  << w->error().message();
+                                 qCWarning(lcRemote)
+                                     << "the session bus refused" << member << w->error().message();
                              w->deleteLater();
                          });
     }
@@ -199,8 +203,8 @@ private:
 
 RemoteService::RemoteService(RemoteAddress address, std::vector<RemoteMethod> methods,
                              std::vector<RemoteProperty> properties)
-    : object_(std::make_unique<Object>(std::move(address), std::move(methods),
-                                       std::move(properties)))
+    : object_(
+          std::make_unique<Object>(std::move(address), std::move(methods), std::move(properties)))
 {
 }
 
@@ -257,7 +261,8 @@ bool WaitForRemote(const RemoteAddress& address, int timeoutMs)
         return false;
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        const QDBusReply<bool> owned = client.Bus().interface()->isServiceRegistered(address.service);
+        const QDBusReply<bool> owned =
+            client.Bus().interface()->isServiceRegistered(address.service);
         if (owned.isValid() && owned.value())
             return true;
         if (deadline.hasExpired())

@@ -14,14 +14,38 @@ private slots:
         QTest::addColumn<QString>("m");
         QTest::addColumn<QString>("s");
         QTest::addColumn<QString>("words");
-        QTest::addRow("all three") << "01" << "02" << "05" << "1 heure 2 minutes 5 secondes";
-        QTest::addRow("zero") << "00" << "00" << "00" << "0 seconde";
-        QTest::addRow("one second, singular") << "00" << "00" << "01" << "1 seconde";
-        QTest::addRow("zero minutes left out") << "02" << "00" << "30" << "2 heures 30 secondes";
-        QTest::addRow("whole hour") << "01" << "00" << "00" << "1 heure";
-        QTest::addRow("whole minutes") << "00" << "59" << "00" << "59 minutes";
-        QTest::addRow("largest") << "23" << "59" << "59" << "23 heures 59 minutes 59 secondes";
-        QTest::addRow("no number said as it stands") << "00" << "00" << "--" << "-- secondes";
+        QTest::addRow("all three") << "01"
+                                   << "02"
+                                   << "05"
+                                   << "1 heure 2 minutes 5 secondes";
+        QTest::addRow("zero") << "00"
+                              << "00"
+                              << "00"
+                              << "0 seconde";
+        QTest::addRow("one second, singular") << "00"
+                                              << "00"
+                                              << "01"
+                                              << "1 seconde";
+        QTest::addRow("zero minutes left out") << "02"
+                                               << "00"
+                                               << "30"
+                                               << "2 heures 30 secondes";
+        QTest::addRow("whole hour") << "01"
+                                    << "00"
+                                    << "00"
+                                    << "1 heure";
+        QTest::addRow("whole minutes") << "00"
+                                       << "59"
+                                       << "00"
+                                       << "59 minutes";
+        QTest::addRow("largest") << "23"
+                                 << "59"
+                                 << "59"
+                                 << "23 heures 59 minutes 59 secondes";
+        QTest::addRow("no number said as it stands") << "00"
+                                                     << "00"
+                                                     << "--"
+                                                     << "-- secondes";
     }
     void inWords()
     {
@@ -36,9 +60,12 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("words");
-        QTest::addRow("zero") << "00" << "0 centième";
-        QTest::addRow("one") << "01" << "1 centième";
-        QTest::addRow("many") << "37" << "37 centièmes";
+        QTest::addRow("zero") << "00"
+                              << "0 centième";
+        QTest::addRow("one") << "01"
+                             << "1 centième";
+        QTest::addRow("many") << "37"
+                              << "37 centièmes";
     }
     void hundredths()
     {

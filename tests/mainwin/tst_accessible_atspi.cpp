@@ -179,7 +179,8 @@ private slots:
         launcher->setProcessEnvironment(Environment());
         launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         launcher->start(kLauncher, {QStringLiteral("--launch-immediately")});
-        QVERIFY2(launcher->waitForStarted(kWaitMs), "the accessibility bus launcher does not start");
+        QVERIFY2(launcher->waitForStarted(kWaitMs),
+                 "the accessibility bus launcher does not start");
         QDBusConnection session =
             QDBusConnection::connectToBus(bus->Address(), QStringLiteral("atspi-test"));
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -235,25 +236,25 @@ private slots:
         QCOMPARE(display.value("children").toInt(), 1);
         for (const char* part : {"00", "h", "'", "\""})
             QVERIFY2(Find(tree, QStringLiteral("label"), QLatin1String(part)).isEmpty(), part);
-        QCOMPARE(Find(tree, "label", QStringLiteral("Réveil actif")).value("showing").toBool(), false);
+        QCOMPARE(Find(tree, "label", QStringLiteral("Réveil actif")).value("showing").toBool(),
+                 false);
 
         const struct {
             const char* role;
             const char* name;
             const char* key;
-        } controls[] = {{"radio button", "Chrono", "F2"},
-                        {"radio button", "Minuterie", "F3"},
-                        {"push button", "Départ", "Return"},
-                        {"push button", "Temps intermédiaire", "Space"},
-                        {"push button", "Zéro", "Backspace"},
-                        {"menu item", "Copier (texte)", "Ctrl+C"},
-                        {"menu item", "Aide", "F1"}};
+        } controls[] = {
+            {"radio button", "Chrono", "F2"},     {"radio button", "Minuterie", "F3"},
+            {"push button", "Départ", "Return"},  {"push button", "Temps intermédiaire", "Space"},
+            {"push button", "Zéro", "Backspace"}, {"menu item", "Copier (texte)", "Ctrl+C"},
+            {"menu item", "Aide", "F1"}};
         for (const auto& c : controls) {
             QStringList keys;
             for (const QJsonObject& item :
                  FindAll(tree, QLatin1String(c.role), QString::fromUtf8(c.name)))
                 keys << Keys(item);
-            QVERIFY2(keys.contains(QLatin1String(c.key)), qPrintable(c.name + (u' ' + keys.join(u'|'))));
+            QVERIFY2(keys.contains(QLatin1String(c.key)),
+                     qPrintable(c.name + (u' ' + keys.join(u'|'))));
         }
         QVERIFY(!Find(tree, "text", QStringLiteral("Durée de la minuterie")).isEmpty());
         // No control without a name.
@@ -309,9 +310,11 @@ private slots:
                 ++seconds;
         }
         const double span = lapped - 0.05 - (started + 0.3);
-        QVERIFY2(all <= 3 * span + 2, qPrintable(QStringLiteral("%1 events in %2 s").arg(all).arg(span)));
-        QVERIFY2(seconds >= int(span) - 1 && seconds <= int(span) + 2,
-                 qPrintable(QStringLiteral("the display told %1 times in %2 s").arg(seconds).arg(span)));
+        QVERIFY2(all <= 3 * span + 2,
+                 qPrintable(QStringLiteral("%1 events in %2 s").arg(all).arg(span)));
+        QVERIFY2(
+            seconds >= int(span) - 1 && seconds <= int(span) + 2,
+            qPrintable(QStringLiteral("the display told %1 times in %2 s").arg(seconds).arg(span)));
 
         // Stopped: the display reads the stop's time, as the grid's last row shows it.
         const QJsonObject table = Find(tree, "table", QStringLiteral("Temps enregistrés"));
@@ -329,9 +332,10 @@ private slots:
         // And it told so after the stop.
         bool told = false;
         for (const QJsonObject& e : events)
-            told = told || (e.value("t").toDouble() > lapped &&
-                            e.value("type").toString() == "object:property-change:accessible-description" &&
-                            e.value("description").toString() == description);
+            told = told ||
+                   (e.value("t").toDouble() > lapped &&
+                    e.value("type").toString() == "object:property-change:accessible-description" &&
+                    e.value("description").toString() == description);
         QVERIFY(told);
 
         // A reset is told, and the grid is empty again.
@@ -344,7 +348,8 @@ private slots:
             zero = zero || (e.value("type").toString().startsWith("object:property-change") &&
                             e.value("name").toString() == QStringLiteral("0 seconde"));
         QVERIFY(zero);
-        QCOMPARE(Find(after, "table", QStringLiteral("Temps enregistrés")).value("rows").toInt(), 0);
+        QCOMPARE(Find(after, "table", QStringLiteral("Temps enregistrés")).value("rows").toInt(),
+                 0);
     }
 
     // A countdown's end raises an alert with the notice's text; silenced, it goes.
@@ -363,8 +368,9 @@ private slots:
                 e.value("type").toString() != "object:state-changed:showing")
                 continue;
             if (e.value("detail1").toInt() == 1 && shown < 0) {
-                QVERIFY2(e.value("name").toString().startsWith(QStringLiteral("Minuterie terminée ")),
-                         qPrintable(e.value("name").toString()));
+                QVERIFY2(
+                    e.value("name").toString().startsWith(QStringLiteral("Minuterie terminée ")),
+                    qPrintable(e.value("name").toString()));
                 shown = e.value("t").toDouble();
             }
             if (e.value("detail1").toInt() == 0 && shown >= 0)

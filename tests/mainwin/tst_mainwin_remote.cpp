@@ -134,10 +134,9 @@ private slots:
             for (const auto& c : commandes) {
                 // Refused where the button is disabled: a lap but while running, a reset
                 // but once stopped (it stays enabled after a reset).
-                const bool refusee =
-                    (c.commande == Commande::TInter && e.etat != Etat::EnMarche) ||
-                    (c.commande == Commande::AZero && e.etat != Etat::Arrete &&
-                     e.etat != Etat::ApresRemiseAZero);
+                const bool refusee = (c.commande == Commande::TInter && e.etat != Etat::EnMarche) ||
+                                     (c.commande == Commande::AZero && e.etat != Etat::Arrete &&
+                                      e.etat != Etat::ApresRemiseAZero);
                 QTest::addRow("%s, %s", e.name, c.name) << e.etat << c.commande << refusee;
             }
     }
@@ -206,24 +205,25 @@ private slots:
         QTest::addRow("none") << QStringList{} << -1 << false << false;
         QTest::addRow("Qt's own") << QStringList{"-platform", "offscreen"} << -1 << false << false;
         QTest::addRow("--lap") << QStringList{"--lap"} << int(Commande::TInter) << false << false;
-        QTest::addRow("--lap among Qt's") << QStringList{"-platform", "xcb", "--lap"}
-                                          << int(Commande::TInter) << false << false;
-        QTest::addRow("--start-stop") << QStringList{"--start-stop"} << int(Commande::StartStop)
-                                      << false << false;
-        QTest::addRow("--reset") << QStringList{"--reset"} << int(Commande::AZero) << false << false;
+        QTest::addRow("--lap among Qt's")
+            << QStringList{"-platform", "xcb", "--lap"} << int(Commande::TInter) << false << false;
+        QTest::addRow("--start-stop")
+            << QStringList{"--start-stop"} << int(Commande::StartStop) << false << false;
+        QTest::addRow("--reset") << QStringList{"--reset"} << int(Commande::AZero) << false
+                                 << false;
         QTest::addRow("--chrono") << QStringList{"--chrono"} << int(Commande::Chrono) << false
                                   << false;
-        QTest::addRow("--minuterie") << QStringList{"--minuterie"} << int(Commande::Minuterie)
-                                     << false << false;
-        QTest::addRow("--silence") << QStringList{"--silence"} << int(Commande::Silence) << false
-                                   << false;
-        QTest::addRow("the same twice") << QStringList{"--lap", "--lap"} << int(Commande::TInter)
-                                        << false << false;
-        QTest::addRow("two commands") << QStringList{"--lap", "--reset"} << int(Commande::AZero)
-                                      << false << true;
+        QTest::addRow("--minuterie")
+            << QStringList{"--minuterie"} << int(Commande::Minuterie) << false << false;
+        QTest::addRow("--silence")
+            << QStringList{"--silence"} << int(Commande::Silence) << false << false;
+        QTest::addRow("the same twice")
+            << QStringList{"--lap", "--lap"} << int(Commande::TInter) << false << false;
+        QTest::addRow("two commands")
+            << QStringList{"--lap", "--reset"} << int(Commande::AZero) << false << true;
         QTest::addRow("--help") << QStringList{"--help"} << -1 << true << false;
-        QTest::addRow("-h with a command") << QStringList{"--lap", "-h"} << int(Commande::TInter)
-                                           << true << false;
+        QTest::addRow("-h with a command")
+            << QStringList{"--lap", "-h"} << int(Commande::TInter) << true << false;
     }
     void commandLine()
     {

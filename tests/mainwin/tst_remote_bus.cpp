@@ -185,18 +185,23 @@ private slots:
         QTest::addColumn<bool>("running");
         QTest::addColumn<uint>("laps");
         const Etape start{"--start-stop", 0}, lap{"--lap", 0}, reset{"--reset", 0};
-        QTest::addRow("--lap at zero is refused") << QList<Etape>{{"--lap", 1}} << "Chrono" << false << 0u;
-        QTest::addRow("--reset at zero is refused") << QList<Etape>{{"--reset", 1}} << "Chrono" << false << 0u;
+        QTest::addRow("--lap at zero is refused")
+            << QList<Etape>{{"--lap", 1}} << "Chrono" << false << 0u;
+        QTest::addRow("--reset at zero is refused")
+            << QList<Etape>{{"--reset", 1}} << "Chrono" << false << 0u;
         QTest::addRow("--start-stop starts") << QList<Etape>{start} << "Chrono" << true << 0u;
-        QTest::addRow("--lap while running") << QList<Etape>{start, lap, lap} << "Chrono" << true << 2u;
+        QTest::addRow("--lap while running")
+            << QList<Etape>{start, lap, lap} << "Chrono" << true << 2u;
         QTest::addRow("--reset while running is refused")
             << QList<Etape>{start, lap, {"--reset", 1}} << "Chrono" << true << 1u;
         QTest::addRow("--start-stop stops and records")
             << QList<Etape>{start, lap, start} << "Chrono" << false << 2u;
         QTest::addRow("--lap once stopped is refused")
             << QList<Etape>{start, start, {"--lap", 1}} << "Chrono" << false << 1u;
-        QTest::addRow("--reset once stopped") << QList<Etape>{start, start, reset} << "Chrono" << false << 0u;
-        QTest::addRow("--minuterie") << QList<Etape>{{"--minuterie", 0}} << "Minuterie" << false << 0u;
+        QTest::addRow("--reset once stopped")
+            << QList<Etape>{start, start, reset} << "Chrono" << false << 0u;
+        QTest::addRow("--minuterie")
+            << QList<Etape>{{"--minuterie", 0}} << "Minuterie" << false << 0u;
         QTest::addRow("--lap in the countdown is refused")
             << QList<Etape>{{"--minuterie", 0}, {"--lap", 1}} << "Minuterie" << false << 0u;
         QTest::addRow("--reset in the countdown is refused")
@@ -206,8 +211,8 @@ private slots:
             << QList<Etape>{{"keys", 0}, start} << "Minuterie" << true << 0u;
         QTest::addRow("--chrono while running stops it, its laps kept")
             << QList<Etape>{start, lap, {"--chrono", 0}} << "Chrono" << false << 1u;
-        QTest::addRow("--silence with nothing ringing") << QList<Etape>{{"--silence", 0}} << "Chrono"
-                                                        << false << 0u;
+        QTest::addRow("--silence with nothing ringing")
+            << QList<Etape>{{"--silence", 0}} << "Chrono" << false << 0u;
     }
     void commandThroughTheBus()
     {
@@ -267,8 +272,9 @@ private slots:
         const auto gdbus = [&](const QStringList& args) {
             QProcess p;
             p.setProcessEnvironment(Environment());
-            p.start(QStringLiteral("gdbus"), QStringList{"call", "--session", "--dest", kService,
-                                                         "--object-path", kPath} + args);
+            p.start(QStringLiteral("gdbus"),
+                    QStringList{"call", "--session", "--dest", kService, "--object-path", kPath} +
+                        args);
             p.waitForFinished(kWaitMs);
             return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() +
                                                                   p.readAllStandardError()));
@@ -277,7 +283,8 @@ private slots:
         QVERIFY(State(QStringLiteral("Running")).toBool());
         const auto [code, text] = gdbus({"--method", "org.tocalis.Tocalis.Reset"});
         QVERIFY(code != 0);
-        QVERIFY2(text.contains(QStringLiteral("org.tocalis.Tocalis.Error.Refused")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("org.tocalis.Tocalis.Error.Refused")),
+                 qPrintable(text));
         const auto all = gdbus({"--method", "org.freedesktop.DBus.Properties.GetAll", kService});
         QCOMPARE(all.first, 0);
         for (const char* key : {"'Mode': <'Chrono'>", "'Running': <true>", "'Laps': <uint32 0>",
@@ -285,7 +292,8 @@ private slots:
             QVERIFY2(all.second.contains(QLatin1String(key)), qPrintable(all.second));
         // The state is read-only.
         QVERIFY(gdbus({"--method", "org.freedesktop.DBus.Properties.Set", kService, "Laps",
-                       "<uint32 5>"}).first != 0);
+                       "<uint32 5>"})
+                    .first != 0);
     }
 
     // The copy activated last gets the command; when it ends, the one active before it.
@@ -302,8 +310,10 @@ private slots:
         QVERIFY(State(QStringLiteral("Running"), nameB).toBool());
         QVERIFY(!State(QStringLiteral("Running"), nameA).toBool());
 
-        const QStringList windowA = xsession::FindWindows(QStringLiteral("^Tocalis"), a->processId());
-        const QStringList windowB = xsession::FindWindows(QStringLiteral("^Tocalis"), b->processId());
+        const QStringList windowA =
+            xsession::FindWindows(QStringLiteral("^Tocalis"), a->processId());
+        const QStringList windowB =
+            xsession::FindWindows(QStringLiteral("^Tocalis"), b->processId());
         QVERIFY(!windowA.isEmpty() && !windowB.isEmpty());
         const auto activate = [](const QString& window) {
             return xsession::XdoTool(
@@ -335,7 +345,8 @@ private slots:
     {
         const Sortie lap = Run(QStringLiteral("--lap"));
         QCOMPARE(lap.code, 3);
-        QVERIFY2(lap.erreur.contains(QStringLiteral("aucun TOCALIS ne tourne")), qPrintable(lap.erreur));
+        QVERIFY2(lap.erreur.contains(QStringLiteral("aucun TOCALIS ne tourne")),
+                 qPrintable(lap.erreur));
         QProcess* opened = StartCopy({QStringLiteral("--start-stop")});
         QVERIFY(opened);
         QTRY_COMPARE_WITH_TIMEOUT(OwnerPid(), opened->processId(), kWaitMs);
@@ -368,8 +379,9 @@ private slots:
         for (const char* option : {"--lap", "--start-stop"}) {
             const Sortie sortie = Run(QLatin1String(option));
             QCOMPARE(sortie.code, 4);
-            QVERIFY2(sortie.erreur.contains(QStringLiteral("impossible de joindre le TOCALIS en cours")),
-                     qPrintable(sortie.erreur));
+            QVERIFY2(
+                sortie.erreur.contains(QStringLiteral("impossible de joindre le TOCALIS en cours")),
+                qPrintable(sortie.erreur));
         }
         QCOMPARE(xsession::FindWindows(QStringLiteral("^Tocalis")).size(), 1);
         QCOMPARE(window->state(), QProcess::Running);
@@ -404,7 +416,8 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(his.filePath(QStringLiteral("run"))), 0700), 0);
         const auto asHim = [] {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherGid) != 0 || ::setuid(kOtherUid) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherGid) != 0 ||
+                ::setuid(kOtherUid) != 0)
                 ::_exit(99);
         };
 
@@ -418,10 +431,11 @@ private slots:
             address = bus->Address();
         } else {
             hisBus.setChildProcessModifier(asHim);
-            hisBus.start(QStringLiteral("dbus-daemon"),
-                         {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address=1"),
-                          QStringLiteral("--address=unix:dir=") + his.filePath(QStringLiteral("run"))});
+            hisBus.start(
+                QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1"),
+                 QStringLiteral("--address=unix:dir=") + his.filePath(QStringLiteral("run"))});
             QVERIFY(hisBus.waitForStarted(kWaitMs));
             QTRY_VERIFY_WITH_TIMEOUT(hisBus.canReadLine(), kWaitMs);
             address = QString::fromUtf8(hisBus.readLine()).trimmed();
@@ -437,7 +451,8 @@ private slots:
         for (const char* option : {"--lap", "--reset", "--silence"}) {
             client.start(his.filePath(QStringLiteral("disk/TOCALIS.EXE")), {QLatin1String(option)});
             QVERIFY(client.waitForFinished(kWaitMs));
-            QVERIFY2(client.exitCode() == 3, qPrintable(QString::fromLocal8Bit(client.readAllStandardError())));
+            QVERIFY2(client.exitCode() == 3,
+                     qPrintable(QString::fromLocal8Bit(client.readAllStandardError())));
         }
         hisBus.kill();
         hisBus.waitForFinished(kWaitMs);

@@ -16,9 +16,8 @@ namespace testing_support {
 class ProgramHome : public QTemporaryDir {
 public:
     // Empty when everything is in place, otherwise what is not.
-    QString Fill(const QString& disk,
-                 const QStringList& files = {QStringLiteral("TOCALIS.EXE"),
-                                             QStringLiteral("TOCALIHP.HLP")})
+    QString Fill(const QString& disk, const QStringList& files = {QStringLiteral("TOCALIS.EXE"),
+                                                                  QStringLiteral("TOCALIHP.HLP")})
     {
         if (!isValid())
             return QStringLiteral("no temporary directory");
