@@ -337,6 +337,21 @@ private slots:
                     e.value("type").toString() == "object:property-change:accessible-description" &&
                     e.value("description").toString() == description);
         QVERIFY(told);
+        // The hundredths are told on a command only: the lap's and the stop's, none while
+        // it ran.
+        int descriptions = 0, running = 0;
+        for (const QJsonObject& e : events) {
+            if (e.value("type").toString() != "object:property-change:accessible-description" ||
+                !e.value("description").toString().contains(QStringLiteral("centième")))
+                continue;
+            const double t = e.value("t").toDouble();
+            if (t > lapped - 0.05)
+                ++descriptions;
+            else if (t > started + 0.3)
+                ++running;
+        }
+        QCOMPARE(running, 0);
+        QCOMPARE(descriptions, 2);
 
         // A reset is told, and the grid is empty again.
         std::unique_ptr<QProcess> again = Watch(1.5);
