@@ -40,6 +40,11 @@ echo
 echo "The help viewer on 4 MB help files (one process each):"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_winhelp"
 
+# A lap taken from outside: exec of TOCALIS.EXE --lap to the running copy's clock reading.
+echo
+echo "A lap from outside, over a private session bus:"
+python3 bench/remote/run.py --build "$build"
+
 # The running window under a real X server, against the bare label and the peer.
 echo
 echo "The running stopwatch under Xvfb, as the X server sees it:"

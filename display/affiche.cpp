@@ -51,6 +51,7 @@ TLabelHeure::TLabelHeure(QWidget* parent) : QFrame(parent)
     LabelSepH = MakeLabel(this, QString(QChar(kDefautSeparateurH)));
     LabelSepM = MakeLabel(this, QString(QChar(kDefautSeparateurM)));
     LabelSepS = MakeLabel(this, QString(QChar(kDefautSeparateurS)));
+    lecture_.TaitLesLabels();
 }
 
 TLabelHeure::~TLabelHeure()
@@ -79,6 +80,8 @@ void TLabelHeure::SetField(QString& field, platform::TLabel* label, const QStrin
     if (kept == field)
         return;
     field = kept;
+    if (label != LabelC)
+        lecture_.Change();
     // On the screen now, not at the next idle paint; only this label changed.
     label->ShowText(kept);
 }

@@ -19,6 +19,7 @@
 // layout never touches them, and like every child they are deleted with the display.
 #pragma once
 
+#include "display/lecture.h"
 #include "platform/gui/label.h"
 
 #include <QChar>
@@ -94,6 +95,10 @@ public:
     // The bevel: raised by default, lowered for the main window's sunken look.
     void SetBevelLowered(bool lowered = true);
 
+    // What assistive technologies read of it (lecture.h).
+    LectureHeure& Lecture() { return lecture_; }
+    const LectureHeure& Lecture() const { return lecture_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -107,4 +112,5 @@ private:
     QChar FSeparateurH{u'\0'}, FSeparateurM{u'\0'}, FSeparateurS{u'\0'};
     bool loading_ = false;
     bool fontFixed_ = false;  // the labels' own font and colour were taken from the panel
+    LectureHeure lecture_{*this};
 };

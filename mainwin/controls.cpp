@@ -49,6 +49,12 @@ void TSDIAppForm::ConstruitControles(QWidget* client)
     AZeroBtn = FaitBoutonRapide(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
     TInterBtn->setEnabled(false);
     AZeroBtn->setEnabled(false);
+    // For those who cannot see them: the window's keys that act as the buttons.
+    ChronoBtn->SetAccessibleKey(QKeySequence(Qt::Key_F2));
+    MinutBtn->SetAccessibleKey(QKeySequence(Qt::Key_F3));
+    StartStopBtn->SetAccessibleKey(QKeySequence(Qt::Key_Return));
+    TInterBtn->SetAccessibleKey(QKeySequence(Qt::Key_Space));
+    AZeroBtn->SetAccessibleKey(QKeySequence(Qt::Key_Backspace));
 
     LabelHeure1 = new TLabelHeure(client);
     LabelHeure1->setObjectName(QStringLiteral("LabelHeure1"));
@@ -62,6 +68,7 @@ void TSDIAppForm::ConstruitControles(QWidget* client)
     LabelAl->setAutoFillBackground(false);
     LabelAl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     platform::SetColours(LabelAl, platform::clLime, QColor());
+    LabelAl->setAccessibleName(QStringLiteral("Réveil actif"));
 
     MaskEdit1 = new platform::TMaskEdit(client);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
@@ -70,6 +77,7 @@ void TSDIAppForm::ConstruitControles(QWidget* client)
     MaskEdit1->SetEditText(platform::kTimeEntryBlank);
     MaskEdit1->setFont(platform::MakeFont(QStringLiteral("Arial Rounded MT Bold"), 48, true));
     platform::SetColours(MaskEdit1, Qt::red, platform::clActiveBorder);
+    MaskEdit1->setAccessibleName(QStringLiteral("Durée de la minuterie"));
     MaskEdit1->hide();
 
     LabelRepet = new QLabel(QStringLiteral("LabelRepet"), client);
@@ -77,6 +85,7 @@ void TSDIAppForm::ConstruitControles(QWidget* client)
     LabelRepet->setAlignment(Qt::AlignRight | Qt::AlignTop);
     LabelRepet->setFont(platform::MakeFont(QStringLiteral("Arial"), 13));
     platform::SetColours(LabelRepet, Qt::black, QColor());
+    LabelRepet->setAccessibleDescription(QStringLiteral("Départs de la minuterie"));
     LabelRepet->hide();
 
     Timer1 = new platform::TTimer(this);
@@ -155,6 +164,7 @@ void TSDIAppForm::StartStopBtnClick(QObject* /*sender*/)
         return;
     LitMinuterie();
     chrono->StartStop();
+    LabelHeure1->Lecture().AnnonceApres();
     MajTableau();
     MajBoutons();
 }
@@ -164,6 +174,7 @@ void TSDIAppForm::TInterBtnClick(QObject* /*sender*/)
     if (!chrono)
         return;
     chrono->ChronoTInter();
+    LabelHeure1->Lecture().AnnonceApres();
     MajTableau();
 }
 
@@ -174,6 +185,7 @@ void TSDIAppForm::AZeroBtnClick(QObject* /*sender*/)
     if (!chrono)
         return;
     chrono->ChronoAZero();
+    LabelHeure1->Lecture().AnnonceApres();
     StartStopBtn->SetHint(QStringLiteral("Départ"));
     MajTableau();
 }
@@ -241,6 +253,7 @@ void TSDIAppForm::chronoTimer(QObject* /*sender*/)
     LabelHeure1->SetMin(chrono->Min);
     LabelHeure1->SetSec(chrono->Sec);
     LabelHeure1->SetCsec(chrono->CSec);
+    LabelHeure1->Lecture().Top();
     const QString caption = QStringLiteral("Tocalis ") + chrono->JDate + u' ' +
                             platform::TimeToStr(platform::CurrentClock().TimeOfDay());
     // Every tick asks; the title changes (and the window manager hears of it) once a second.

@@ -1,6 +1,8 @@
-// TOCALIS: the timing program. It reads no arguments.
+// TOCALIS: the timing program. Without arguments it opens its window; with a command
+// (telecommande.h) it acts on the copy that runs.
 #include "mainwin/forms.h"
 #include "mainwin/sdimain.h"
+#include "mainwin/telecommande.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/files/filenames.h"
 #include "platform/files/instances.h"
@@ -13,7 +15,9 @@
 #include "platform/time/regional.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -58,7 +62,23 @@ private:
 
 int main(int argc, char** argv)
 {
+    const LigneDeCommande ligne = LitLigneDeCommande(argc, argv);
+    if (!ligne.erreur.isEmpty() || ligne.aide) {
+        if (!ligne.erreur.isEmpty())
+            std::fprintf(stderr, "TOCALIS : %s\n\n", ligne.erreur.toLocal8Bit().constData());
+        std::fputs(AideLigneDeCommande().toLocal8Bit().constData(),
+                   ligne.erreur.isEmpty() ? stdout : stderr);
+        return ligne.erreur.isEmpty() ? kCommandeFaite : kCommandeInconnue;
+    }
     platform::KeepFromSilentSessionBus();  // before anything waits on it
+    if (ligne.commande) {
+        bool ouvrir = false;
+        const int code = EnvoieCommande(*ligne.commande, ouvrir);
+        if (!ouvrir)
+            return code;
+        // None runs: this one opens, where its menu entry starts it, beside its sounds.
+        QDir::setCurrent(platform::ProgramDir());
+    }
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
     const platform::ProgramBeep beep;  // until the windows are gone and its output closed
@@ -89,6 +109,12 @@ int main(int argc, char** argv)
     // The name shown for the minimised window and in the task list.
     SDIAppForm->setWindowIconText(platform::Application().Title());
     SDIAppForm->show();
+    const std::unique_ptr<platform::RemoteService> telecommande = PublieTelecommande(*SDIAppForm);
+    if (ligne.commande)
+        QTimer::singleShot(0, SDIAppForm, [command = *ligne.commande] {
+            if (SDIAppForm)
+                SDIAppForm->CommandeExterne(command);
+        });
     new AfterFirstPaint(SDIAppForm, [] {
         if (SDIAppForm && SDIAppForm->chrono)
             SDIAppForm->chrono->Sonde();

@@ -40,6 +40,7 @@ class QMenu;
 class QResizeEvent;
 class QShortcut;
 namespace platform {
+class AccessibleAlert;
 class DesktopNotice;
 class ProportionalHeight;
 }  // namespace platform
@@ -139,6 +140,12 @@ public:
     void MajBoutons();
     void LitMinuterie();
 
+    // --- commands from outside the window (telecommande.cpp)
+    enum class Commande { StartStop, TInter, AZero, Chrono, Minuterie, Silence };
+    // Runs the command as its button or key would: an empty text when it was done, otherwise
+    // why the window refused it (and nothing was done).
+    QString CommandeExterne(Commande commande);
+
     // --- the ring seen (sonnerie.cpp): a notice on the desktop, the urgency hint, a cue
     void chronoSonnerie(Sonnerie what, TDateTime heure);
     void chronoSilence();
@@ -211,6 +218,7 @@ private:
     std::unique_ptr<platform::KeyPreview> apercuTouches_;
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
+    platform::AccessibleAlert* alerte_ = nullptr;          // the ring, said by a screen reader
     bool signalVisible_ = false;
     bool tablePleineDite_ = false;  // the full table has been told of
     int compteurPoints_ = 13;       // the run counter's designed size at this width

@@ -6,6 +6,7 @@
 #include "mainwin/sdimain.h"
 
 #include "platform/errors.h"
+#include "platform/gui/accessible.h"
 #include "platform/gui/application.h"
 #include "platform/gui/attention.h"
 #include "platform/gui/notification.h"
@@ -36,6 +37,8 @@ void TSDIAppForm::ConstruitSonnerie()
     for (platform::DesktopNotice* avis : {avisMinut_.get(), avisReveil_.get()})
         avis->SetOnAction(platform::Guard([this](const QString& key) { ActionAvis(key); }));
 
+    alerte_ = new platform::AccessibleAlert(this);
+
     TimerSonnerie = new platform::TTimer(this);
     TimerSonnerie->setObjectName(QStringLiteral("TimerSonnerie"));
     TimerSonnerie->SetInterval(kPhaseSignal);
@@ -56,6 +59,7 @@ void TSDIAppForm::chronoSonnerie(Sonnerie what, TDateTime heure)
         (minuterie ? QStringLiteral("Minuterie terminée ") : QStringLiteral("Réveil ")) +
         platform::TimeToStr(heure);
     (minuterie ? avisMinut_ : avisReveil_)->Show(QStringLiteral("Tocalis"), body);
+    alerte_->Raise(body);
     platform::AskAttention(this);
     if (!TimerSonnerie->Enabled()) {
         MontreSignal(true);
@@ -67,6 +71,7 @@ void TSDIAppForm::chronoSilence()
 {
     avisMinut_->Withdraw();
     avisReveil_->Withdraw();
+    alerte_->Withdraw();
     platform::EndAttention(this);
     TimerSonnerie->SetEnabled(false);
     MontreSignal(false);

@@ -28,6 +28,7 @@ void TSDIAppForm::ConstruitTableau(QWidget* client)
 {
     StringGrid1 = new platform::TStringGrid(client);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setAccessibleName(QStringLiteral("Temps enregistrés"));
     // The palette first: the heading cells take their colour when they are styled.
     QPalette p = StringGrid1->palette();
     for (QPalette::ColorRole role :

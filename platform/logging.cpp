@@ -8,5 +8,6 @@ Q_LOGGING_CATEGORY(lcDde, "tocalis.platform.dde", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcSound, "tocalis.platform.sound", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcPrograms, "tocalis.platform.programs", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcGui, "tocalis.platform.gui", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcRemote, "tocalis.platform.remote", QtCriticalMsg)
 
 }  // namespace platform

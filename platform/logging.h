@@ -15,5 +15,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcDde)       // tocalis.platform.dde: the DDE convers
 Q_DECLARE_LOGGING_CATEGORY(lcSound)     // tocalis.platform.sound: libraries, beeps, audio
 Q_DECLARE_LOGGING_CATEGORY(lcPrograms)  // tocalis.platform.programs: platform programs
 Q_DECLARE_LOGGING_CATEGORY(lcGui)       // tocalis.platform.gui: windows, boxes, help
+// tocalis.platform.remote: commands from outside; at debug, each one's arrival on the
+// boot-time clock (what the bench of a lap's delay reads)
+Q_DECLARE_LOGGING_CATEGORY(lcRemote)
 
 }  // namespace platform

@@ -15,6 +15,8 @@ packages=(
   libxdamage-dev libxcb1-dev
   qt6-wayland weston
   dbus-daemon dunst
+  # The accessibility bus and a reader of it, as a screen reader sees the program.
+  at-spi2-core python3-pyatspi
   libfaketime
   # The desktops' own menu readers, which the menu tests run: GNOME's, Xfce's, LXDE's, KDE's.
   python3-gi gir1.2-gmenu-3.0 gnome-menus gir1.2-garcon-1.0 libgarcon-common

@@ -36,4 +36,8 @@ inline constexpr int kMaxInstances = 16;
 // never followed through a link, and one that is not a plain file of the user's is passed over.
 InstanceSlot TakeInstanceSlot(const QString& program, const QString& directory = QString());
 
+// True while a copy of `program` holds a number in `directory` (as TakeInstanceSlot finds it).
+// Asking takes no number and makes no file.
+bool InstanceRunning(const QString& program, const QString& directory = QString());
+
 }  // namespace platform

@@ -199,8 +199,12 @@ void TLabel::DressTwin()
 {
     // A widget cannot render itself from inside its own paint event (the nested rendering
     // takes the painting away from it), so the text is drawn by a twin set up as this label.
-    if (!twin_)
+    if (!twin_) {
         twin_ = std::make_unique<QLabel>();
+        // A drawing aid, never shown: named, so that its texts tell assistive technologies
+        // nothing (a QLabel without a name of its own tells of each one).
+        twin_->setAccessibleName(QStringLiteral("twin"));
+    }
     QLabel& t = *twin_;
     t.setAttribute(Qt::WA_DontShowOnScreen);
     t.setStyle(style());

@@ -1,5 +1,7 @@
 #include "platform/gui/speedbutton.h"
 
+#include "platform/gui/accessible.h"
+
 #include <QIcon>
 
 namespace platform {
@@ -9,6 +11,7 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(16, 16));
+    InstallAccessibleControls();
 }
 
 void TSpeedButton::SetGlyph(const QPixmap& glyph)

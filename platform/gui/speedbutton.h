@@ -3,6 +3,7 @@
 // stays down. It never takes the keyboard focus, so the window's keys never press it.
 #pragma once
 
+#include <QKeySequence>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -28,10 +29,16 @@ public:
     bool Down() const { return isChecked(); }
     void SetDown(bool down);
 
+    // The key of the window's that acts as this button, told to assistive technologies
+    // (accessible.h); never a shortcut of the button's own.
+    void SetAccessibleKey(const QKeySequence& key) { key_ = key; }
+    const QKeySequence& AccessibleKey() const { return key_; }
+
 private:
     QPixmap glyph_;
     QString hint_;
     int group_ = 0;
+    QKeySequence key_;
 };
 
 }  // namespace platform

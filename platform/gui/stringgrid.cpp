@@ -1,5 +1,7 @@
 #include "platform/gui/stringgrid.h"
 
+#include "platform/gui/accessible.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
@@ -57,6 +59,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     SetColCount(5);
     SetRowCount(5);
+    InstallAccessibleControls();
 }
 
 void TStringGrid::SetColCount(int count)

@@ -500,8 +500,9 @@ QStringList FindWindows(const QString& pattern, qint64 pid)
     // Shown windows only: a program may name its window before it maps it, and a hidden
     // window takes no focus and no keys.
     QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    // Both criteria must hold: xdotool takes a window that meets either by default.
     if (pid > 0)
-        args << QStringLiteral("--pid") << QString::number(pid);
+        args << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << pattern;
     search.start(QStringLiteral("xdotool"), args);
     search.waitForFinished(30000);

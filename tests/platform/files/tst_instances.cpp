@@ -57,6 +57,25 @@ private slots:
         QCOMPARE(TakeInstanceSlot(kProgram, dir.path()).Index(), 1);
     }
 
+    // A copy runs while it holds any number; asking makes no file and takes no number.
+    void runningWhileANumberIsHeld()
+    {
+        QTemporaryDir dir;
+        QVERIFY(MakePrivate(dir));
+        QVERIFY(!platform::InstanceRunning(kProgram, dir.path()));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        InstanceSlot first = TakeInstanceSlot(kProgram, dir.path());
+        InstanceSlot second = TakeInstanceSlot(kProgram, dir.path());
+        QVERIFY(platform::InstanceRunning(kProgram, dir.path()));
+        QVERIFY(!platform::InstanceRunning(QStringLiteral("WINHELP"), dir.path()));
+        first = InstanceSlot();  // the second copy alone, above a free number
+        QVERIFY(platform::InstanceRunning(kProgram, dir.path()));
+        QCOMPARE(TakeInstanceSlot(kProgram, dir.path()).Index(), 0);
+        second = InstanceSlot();
+        QVERIFY(!platform::InstanceRunning(kProgram, dir.path()));
+        QVERIFY(!platform::InstanceRunning(kProgram, dir.filePath(QStringLiteral("missing"))));
+    }
+
     // A copy killed outright gives its number back: the lock goes with the process.
     void killedCopyGivesItBack()
     {

@@ -4,6 +4,7 @@
 // addresses it reads.
 #include "platform/gui/sessionbus.h"
 #include "tests/support/privatebus.h"
+#include "tests/support/silentbus.h"
 #include "tests/support/xsession.h"
 
 #include <QApplication>
@@ -13,42 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 using namespace testing_support;
 
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-// A socket that accepts (the kernel's backlog does) and never says a word.
-class SilentBus {
-public:
-    explicit SilentBus(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-              ::listen(fd_, 64) == 0;
-        address_ = "unix:path=" + name;
-    }
-    ~SilentBus()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool Ok() const { return ok_; }
-    QByteArray Address() const { return address_; }
-
-private:
-    int fd_;
-    bool ok_ = false;
-    QByteArray address_;
-};
 
 }  // namespace
 
