@@ -135,7 +135,8 @@ private slots:
             QFile f(slot0);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.close();
-            if (::chown(name.constData(), 65534, 65534) != 0)
+            // 65534 is nobody: run as nobody, it would be the test's own file.
+            if (::geteuid() == 65534 || ::chown(name.constData(), 65534, 65534) != 0)
                 QSKIP("cannot give a file to another owner here");
         } else if (kind == QLatin1String("directory"))
             QVERIFY(QDir(dir.path()).mkdir(QFileInfo(slot0).fileName()));
