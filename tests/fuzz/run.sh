@@ -53,7 +53,11 @@ run() {
   local name=$1 seeds=$2 maxlen=$3 rss=$4
   local work="$build/fuzz/${name%_fuzz}-corpus"
   mkdir -p "$work"
-  ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}" "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" \
+  # The fast unwinder whatever the caller's options (the sanitizer pass's slow one makes a
+  # megabyte help file take 9 s instead of 0.8); a unit's timeout far above that, still well
+  # under what a quadratic reading of those files took (two minutes and more).
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=1:quarantine_size_mb=64" \
+    "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb="$rss" \
     -max_len="$maxlen" -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
     "$work" "$seeds" > "$build/fuzz/$name.log" 2>&1
 }
