@@ -8,6 +8,7 @@
 #include "platform/mmsystem/mmsystem.h"
 
 #include "platform/audio/pulseout.h"
+#include "platform/logging.h"
 #include "platform/mmsystem/wavfile.h"
 
 #include <QCoreApplication>
@@ -170,11 +171,16 @@ int play(const char* soundName, std::uint16_t flags)
     }
     // A missing or unplayable file plays nothing, and leaves the sound that plays alone.
     const QString path = platform::FindSoundFile(soundName);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        qCWarning(platform::lcSound).noquote()
+            << QString::fromLocal8Bit(soundName) << "is not played: no such file";
         return 0;
+    }
     const platform::WavInfo wav = platform::ReadWavInfo(path);
-    if (!wav.playable)
+    if (!wav.playable) {
+        qCWarning(platform::lcSound).noquote() << path << "is not played:" << wav.refusal;
         return 0;
+    }
     if ((flags & SND_NOSTOP) && isPlaying())
         return 0;
 
