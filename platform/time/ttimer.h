@@ -6,6 +6,8 @@
 // command that changes what the owner shows puts the timer back on its period
 // (TickAtPeriod). While it sleeps, any input from the user makes it tick once at once: the
 // user may have changed what the owner tests without a command (a dialog's option).
+// What it buys: the stopped stopwatch wakes about 10 times a second instead of the 930 ticks
+// of its 1 ms period.
 #pragma once
 
 #include "platform/seam.h"
