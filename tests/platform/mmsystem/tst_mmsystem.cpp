@@ -1,5 +1,6 @@
 // The real multimedia library, loaded by name as the program loads it, in a process that
-// reaches no sound server; and what it reads of WAV files.
+// reaches no sound server (or, in the silent variant, one that accepts and never answers);
+// and what it reads of WAV files.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/mmsystem/wavfile.h"
 #include "platform/sound/library.h"
+#include "tests/support/silentsocket.h"
 
 using platform::HINSTANCE;
 
@@ -98,6 +100,7 @@ void callBeforeApp()
 class TestMmsystem : public QObject {
     Q_OBJECT
 
+    testing_support::SilentSoundServerIfAsked silent_;
     HINSTANCE lib_ = 0;
     WaveOutGetNumDevsProc numDevs_ = nullptr;
     SndPlaySoundProc play_ = nullptr;
@@ -111,6 +114,7 @@ private slots:
     {
         originalCwd_ = QDir::currentPath();
         QVERIFY(dir_.isValid());
+        QVERIFY(silent_.Ok());
         lib_ = platform::LoadLibrary(QStringLiteral("mmsystem"));
         QVERIFY2(lib_ >= 32, qPrintable(QString::number(lib_)));
         numDevs_ = reinterpret_cast<WaveOutGetNumDevsProc>(
@@ -269,6 +273,26 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("CUT\\.WAV is not played: cut short")));
         QCOMPARE(play_(name("Cut.wav").constData(), SND_ASYNC), 0);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // A server that accepts and never answers: the call gives up within its bound, says so,
+    // and the next call asks the server again (a server that thaws is found at once).
+    void silentServerRefusesInTime()
+    {
+        if (!silent_.Asked())
+            QSKIP("the silent variant's test");
+        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.platform.sound.warning=true"));
+        for (int call = 0; call < 2; ++call) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral(
+                                  "MINUT\\.WAV is not played: the sound server did not take it")));
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(play_(name("Minut.wav").constData(), SND_ASYNC | SND_LOOP), 0);
+            // Held for its bound, not libpulse's 30 s: a window would have frozen.
+            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        }
         QLoggingCategory::setFilterRules(QString());
     }
 
