@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <csignal>
 #include <initializer_list>
 
@@ -74,6 +75,8 @@ public:
         }
     }
 
+    static constexpr qint64 kNoQuestion = -2;
+
     qint64 Pid() const { return process_.processId(); }
 
     // Keys to a window of the program, pressed and released as the keyboard gives them.
@@ -98,8 +101,9 @@ public:
     }
     qint64 LongestCaptionMs() const { return std::max(longestMs_, since_.elapsed()); }
 
-    // SIGTERM, or "Quitter" confirmed in the window; the time until the program had ended,
-    // -1 when it had not within `ms`.
+    // SIGTERM, or "Quitter" confirmed in the window; the time from the signal or the
+    // confirmation until the program had ended (at most), -1 when it had not within `ms`,
+    // kNoQuestion when the close never asked its question.
     qint64 Quit(bool bySignal, int ms)
     {
         watch_.stop();
@@ -119,12 +123,23 @@ public:
                         QStringLiteral("^Information$"), Pid());
             }
             if (question.isEmpty())
-                return -1;
-            Keys({}, question.first().toULongLong());
-            testing_support::xsession::Key('o', {XK_Alt_L});  // "&OK"
-            testing_support::xsession::Sync();
+                return kNoQuestion;
+            // "&OK", again while the question stays: that press may be lost as well. The
+            // program's end is timed from the first.
+            took.restart();
+            const quintptr answer = question.first().toULongLong();
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                Keys({}, answer);
+                testing_support::xsession::Key('o', {XK_Alt_L});
+                testing_support::xsession::Sync();
+                if (process_.waitForFinished(2000) ||
+                    testing_support::xsession::FindWindows(QStringLiteral("^Information$"), Pid())
+                        .isEmpty())
+                    break;
+            }
         }
-        if (!process_.waitForFinished(ms))
+        if (process_.state() != QProcess::NotRunning &&
+            !process_.waitForFinished(int(std::max<qint64>(0, ms - took.elapsed()))))
             return -1;
         return took.elapsed();
     }

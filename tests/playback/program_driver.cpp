@@ -61,6 +61,7 @@ void QuitUnderAFrozenRing(Timeline& tl, Program& p, bool bySignal)
     pump(500);  // the sound's thread is waiting on the server by now
     const qint64 ms = p.Quit(bySignal, kQuitMs);
     Server("thaw");
+    Check(ms != Program::kNoQuestion, QStringLiteral("%1: the close asked its question").arg(how));
     Check(ms >= 0, QStringLiteral("%1 ended the program within %2 ms (it took %3 ms)")
                        .arg(how)
                        .arg(kQuitMs)

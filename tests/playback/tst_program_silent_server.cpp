@@ -59,6 +59,8 @@ private slots:
 
         const qint64 ms = p.Quit(bySignal, kQuitMs);
         const QString traces = p.Traces();
+        QVERIFY2(ms != playback::Program::kNoQuestion,
+                 qPrintable("the close asked nothing; its traces:\n" + traces));
         QVERIFY2(ms >= 0, qPrintable(QStringLiteral("still running after %1 ms; its traces:\n%2")
                                          .arg(kQuitMs)
                                          .arg(traces)));
