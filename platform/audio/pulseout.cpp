@@ -85,10 +85,10 @@ public:
         return pa_strerror(context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL);
     }
 
-    // Connects, waiting for the server at most until `deadline`: empty once ready, otherwise
-    // why not. The program starts no server of its own: the session's is there or not, and a
-    // spawn would not be bounded.
-    std::string Connect(Clock::time_point deadline)
+    // Connects, waiting for the server at most `ms`, until `deadline`: empty once ready,
+    // otherwise why not. The program starts no server of its own: the session's is there or
+    // not, and a spawn would not be bounded.
+    std::string Connect(Clock::time_point deadline, int ms)
     {
         if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             return Error();
@@ -99,7 +99,7 @@ public:
             if (!PA_CONTEXT_IS_GOOD(state))
                 return Error();
             if (!Iterate(deadline))
-                return NoAnswer(kServerAnswerMs);
+                return NoAnswer(ms);
         }
     }
 
@@ -190,7 +190,7 @@ bool PulseStream::Open()
     if (!pa_sample_spec_valid(&spec) ||
         !pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX))
         return d.Away("a format the sound server does not take");
-    if (const std::string why = d.connection.Connect(deadline); !why.empty())
+    if (const std::string why = d.connection.Connect(deadline, kServerAnswerMs); !why.empty())
         return d.Away(why);
     d.stream = pa_stream_new(d.connection.Context(), d.name, &spec, &map);
     if (!d.stream)
@@ -281,9 +281,9 @@ struct Count {
 
 int CountSoundOutputs()
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kServerAnswerMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kOutputCountMs);
     Connection connection;
-    if (const std::string why = connection.Connect(deadline); !why.empty()) {
+    if (const std::string why = connection.Connect(deadline, kOutputCountMs); !why.empty()) {
         NoteAway("the device count", why);
         return 0;
     }
@@ -302,7 +302,7 @@ int CountSoundOutputs()
     if (op)
         pa_operation_unref(op);
     if (!count.listed) {
-        NoteAway("the device count", NoAnswer(kServerAnswerMs));
+        NoteAway("the device count", NoAnswer(kOutputCountMs));
         return 0;
     }
     NoteBack();

@@ -29,10 +29,14 @@ struct PcmFormat {
     }
 };
 
-// How long the server has to take a stream or to list its outputs. The window waits this
-// long at most, once per ring: short enough that its caption, which changes every second,
-// never misses one, and far above what a local server takes, even a loaded one.
+// How long the server has to take a stream. The window waits this long at most, once per
+// ring: short enough that its caption, which changes every second, never misses one, and far
+// above what a local server takes, even a loaded one.
 inline constexpr int kServerAnswerMs = 500;
+// How long the server has to list its outputs. The window waits this long once, after its
+// first paint, and the answer holds for the whole session: a server that the first client
+// starts (socket activation) is given the time to come up.
+inline constexpr int kOutputCountMs = 2000;
 // A stream the server takes nothing from for this long, more than ten times what it was
 // asked to buffer, is given up: the server is frozen or gone.
 inline constexpr int kServerStallMs = 2000;
@@ -64,7 +68,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The outputs the server offers; 0 when none answers within kServerAnswerMs.
+// The outputs the server offers; 0 when none answers within kOutputCountMs.
 int CountSoundOutputs();
 
 // Opening, writing and counting trace the server's comings and goings under

@@ -4,6 +4,7 @@
 // caption going through its start and a ring, the ring falls back to the speaker and the
 // traces say why, and the program quits promptly with its settings written, by SIGTERM and
 // by its own close.
+#include "platform/audio/pulseout.h"
 #include "tests/playback/program.h"
 #include "tests/support/silentsocket.h"
 
@@ -13,9 +14,10 @@ using namespace testing_support;
 
 namespace {
 
-// A caption shows the time to the second; the window may wait half a second for the
-// server; the rest is room for a loaded machine.
-constexpr qint64 kLongestCaptionMs = 3000;
+// A caption shows the time to the second; the window waits for the server's outputs up to
+// kOutputCountMs once after its first paint, and half a second at a ring on the card; the
+// rest is room for a loaded machine.
+constexpr qint64 kLongestCaptionMs = 1000 + platform::kOutputCountMs + 1000;
 // The program's own wait at its end is the tail of its last beep (1.5 s); the rest is room
 // for a loaded machine. A program whose tone waited on the server took 24 s.
 constexpr int kQuitMs = 10000;
@@ -51,7 +53,7 @@ private slots:
         playback::Program p;
         const QString started = p.Start(QStringLiteral(TOCALIS_DISK_DIR), env);
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        QTest::qWait(1500);
+        QTest::qWait(1000 + platform::kOutputCountMs);  // the count is over
         p.StartOneSecondCountdown();
         QTest::qWait(3000);
         QVERIFY2(p.LongestCaptionMs() <= kLongestCaptionMs,
@@ -68,7 +70,7 @@ private slots:
         QVERIFY(p.ExitedCleanly());
         QVERIFY(p.Settings().contains("RepetMinuterie=0"));
         // The outputs were not counted in time: no card, so the speaker rings.
-        QVERIFY2(traces.contains(u"the device count: no answer within 500 ms"), qPrintable(traces));
+        QVERIFY2(traces.contains(u"the device count: no answer within 2000 ms"), qPrintable(traces));
         QVERIFY2(traces.contains(u"Minut.wav") && traces.contains(u"the speaker rings instead"),
                  qPrintable(traces));
     }
