@@ -70,7 +70,8 @@ private slots:
         QVERIFY(p.ExitedCleanly());
         QVERIFY(p.Settings().contains("RepetMinuterie=0"));
         // The outputs were not counted in time: no card, so the speaker rings.
-        QVERIFY2(traces.contains(u"the device count: no answer within 2000 ms"), qPrintable(traces));
+        QVERIFY2(traces.contains(u"the device count: no answer within 2000 ms"),
+                 qPrintable(traces));
         QVERIFY2(traces.contains(u"Minut.wav") && traces.contains(u"the speaker rings instead"),
                  qPrintable(traces));
     }
