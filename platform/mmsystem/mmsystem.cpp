@@ -37,6 +37,13 @@ constexpr int kChunkMs = 20;
 // A looped sound whose server went away tries it again this often, until it is stopped.
 constexpr int kRetryMs = 1000;
 
+// A stream for `wav`, not yet opened.
+std::unique_ptr<platform::PulseStream> NewStream(const platform::WavInfo& wav)
+{
+    return std::make_unique<platform::PulseStream>(
+        platform::PcmFormat{wav.bits, wav.channels, wav.rate}, "Son", kBufferMs);
+}
+
 // One sound, played from its file on a thread of its own until its end or Stop(). A looped
 // sound outlives its stream: a server that froze or restarted under a continuous ring is
 // found again, and the ring heard again, without a word from its caller.
@@ -88,8 +95,7 @@ private:
                                    [this] { return stop_.load(); }))
                     return false;
             }
-            auto out = std::make_unique<platform::PulseStream>(
-                platform::PcmFormat{wav_.bits, wav_.channels, wav_.rate}, "Son", kBufferMs);
+            auto out = NewStream(wav_);
             platform::PulseStream* stream = out.get();
             if (!SetStream(std::move(out)))
                 return false;
@@ -237,8 +243,7 @@ int play(const char* soundName, std::uint16_t flags)
 
     // The caller (the window) waits for the server within kServerAnswerMs at most; a sound
     // that cannot start by then fails, and its ring falls back to the beeps.
-    auto out = std::make_unique<platform::PulseStream>(
-        platform::PcmFormat{wav.bits, wav.channels, wav.rate}, "Son", kBufferMs);
+    auto out = NewStream(wav);
     if (!out->Open()) {
         qCWarning(platform::lcSound).noquote()
             << path << "is not played: the sound server did not take it";
