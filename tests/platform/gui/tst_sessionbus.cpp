@@ -4,7 +4,6 @@
 // addresses it reads.
 #include "platform/gui/sessionbus.h"
 #include "tests/support/privatebus.h"
-#include "tests/support/silentsocket.h"
 #include "tests/support/xsession.h"
 
 #include <QApplication>
@@ -14,13 +13,42 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace {
 
 constexpr int kWaitMs = 30000;
 
-QByteArray Address(const SilentSocket& socket) { return "unix:path=" + socket.Path(); }
+// A socket that accepts (the kernel's backlog does) and never says a word.
+class SilentBus {
+public:
+    explicit SilentBus(const QString& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::listen(fd_, 64) == 0;
+        address_ = "unix:path=" + name;
+    }
+    ~SilentBus()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Ok() const { return ok_; }
+    QByteArray Address() const { return address_; }
+
+private:
+    int fd_;
+    bool ok_ = false;
+    QByteArray address_;
+};
 
 }  // namespace
 
@@ -62,12 +90,12 @@ private slots:
         QFETCH(QString, bus);
         QFETCH(bool, kept);
         QTemporaryDir dir;
-        SilentSocket silent(dir.filePath("silent"));
+        SilentBus silent(dir.filePath("silent"));
         QVERIFY(silent.Ok());
         PrivateBus live;
         if (bus == "live")
             TOCALIS_REQUIRE_BUS(live);
-        const QByteArray address = bus == "silent" ? Address(silent)
+        const QByteArray address = bus == "silent" ? silent.Address()
                                    : bus == "live" ? live.Address().toUtf8()
                                                    : "unix:path=" + QFile::encodeName(dir.filePath("none"));
         const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -100,10 +128,10 @@ private slots:
         const QDir disk(QStringLiteral(TOCALIS_DISK_DIR));
         for (const QString& name : disk.entryList(QDir::Files))
             QVERIFY(QFile::copy(disk.filePath(name), dir.filePath(name)));
-        SilentSocket silent(dir.filePath("bus"));
+        SilentBus silent(dir.filePath("bus"));
         QVERIFY(silent.Ok());
         QProcessEnvironment env = xsession::ProgramEnvironment();
-        env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(Address(silent)));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(silent.Address()));
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
