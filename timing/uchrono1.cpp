@@ -425,7 +425,7 @@ bool Tchrono1::JoueWav(const QString& fileName)
         return silence("the sound library cannot play files");
     const QByteArray name = platform::EncodeName(fileName);
     if (!PSndPlaySound(name.constData(), SonContinu ? SND_ASYNC | SND_LOOP : SND_ASYNC))
-        return silence("not a sound the card can play (damaged, cut short or of another format)");
+        return silence("the sound library did not start it (its trace says why)");
     if (SonContinu)
         wavEnBoucle_ = true;
     return true;

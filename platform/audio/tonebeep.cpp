@@ -178,7 +178,8 @@ private:
 // The beeps are played on a thread of their own, which opens a stream at the first beep
 // after a rest and closes it after kToneIdleCloseMs without one: the caller never waits for
 // the sound server, and a server that went away is tried again at the next beep. The beeps
-// the server never took ring the bell instead.
+// the server never took ring the bell instead, also those of a server that does not answer
+// (the player waits for it within the bounds of pulseout.h).
 class ToneBeepSink final : public BeepSink {
 public:
     ToneBeepSink()
@@ -192,6 +193,9 @@ public:
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
+            // A player waiting on a server that does not answer must not hold the exit.
+            if (out_)
+                out_->Interrupt();
         }
         wake_.notify_all();
         if (worker_.joinable())
@@ -258,11 +262,31 @@ private:
 
     void PlayUntilIdle()
     {
-        std::unique_ptr<PulseStream> out = PulseStream::Open(kFormat, "Bip", kSinkBufferMs);
-        if (!out) {
-            Lost();
-            return;
+        PulseStream stream(kFormat, "Bip", kSinkBufferMs);
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_)
+                return;
+            out_ = &stream;
         }
+        const bool played = Play(stream);
+        bool stopped = false;
+        {
+            std::lock_guard lock(mutex_);
+            out_ = nullptr;
+            stopped = stop_;
+        }
+        // A wait the exit interrupted lost nothing: no bell then.
+        if (!played && !stopped)
+            Lost();
+    }
+
+    // Plays the queue until it has been empty for kToneIdleCloseMs; false when the server
+    // did not take the stream or gave up on it.
+    bool Play(PulseStream& out)
+    {
+        if (!out.Open())
+            return false;
         std::vector<char> chunk(kFormat.BytesFor(kChunkMs));
         for (;;) {
             qint64 n = 0;
@@ -273,17 +297,18 @@ private:
                     const bool more = wake_.wait_for(
                         lock, std::chrono::milliseconds(kToneIdleCloseMs),
                         [this] { return stop_ || !queue_.empty(); });
-                    if (!more || stop_)
+                    if (stop_)
+                        return true;
+                    if (!more)
                         break;
                     continue;
                 }
             }
-            if (!out->Write(chunk.data(), size_t(n))) {
-                Lost();
-                return;
-            }
+            if (!out.Write(chunk.data(), size_t(n)))
+                return false;
         }
-        out->Drain();
+        out.Drain();
+        return true;
     }
 
     // The beeps not heard ring the bell, counted on the application's thread: a ClearBeeps
@@ -320,6 +345,7 @@ private:
     bool handOverPosted_ = false;  // HandOver is on its way
     bool stop_ = false;
     bool lostPending_ = false;  // the application's thread has yet to count the beeps lost
+    PulseStream* out_ = nullptr;  // the player's stream while it has one
     std::thread worker_;
 };
 

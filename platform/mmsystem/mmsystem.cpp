@@ -2,12 +2,15 @@
 //
 // A sound is read from its file a little at a time and played on a thread of its own, so
 // that a file of any length takes no more memory. The stream is opened within the call, so
-// that a call answers whether the sound started; a server that went away is tried again at
-// the next sound. Calls are carried to the thread of the QCoreApplication and wait for it;
-// without an application there is no sound.
+// that a call answers whether the sound started, within the bound of pulseout.h whatever the
+// server does; a server that went away is tried again at the next sound. No call, and not the
+// exit, waits for a sound's thread stuck on the server: a stop ends its wait at once. Calls
+// are carried to the thread of the QCoreApplication and wait for it; without an application
+// there is no sound.
 #include "platform/mmsystem/mmsystem.h"
 
 #include "platform/audio/pulseout.h"
+#include "platform/logging.h"
 #include "platform/mmsystem/wavfile.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,8 +34,19 @@ namespace {
 // What the server buffers ahead: a stop is heard within about this much.
 constexpr int kBufferMs = 150;
 constexpr int kChunkMs = 20;
+// A looped sound whose server went away tries it again this often, until it is stopped.
+constexpr int kRetryMs = 1000;
 
-// One sound, played from its file on a thread of its own until its end or Stop().
+// A stream for `wav`, not yet opened.
+std::unique_ptr<platform::PulseStream> NewStream(const platform::WavInfo& wav)
+{
+    return std::make_unique<platform::PulseStream>(
+        platform::PcmFormat{wav.bits, wav.channels, wav.rate}, "Son", kBufferMs);
+}
+
+// One sound, played from its file on a thread of its own until its end or Stop(). A looped
+// sound outlives its stream: a server that froze or restarted under a continuous ring is
+// found again, and the ring heard again, without a word from its caller.
 class Sound {
 public:
     Sound(std::unique_ptr<platform::PulseStream> out, const QString& path,
@@ -46,25 +62,65 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    void Stop() { stop_ = true; }
+    // Also ends a wait on the server at once: the next sound, and the exit, never wait for it.
+    void Stop()
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        if (out_)
+            out_->Interrupt();
+        wake_.notify_all();
+    }
     bool Done() const { return done_; }
     bool Failed() const { return failed_; }
 
 private:
     void Run()
     {
-        Play();
-        // Freed here, on the thread that wrote to it.
-        out_.reset();
+        while (!Play() && loop_ && Reopen()) {
+        }
+        // Closed as soon as it ends: each stream holds a connection to the server.
+        SetStream(nullptr);
         done_ = true;
     }
 
-    void Play()
+    // Waits kRetryMs, then a new stream; false once stopped.
+    bool Reopen()
+    {
+        SetStream(nullptr);
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                if (wake_.wait_for(lock, std::chrono::milliseconds(kRetryMs),
+                                   [this] { return stop_.load(); }))
+                    return false;
+            }
+            auto out = NewStream(wav_);
+            platform::PulseStream* stream = out.get();
+            if (!SetStream(std::move(out)))
+                return false;
+            if (stream->Open())
+                return true;
+        }
+    }
+
+    // False when stopped meanwhile: the stream is then interrupted at once.
+    bool SetStream(std::unique_ptr<platform::PulseStream> out)
+    {
+        std::lock_guard lock(mutex_);
+        out_ = std::move(out);
+        if (stop_ && out_)
+            out_->Interrupt();
+        return !stop_;
+    }
+
+    // True when the sound ended or was stopped; false when the server gave up on it.
+    bool Play()
     {
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly)) {
             failed_ = true;
-            return;
+            return true;
         }
         const platform::PcmFormat format{wav_.bits, wav_.channels, wav_.rate};
         std::vector<char> chunk(format.BytesFor(kChunkMs));  // whole frames
@@ -79,19 +135,21 @@ private:
                 if (n <= 0)
                     break;  // the file shrank: it plays what is left of it
                 if (!out_->Write(chunk.data(), size_t(n))) {
-                    failed_ = true;
-                    return;
+                    failed_ = !stop_;
+                    return stop_;
                 }
                 left -= n;
                 heardSome = true;
             }
         } while (loop_ && !stop_ && heardSome);
-        if (stop_)
-            out_->Flush();
-        else
+        // Once stopped, the stream is closed at once: what it holds is not heard.
+        if (!stop_)
             out_->Drain();
+        return true;
     }
 
+    std::mutex mutex_;  // guards out_ and stop_'s wake-up against Stop()
+    std::condition_variable wake_;
     std::unique_ptr<platform::PulseStream> out_;
     const QString path_;
     const platform::WavInfo wav_;
@@ -170,18 +228,27 @@ int play(const char* soundName, std::uint16_t flags)
     }
     // A missing or unplayable file plays nothing, and leaves the sound that plays alone.
     const QString path = platform::FindSoundFile(soundName);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        qCWarning(platform::lcSound).noquote()
+            << QString::fromLocal8Bit(soundName) << "is not played: no such file";
         return 0;
+    }
     const platform::WavInfo wav = platform::ReadWavInfo(path);
-    if (!wav.playable)
+    if (!wav.playable) {
+        qCWarning(platform::lcSound).noquote() << path << "is not played:" << wav.refusal;
         return 0;
+    }
     if ((flags & SND_NOSTOP) && isPlaying())
         return 0;
 
-    std::unique_ptr<platform::PulseStream> out =
-        platform::PulseStream::Open({wav.bits, wav.channels, wav.rate}, "Son", kBufferMs);
-    if (!out)
+    // The caller (the window) waits for the server within kServerAnswerMs at most; a sound
+    // that cannot start by then fails, and its ring falls back to the beeps.
+    auto out = NewStream(wav);
+    if (!out->Open()) {
+        qCWarning(platform::lcSound).noquote()
+            << path << "is not played: the sound server did not take it";
         return 0;
+    }
     stopSound();
     Channel& c = channel();
     if (!c.cleanupRegistered) {

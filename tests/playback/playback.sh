@@ -82,10 +82,12 @@ start_recorder() {
   rec_start=$(( now - bytes * 1000000000 / (rate * 2) ))
 }
 
-# A driver kills the server and brings it back on the same socket through
-#   $TOCALIS_PLAYBACK_SERVER stop|start
+# A driver kills the server and brings it back on the same socket, or stops it where it
+# stands (SIGSTOP: it accepts connections and answers nothing) and lets it go on, through
+#   $TOCALIS_PLAYBACK_SERVER stop|start|freeze|thaw
 # "start" prints the start of the new recording (ns since the epoch); the windows the
-# driver writes afterwards are of that recording.
+# driver writes afterwards are of that recording. A frozen server records nothing, and
+# once thawed renders the time it lost: the recording keeps to the clock.
 if [ "${1:-}" = --server ]; then
   work=$3
   fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -93,6 +95,8 @@ if [ "${1:-}" = --server ]; then
   case $2 in
     stop) stop_pid rec; stop_pid pulse KILL ;;
     start) start_server; start_recorder; echo "$rec_start" ;;
+    freeze) kill -STOP "$(cat "$work/pulse.pid")" ;;
+    thaw) kill -CONT "$(cat "$work/pulse.pid")" ;;
     *) fail "unknown server command $2" ;;
   esac
   exit 0
@@ -101,6 +105,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/tocalis-playback.XXXXXX")
 keep=0
 cleanup() {
+  [ -s "$work/pulse.pid" ] && kill -CONT "$(cat "$work/pulse.pid")" 2>/dev/null
   stop_pid rec
   stop_pid pulse
   if [ "$keep" = 1 ]; then
@@ -134,8 +139,12 @@ QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
 driver_rc=${PIPESTATUS[0]}
 sleep 0.5
 stop_pid rec
-[ "$driver_rc" = 0 ] || fail "the driver failed (exit code $driver_rc)"
-[ -s "$work/windows.txt" ] || fail "the driver wrote no windows"
+if [ "$driver_rc" = 77 ]; then
+  echo "SKIP: the driver lacks a tool it needs"
+  exit 77
+fi
+# What was heard is measured even when the driver failed: it tells why.
+[ -s "$work/windows.txt" ] || fail "the driver wrote no windows (exit code $driver_rc)"
 
 recorded=$(awk -v b="$(stat -c %s "$work/rec.raw")" -v r=$rate 'BEGIN { printf "%.3f", b / (2 * r) }')
 echo "--- recording: $recorded s"
@@ -181,5 +190,6 @@ while read -r name kind start length fewest most; do
   [ "$verdict" = ok ] || problems=$((problems + 1))
 done < "$work/windows.txt"
 
+[ "$driver_rc" = 0 ] || fail "the driver failed (exit code $driver_rc)"
 [ "$problems" = 0 ] || fail "$problems window(s) did not sound as expected"
 echo "PASS"

@@ -150,8 +150,9 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
     // The twenty beeps would last well past here: silence shows they were dropped.
     tl.window("stopson", "silent", stopSon + 0.3, 1.5);
 
-    // A countdown's end on the card, its WAV missing from the current directory, or cut short
-    // before its sound: the speaker rings instead, and the twenty beeps are heard.
+    // A countdown's end on the card, its WAV missing from the current directory, cut short
+    // before its sound or in the middle of it: the speaker rings instead, and the twenty
+    // beeps are heard.
     QTemporaryDir elsewhere;
     const QString old = QDir::currentPath();
     QDir::setCurrent(elsewhere.path());
@@ -170,15 +171,21 @@ int run(const char* diskDir, const char* windowsPath, std::int64_t recStartNs, i
         // The stop's beep of the end, then the ring's twenty.
         tl.window(name, "beeps", end - 0.05, 3.6, 21, 21);
     };
-    countdownEnd("missing_wav_rings_the_speaker");
-    {
+    const auto cutTo = [&](qint64 bytes) {
         QFile whole(QString::fromLocal8Bit(minut));
         QFile cut(QStringLiteral("Minut.wav"));
-        if (!whole.open(QIODevice::ReadOnly) || !cut.open(QIODevice::WriteOnly))
-            return failure("cannot write the cut WAV");
-        cut.write(whole.read(40));  // the header stops inside its format chunk
-    }
+        return whole.open(QIODevice::ReadOnly) &&
+               cut.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               cut.write(whole.read(bytes)) == bytes;
+    };
+    countdownEnd("missing_wav_rings_the_speaker");
+    if (!cutTo(40))  // the header stops inside its format chunk
+        return failure("cannot write the cut WAV");
     countdownEnd("cut_wav_rings_the_speaker");
+    // Its header whole and a tenth of its sound: a burst of it would be all that is heard.
+    if (!cutTo(QFileInfo(QString::fromLocal8Bit(minut)).size() / 10))
+        return failure("cannot write the truncated WAV");
+    countdownEnd("truncated_wav_rings_the_speaker");
     QDir::setCurrent(old);
     tl.mark("done");
 

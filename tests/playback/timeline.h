@@ -1,15 +1,18 @@
-// What both playback drivers share: the clock of the recording, the windows of it to
-// check, and a way to let the event loop run.
+// What the playback drivers share: the clock of the recording, the windows of it to check,
+// a way to let the event loop run, and the server's commands.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
 
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace playback {
@@ -76,6 +79,27 @@ inline void pump(int ms)
     QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs playback.sh's server command (see --server there) while the event loop goes on; the
+// output of "start" is the new recording's start. Nothing when the command failed.
+inline std::optional<std::int64_t> Server(const char* command)
+{
+    const QStringList words =
+        QString::fromLocal8Bit(qgetenv("TOCALIS_PLAYBACK_SERVER")).split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(words[0], words.mid(1) << QString::fromLatin1(command)
+                                   << QString::fromLocal8Bit(qgetenv("TOCALIS_PLAYBACK_WORK")));
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(20);
+        pump(20);
+    }
+    std::printf("%s", p.readAllStandardError().constData());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return p.readAllStandardOutput().trimmed().toLongLong();
 }
 
 inline int failure(const char* what)

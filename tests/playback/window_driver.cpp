@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,6 +40,7 @@ namespace {
 
 using playback::failure;
 using playback::pump;
+using playback::Server;
 using playback::Timeline;
 
 // Chooses the outputs, types a one-second countdown and starts it with a click; returns
@@ -90,27 +90,6 @@ int ShowWindow(const char* diskDir, const QTemporaryDir& settings)
     if (!SDIAppForm->chrono->SBDispo)
         return failure("the window's timing component found no sound card");
     return 0;
-}
-
-// Runs playback.sh's server command; the output of "start" is the new recording's start.
-std::optional<std::int64_t> Server(const char* command)
-{
-    const QStringList words = QString::fromLocal8Bit(qgetenv("TOCALIS_PLAYBACK_SERVER"))
-                                  .split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return std::nullopt;
-    QProcess p;
-    p.start(words[0], words.mid(1) << QString::fromLatin1(command)
-                                   << QString::fromLocal8Bit(qgetenv("TOCALIS_PLAYBACK_WORK")));
-    // Pump while it runs: the window goes on ringing meanwhile.
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForFinished(20);
-        pump(20);
-    }
-    std::printf("%s", p.readAllStandardError().constData());
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return p.readAllStandardOutput().trimmed().toLongLong();
 }
 
 QStringList g_soundTraces;

@@ -266,8 +266,8 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::addRow("no file in the current directory")
             << "recording" << "" << "" << "Minut.wav.*no such file";
-        QTest::addRow("refused by the library: damaged or cut short")
-            << "recording" << "refuse" << "Minut.wav|1\n" << "Minut.wav.*not a sound the card";
+        QTest::addRow("refused by the library: damaged, cut short, no server answering")
+            << "recording" << "refuse" << "Minut.wav|1\n" << "Minut.wav.*did not start it";
         QTest::addRow("a file others may write")
             << "recording" << "file 0666" << "" << "Minut.wav.*another user";
         QTest::addRow("in a directory others may write")

@@ -3,10 +3,12 @@
 // up to the bound of the queue, none once cleared (a ring's only, once the ring is cleared),
 // and nothing is made before a beep. The player finds the server missing on a thread of its
 // own, so the bells come a moment after the beeps, all those of one failure at once: a later
-// beep that rings alone shows that the cleared ones never ring.
+// beep that rings alone shows that the cleared ones never ring. The silent variant's server
+// accepts and never answers: the player gives up on it within its bound, with the same bells.
 #include "platform/audio/pulseout.h"
 #include "platform/audio/tonebeep.h"
 #include "platform/sound/beep.h"
+#include "tests/support/silentsocket.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -27,6 +29,7 @@ private slots:
     void beepFromAnotherThread();
 
 private:
+    testing_support::SilentSoundServerIfAsked silent_;
     int bells_ = 0;
     // The tone installed by these tests, and the counting bell, go with the test object.
     platform::ScopedBeepSink sink_{platform::CurrentBeepSink()};
@@ -35,6 +38,7 @@ private:
 
 void TstToneBeep::initTestCase()
 {
+    QVERIFY(silent_.Ok());
     if (platform::CountSoundOutputs() != 0)
         QSKIP("an audio output is there: these tests need none");
 }

@@ -1,16 +1,20 @@
 // The real multimedia library, loaded by name as the program loads it, in a process that
-// reaches no sound server; and what it reads of WAV files.
+// reaches no sound server (or, in the silent variant, one that accepts and never answers);
+// and what it reads of WAV files.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/mmsystem/wavfile.h"
 #include "platform/sound/library.h"
+#include "tests/support/silentsocket.h"
 
 using platform::HINSTANCE;
 
@@ -96,6 +100,7 @@ void callBeforeApp()
 class TestMmsystem : public QObject {
     Q_OBJECT
 
+    testing_support::SilentSoundServerIfAsked silent_;
     HINSTANCE lib_ = 0;
     WaveOutGetNumDevsProc numDevs_ = nullptr;
     SndPlaySoundProc play_ = nullptr;
@@ -109,6 +114,7 @@ private slots:
     {
         originalCwd_ = QDir::currentPath();
         QVERIFY(dir_.isValid());
+        QVERIFY(silent_.Ok());
         lib_ = platform::LoadLibrary(QStringLiteral("mmsystem"));
         QVERIFY2(lib_ >= 32, qPrintable(QString::number(lib_)));
         numDevs_ = reinterpret_cast<WaveOutGetNumDevsProc>(
@@ -185,60 +191,109 @@ private slots:
         QCOMPARE(play_(nullptr, quint16(flags)), 1);  // nothing left to stop: still fine
     }
 
+    // Not playable, the reader says why; `why` is part of what it says.
     void wavInfo_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("playable");
-        QTest::addColumn<qint64>("durationMs");
-        QTest::addRow("16-bit mono, 0.5 s") << makeWav({}) << true << qint64(500);
+        QTest::addColumn<qint64>("durationMs");  // -1: refused
+        QTest::addColumn<QString>("why");
+        QTest::addRow("16-bit mono, 0.5 s") << makeWav({}) << qint64(500) << "";
         WavSpec stereo8;
         stereo8.channels = 2;
         stereo8.bits = 8;
         stereo8.rate = 11025;
         stereo8.dataBytes = 22050;
-        QTest::addRow("8-bit stereo, 1 s") << makeWav(stereo8) << true << qint64(1000);
+        QTest::addRow("8-bit stereo, 1 s") << makeWav(stereo8) << qint64(1000) << "";
         WavSpec listed;
         listed.listChunkFirst = true;
-        QTest::addRow("odd chunk before the format") << makeWav(listed) << true << qint64(500);
+        QTest::addRow("odd chunk before the format") << makeWav(listed) << qint64(500) << "";
+        QTest::addRow("a chunk after the sound")
+            << makeWav({}) + QByteArray("LIST\4\0\0\0abcd", 12) << qint64(500) << "";
         WavSpec cut;
         cut.declaredData = 1'000'000;
-        QTest::addRow("data cut short plays what it holds") << makeWav(cut) << true << qint64(500);
+        QTest::addRow("data cut short") << makeWav(cut) << qint64(-1)
+                                        << "declares 1000000 bytes of sound, the file holds 8000";
+        QTest::addRow("data cut short by one frame")
+            << makeWav({}).chopped(2) << qint64(-1) << "cut short";
+        WavSpec streamed;
+        streamed.declaredData = 0x7FFFF000;  // sox, writing to a pipe
+        QTest::addRow("length unknown: to the end of the file")
+            << makeWav(streamed) << qint64(500) << "";
         WavSpec wide;
         wide.bits = 32;
-        QTest::addRow("32-bit PCM") << makeWav(wide) << false << qint64(0);
+        QTest::addRow("32-bit PCM") << makeWav(wide) << qint64(-1) << "32 bits";
         WavSpec floats;
         floats.tag = 3;
         floats.bits = 32;
-        QTest::addRow("float samples") << makeWav(floats) << false << qint64(0);
+        QTest::addRow("float samples") << makeWav(floats) << qint64(-1) << "format 3";
         WavSpec compressed;
         compressed.tag = 2;  // ADPCM
-        QTest::addRow("compressed samples") << makeWav(compressed) << false << qint64(0);
+        QTest::addRow("compressed samples") << makeWav(compressed) << qint64(-1) << "format 2";
         WavSpec silent;
         silent.channels = 0;
-        QTest::addRow("no channels") << makeWav(silent) << false << qint64(0);
+        QTest::addRow("no channels") << makeWav(silent) << qint64(-1) << "0 channels";
         WavSpec empty;
         empty.dataBytes = 0;
-        QTest::addRow("empty data") << makeWav(empty) << false << qint64(0);
+        QTest::addRow("empty data") << makeWav(empty) << qint64(-1) << "no sound data";
         WavSpec noData;
         noData.withData = false;
-        QTest::addRow("no data chunk") << makeWav(noData) << false << qint64(0);
-        QTest::addRow("header cut short") << makeWav({}).left(30) << false << qint64(0);
+        QTest::addRow("no data chunk") << makeWav(noData) << qint64(-1) << "no sound data";
+        QTest::addRow("header cut short")
+            << makeWav({}).left(30) << qint64(-1) << "format is cut short";
         QByteArray notRiff = makeWav({});
         notRiff.replace(0, 4, "RIFX");
-        QTest::addRow("not RIFF") << notRiff << false << qint64(0);
-        QTest::addRow("empty file") << QByteArray() << false << qint64(0);
+        QTest::addRow("not RIFF") << notRiff << qint64(-1) << "not a WAV file";
+        QTest::addRow("empty file") << QByteArray() << qint64(-1) << "not a WAV file";
     }
     void wavInfo()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, playable);
         QFETCH(qint64, durationMs);
+        QFETCH(QString, why);
         QTemporaryDir dir;
         QVERIFY(writeFile(dir.filePath("s.wav"), bytes));
         const platform::WavInfo info = platform::ReadWavInfo(dir.filePath("s.wav"));
-        QCOMPARE(info.playable, playable);
-        if (playable)
+        QCOMPARE(info.playable, durationMs >= 0);
+        if (info.playable) {
             QCOMPARE(qint64(info.durationMs), durationMs);
+            QVERIFY(info.refusal.isEmpty());
+        } else {
+            QVERIFY2(info.refusal.contains(why), qPrintable(info.refusal));
+        }
+    }
+
+    // A file refused says so under tocalis.platform.sound, with its name and why: a ring that
+    // falls back to the beeps leaves a trace of the reason.
+    void refusalIsTraced()
+    {
+        WavSpec cut;
+        cut.declaredData = 1'000'000;
+        QVERIFY(writeFile(dir_.filePath("CUT.WAV"), makeWav(cut)));
+        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.platform.sound.warning=true"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("CUT\\.WAV is not played: cut short")));
+        QCOMPARE(play_(name("Cut.wav").constData(), SND_ASYNC), 0);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    // A server that accepts and never answers: the call gives up within its bound, says so,
+    // and the next call asks the server again (a server that thaws is found at once).
+    void silentServerRefusesInTime()
+    {
+        if (!silent_.Asked())
+            QSKIP("the silent variant's test");
+        QLoggingCategory::setFilterRules(QStringLiteral("tocalis.platform.sound.warning=true"));
+        for (int call = 0; call < 2; ++call) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral(
+                                  "MINUT\\.WAV is not played: the sound server did not take it")));
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(play_(name("Minut.wav").constData(), SND_ASYNC | SND_LOOP), 0);
+            // Held for its bound, not libpulse's 30 s: a window would have frozen.
+            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        }
+        QLoggingCategory::setFilterRules(QString());
     }
 
     // Long sounds as sparse files: the samples are never written, so the size costs nothing.
@@ -252,7 +307,10 @@ private slots:
         QTest::addRow("one frame past it") << limit + 2 << limit + 2 << false;
         QTest::addRow("4 GiB declared, 3 GiB held")
             << qint64(0xFFFFFFF0) << qint64(3) * 1024 * 1024 * 1024 << false;
+        // A length no ring can have is a placeholder: the sound runs to the end of the file.
         QTest::addRow("4 GiB declared, a little held") << qint64(0xFFFFFFF0) << qint64(8000) << true;
+        QTest::addRow("just within the limit declared, a little held")
+            << limit << qint64(8000) << false;
         // Found by the fuzzer: chunks of nothing, walked eight bytes at a time over 4 GiB.
         QTest::addRow("empty chunks over 4 GiB") << qint64(-1) << qint64(4) * 1024 * 1024 * 1024
                                                  << false;
