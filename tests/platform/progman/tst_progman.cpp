@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLocalServer>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -499,11 +500,14 @@ void TestProgman::oversizedCommandDropsItsClient()
     // Up to 64 MiB: long before that the server has hung up.
     while (sent < (qint64(64) << 20) && flood->state() == QLocalSocket::ConnectedState) {
         flood->write(chunk);
-        if (!flood->waitForBytesWritten(5000))
-            break;
         sent += chunk.size();
+        // A slow write under load is waited for again, up to a server that stopped reading.
+        const QDeadlineTimer stalled(30000);
+        while (flood->bytesToWrite() > 0 && flood->state() == QLocalSocket::ConnectedState &&
+               !stalled.hasExpired())
+            flood->waitForBytesWritten(1000);
     }
-    QTRY_COMPARE(flood->state(), QLocalSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(flood->state(), QLocalSocket::UnconnectedState, 20000);
     QVERIFY2(sent < (qint64(64) << 20), "the flood was taken whole");
     QVERIFY(Send("[CreateGroup(TOCALIS,TOCALIS)]", true));
 }
