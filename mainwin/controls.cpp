@@ -264,9 +264,18 @@ void TSDIAppForm::chronoTimer(QObject* /*sender*/)
     LabelHeure1->SetMin(chrono->Min);
     LabelHeure1->SetSec(chrono->Sec);
     LabelHeure1->SetCsec(chrono->CSec);
-    const QString caption = QStringLiteral("Tocalis ") + chrono->JDate + u' ' +
-                            platform::TimeToStr(platform::CurrentClock().TimeOfDay());
-    // Every tick asks; the title changes (and the window manager hears of it) once a second.
+    // The caption shows the time to the second: made again only when the second or the
+    // date moved, and the window manager hears of it only when the text changed.
+    const platform::TDateTime now = platform::CurrentClock().TimeOfDay();
+    std::uint16_t h = 0, m = 0, s = 0, ms = 0;
+    platform::DecodeTime(now, h, m, s, ms);
+    const int second = (h * 60 + m) * 60 + s;
+    if (second == captionSecond_ && chrono->JDate == captionDate_)
+        return;
+    captionSecond_ = second;
+    captionDate_ = chrono->JDate;
+    const QString caption =
+        QStringLiteral("Tocalis ") + chrono->JDate + u' ' + platform::TimeToStr(now);
     if (caption != caption_) {
         caption_ = caption;
         setWindowTitle(caption);

@@ -215,6 +215,8 @@ private:
     bool closed_ = false;              // the close went through
     bool sessionEnding_ = false;       // the session's end was agreed: close without asking
     QString caption_;                  // the caption last set by chronoTimer
+    int captionSecond_ = -1;           // the second and date it was made for
+    QString captionDate_;
     QString startStopGlyph_;           // the bitmap StartStopBtn shows
     QSize asked_;                      // outer size last asked of the window by the proportion rule
     QSize frameExtra_;                 // outer size minus geometry at the last pass

@@ -71,6 +71,11 @@ Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
 // The kept multimedia library is not released: a WAV may still be playing from it.
 Tchrono1::~Tchrono1() = default;
 
+QString Tchrono1::tempsStr() const
+{
+    return tempsChamps_.Heure.isEmpty() ? QString() : HmsText(tempsChamps_);
+}
+
 int Tchrono1::NbTempsEnregistres() const
 {
     return std::min<int>(NbTempsInter, gardes_);
@@ -163,7 +168,7 @@ void Tchrono1::ChronoStop()
     Commande();
     Bip();
     EnregistreTempsInter(true);
-    tempsStr = DureeStr(TArret - TDebut);
+    tempsChamps_ = SplitTime(TArret - TDebut);
     Mode = Tmode::MChronoCumul;
 }
 
@@ -330,12 +335,11 @@ const QString& Tchrono1::DateDuJour()
 
 void Tchrono1::MajTemps()
 {
-    const HmsFields f = SplitTime(temps);
-    Heure = f.Heure;
-    Min = f.Min;
-    Sec = f.Sec;
-    CSec = f.CSec;
-    tempsStr = HmsText(f);
+    tempsChamps_ = SplitTime(temps);
+    Heure = tempsChamps_.Heure;
+    Min = tempsChamps_.Min;
+    Sec = tempsChamps_.Sec;
+    CSec = tempsChamps_.CSec;
 
     JDate = DateDuJour();
     TesteAlarme();

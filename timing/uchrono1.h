@@ -23,6 +23,7 @@
 #include "platform/sound/library.h"
 #include "platform/time/timevalue.h"
 #include "platform/time/ttimer.h"
+#include "timing/timetext.h"
 
 #include <QString>
 #include <array>
@@ -55,7 +56,10 @@ public:
     ~Tchrono1() override;
 
     // Published properties.
-    QString Heure, Min, Sec, CSec, JDate, tempsStr;
+    QString Heure, Min, Sec, CSec, JDate;
+    // `temps` as text, in DureeStr's form; empty before the first tick. Made when read, from
+    // the fields of the last tick (or of the stop): nothing reads it on every tick.
+    QString tempsStr() const;
     TDateTime temps = 0;
     QString TempsInterStr;
     TDateTime TempsInter = 0, TRebours = 0, TAlarm = 0;
@@ -150,6 +154,7 @@ private:
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter(bool arret);
     int gardes_ = 0;  // entries of TabTempsInter filled since the count began again
+    HmsFields tempsChamps_;  // what tempsStr() shows
 
     // The date text changes once a day; it is rebuilt only then.
     const QString& DateDuJour();
