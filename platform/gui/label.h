@@ -18,6 +18,15 @@
 // format or device pixel ratio, and every time the parent paints itself. They are kept
 // only while the text changes often (within BusyInterval of the previous change), and up to
 // kPictureBudget bytes a label; a label whose text changes seldom draws it each time.
+//
+// A label told its characters (KeepCharacters: the digits of a field) keeps, for texts of
+// two of them, a picture of each character in each place instead of one a text: the ten
+// digits of two places stand for the hundred texts, so every text is shown from pictures
+// at any size, and a new text has only the place that changed copied. It does so only
+// where that gives the very pixels of the whole text: the characters all of one width and
+// no character's ink reaching the other place; a kerned pair ("11") is shown whole. The
+// pieces are cut to the ink's box in each place: ten pictures of the ink's box a place, and
+// the panel behind the text once where the client keeps them.
 #pragma once
 
 #include <QElapsedTimer>
@@ -50,6 +59,13 @@ public:
 
     // Places the label, its size its owner's (a new text asks no layout of the parent).
     void SetBounds(int left, int top, int width, int height);
+
+    // Texts of two of `characters` are shown from pictures of each character in its place,
+    // where that is exact (see above).
+    void KeepCharacters(const QString& characters);
+
+    // True while texts of those characters are shown from pictures of each character.
+    bool ShowsCharacterPictures() const { return cells_.ready; }
 
     // True while the label paints opaque from its pictures.
     bool StandsOpaque() const { return opaque_; }
@@ -103,7 +119,11 @@ private:
     void NoteTextChange(const QString& text);
     void KeepPicture(const QString& text, const QPixmap& picture);
     bool ShowFromServer(const QString& text);
-    bool Covered() const;
+    bool IsCellText(const QString& text) const;
+    void BuildCells();
+    bool ShowCellsFromServer(const QString& text, const QRect& part);
+    void PaintCells(QPainter& painter, const QString& text);
+    void NotePainted(const QString& text, const QRegion& region);
 
     QHash<QString, QPixmap> pictures_;
     qsizetype bytes_ = 0;
@@ -121,6 +141,20 @@ private:
     QString lastText_;
     QElapsedTimer lastChange_;
     std::unique_ptr<QLabel> twin_;
+
+    // The pictures of each character in each place, for the look in force.
+    struct Cells {
+        bool tried = false;   // built, or found not exact, for this look
+        bool ready = false;   // every piece is kept
+        QList<std::pair<QChar, QChar>> kerned;  // pairs drawn closer: shown whole
+        QList<QRect> boxes;   // each place's box, in the label: both places' ink
+        QPixmap panel;        // the label with no text, where the client keeps the pieces
+        QHash<QString, QPixmap> pieces;  // in the client, where there is no server
+        qsizetype bytes = 0;  // in the client
+    };
+    QString characters_;
+    Cells cells_;
+    QString onScreen_;  // the cell text whose every piece the screen shows; empty if unknown
 };
 
 }  // namespace platform
