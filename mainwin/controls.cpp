@@ -6,6 +6,7 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/insight.h"
 #include "platform/gui/timeentry.h"
 #include "platform/time/clock.h"
 #include "platform/time/timevalue.h"
@@ -103,6 +104,12 @@ void TSDIAppForm::BuildControls(QWidget* client)
     Timer1 = new platform::TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(200);
+    // Minimised or hidden, the window shows nothing: the component ticks only for what
+    // must be heard (a countdown's end, the alarm).
+    new platform::InSight(this, [this](bool seen) {
+        if (chrono)
+            chrono->EnVue = seen;
+    });
 
     // The mode buttons never take the focus, so the keyboard reaches them through these.
     // Function keys: no control of the window uses them, and they are where they are on
@@ -293,6 +300,12 @@ void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
         LabelRepet->setText(count);
         FitCompteur();
     }
+    // What this shows follows the mode and the run count alone; only a running countdown
+    // changes them by itself.
+    if (chrono->Mode != Tmode::MReboursStart)
+        Timer1->SleepUntil(-1, [this, mode = chrono->Mode, runs = chrono->NbRepet] {
+            return !chrono || chrono->Mode != mode || chrono->NbRepet != runs;
+        });
 }
 
 // --- the keys -------------------------------------------------------------------------

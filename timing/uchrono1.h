@@ -8,8 +8,10 @@
 //
 // Stopped, it shows nothing that moves: its tick then tells its timer to sleep until the
 // next instant anything shown or tested can change (the next second of the clock, which
-// its owner shows, or an edge of the alarm window), and every command puts the timer back
-// on its period.
+// its owner shows, or an edge of the alarm window). While its owner's view is out of sight
+// (EnVue false) it sleeps even running, until the countdown's end or the alarm's edge. Any
+// change of what its ticks depend on (a command, a property written, the view shown) wakes
+// it before the event loop next waits: one place decides, no command has to say so.
 //
 // Errors: the component throws nothing and shows nothing; what fails is a state the owner
 // reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
@@ -72,6 +74,9 @@ public:
     bool SonSB = false;
     bool SonContinu = false;
     bool ActiveAlarm = false;
+    // The owner shows the texts and the caption on the screen: false while its window is
+    // minimised or hidden, when only a countdown's end and the alarm need a tick.
+    bool EnVue = true;
 
     // Public fields read by the main window.
     std::uint16_t NbTempsInter = 0;  // counts on past the table, never wraps
@@ -151,6 +156,15 @@ private:
     void TesteAlarme();
     // The next tick waits while the texts the owner has been shown cannot change.
     void PrevoitProchainTop(const QString (&montres)[5]);
+    // What the tick's schedule depends on, besides the clock: a change wakes the timer.
+    struct Etat {
+        Tmode mode;
+        TDateTime debut, arret, rebours, alarme;
+        bool active, enVue;
+        std::uint16_t nbTempsInter;
+        bool operator==(const Etat&) const = default;
+    };
+    Etat EtatCourant() const;
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter(bool arret);
     int gardes_ = 0;  // entries of TabTempsInter filled since the count began again
