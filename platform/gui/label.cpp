@@ -211,6 +211,8 @@ void TLabel::NoteTextChange(const QString& text)
     busy_ = lastChange_.isValid() && lastChange_.elapsed() < busyMs_;
     lastChange_.start();
     lastText_ = text;
+    if (cells_.textsSeen < 3)
+        ++cells_.textsSeen;
 }
 
 void TLabel::DressTwin()
@@ -415,7 +417,7 @@ std::pair<int, int> ColumnsThatDiffer(const QImage& a, const QImage& b)
 // character are cut from a text of it beside a reference character.
 void TLabel::BuildCells()
 {
-    cells_ = Cells();
+    cells_ = Cells{.textsSeen = cells_.textsSeen};
     cells_.tried = true;
     if (devicePixelRatioF() != 1.0 || width() <= 0 || height() <= 0)
         return;
@@ -566,7 +568,9 @@ void TLabel::paintEvent(QPaintEvent* e)
     NoteTextChange(shown);
     NotePainted(shown, e->region());
     if (IsCellText(shown)) {
-        if (!cells_.tried && busy_)
+        // A field that changes often, or has changed twice since its look did (the seconds
+        // of a running stopwatch): its pictures are soon paid for.
+        if (!cells_.tried && (busy_ || cells_.textsSeen >= 3))
             BuildCells();
         if (cells_.ready && !cells_.panel.isNull()) {
             QPainter painter(this);

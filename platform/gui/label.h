@@ -151,6 +151,7 @@ private:
         QPixmap panel;        // the label with no text, where the client keeps the pieces
         QHash<QString, QPixmap> pieces;  // in the client, where there is no server
         qsizetype bytes = 0;  // in the client
+        int textsSeen = 0;    // texts painted or shown since the look changed, up to 3
     };
     QString characters_;
     Cells cells_;
