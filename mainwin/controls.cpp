@@ -52,9 +52,9 @@ std::uint16_t VirtualKey(int key)
 
 }  // namespace
 
-void TSDIAppForm::BuildControls(QWidget* client)
+void TSDIAppForm::BuildControls(QWidget* client, platform::Construction parts)
 {
-    chrono = new Tchrono1(this);
+    chrono = new Tchrono1(this, parts);
     chrono->setObjectName(QStringLiteral("chrono"));
     chrono->SetInterval(1);
 

@@ -38,11 +38,13 @@ constexpr int kDesignClientWidth = 425;
 
 }  // namespace
 
-TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent) : QMainWindow(parent)
+TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent,
+                         platform::Construction parts)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SDIAppForm"));
     settingsPath_ = CheminReglages(programDir);
-    BuildWindow();
+    BuildWindow(parts);
     ConnectControls();
     BuildSonnerie();
     // KeyPreview: the window sees the keys of its widgets before they do.
@@ -66,7 +68,7 @@ TSDIAppForm::~TSDIAppForm()
     Timer1 = nullptr;
 }
 
-void TSDIAppForm::BuildWindow()
+void TSDIAppForm::BuildWindow(platform::Construction parts)
 {
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
@@ -80,7 +82,7 @@ void TSDIAppForm::BuildWindow()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    BuildControls(client);
+    BuildControls(client, parts);
     BuildTable(client);
     BuildMenu();
 }

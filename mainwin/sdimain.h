@@ -56,9 +56,11 @@ public:
     static constexpr std::uint16_t VK_END = 35;
     static constexpr std::uint16_t VK_DELETE = 46;
 
-    // `programDir` holds the settings file Tocalis.ini.
+    // `programDir` holds the settings file Tocalis.ini. WhenNeeded leaves chrono's sound
+    // probe until a sound or the preferences need it.
     explicit TSDIAppForm(const QString& programDir = platform::ProgramDir(),
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr,
+                         platform::Construction parts = platform::Construction::AtOnce);
     ~TSDIAppForm() override;
 
     // Components and controls, owned by the window. chrono, StringGrid1 and Timer1 are null
@@ -179,7 +181,7 @@ protected:
 
 private:
     // sdimain.cpp
-    void BuildWindow();
+    void BuildWindow(platform::Construction parts);
     void BuildMenu();
     QAction* AddItem(QMenu* menu, const QString& caption, int helpContext,
                      void (TSDIAppForm::*handler)(QObject*));
@@ -187,7 +189,7 @@ private:
     void ReleaseWorkingObjects();
     bool MenuHelpKey(QObject* watched, QEvent* event);
     // controls.cpp
-    void BuildControls(QWidget* client);
+    void BuildControls(QWidget* client, platform::Construction parts);
     void ConnectControls();
     bool PreviewKey(QObject* watched, QKeyEvent* event);
     void ForgetKey();

@@ -44,8 +44,6 @@ long long PremiereLectureApres(TDateTime limite)
     return c;
 }
 
-bool g_sondeDifferee = false;
-
 template <typename T>
 void Incremente(T& compteur)
 {
@@ -56,11 +54,11 @@ void Incremente(T& compteur)
 
 }  // namespace
 
-Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
+Tchrono1::Tchrono1(QObject* owner, platform::Construction probe) : platform::TTimer(owner)
 {
     // Created enabled with no handler: it does not tick until a continuous ring sets one.
     TimerBip = new platform::TTimer(this);
-    if (!g_sondeDifferee)
+    if (probe == platform::Construction::AtOnce)
         Sonde();
     SetInterval(1);
     AZero = true;
@@ -80,10 +78,6 @@ int Tchrono1::NbTempsEnregistres() const
 {
     return std::min<int>(NbTempsInter, gardes_);
 }
-
-void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
-
-bool Tchrono1::SondeDifferee() { return g_sondeDifferee; }
 
 void Tchrono1::Sonde()
 {

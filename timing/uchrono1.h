@@ -21,6 +21,7 @@
 // drive it run guarded.
 #pragma once
 
+#include "platform/construction.h"
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/sound/library.h"
 #include "platform/time/timevalue.h"
@@ -54,7 +55,9 @@ inline constexpr int kCapaciteTempsInter = 1000;
 
 class Tchrono1 : public platform::TTimer {
 public:
-    explicit Tchrono1(QObject* owner = nullptr);
+    // WhenNeeded leaves the sound probe until a sound or the preferences need it.
+    explicit Tchrono1(QObject* owner = nullptr,
+                      platform::Construction probe = platform::Construction::AtOnce);
     ~Tchrono1() override;
 
     // Published properties.
@@ -101,13 +104,9 @@ public:
     virtual void ModeChrono();
     virtual void ModeRebours();
 
-    // The probe of the multimedia library runs when the component is made, unless the
-    // program has asked every component made from then on to wait with it (a start-up
-    // that need not wait for the library); it then runs at the first Sonde(), which the
-    // program calls once its window is up, and which playing a sound or showing the
-    // preferences calls first. SBDispo and the library's entries are set by it.
-    static void DiffereLaSonde(bool differee);
-    static bool SondeDifferee();
+    // The probe of the multimedia library, run once: when the component is made, or, made
+    // WhenNeeded, at the first Sonde(), which playing a sound or showing the preferences
+    // calls first. SBDispo and the library's entries are set by it.
     void Sonde();
 
     // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
@@ -188,7 +187,3 @@ private:
     long long murPrecedent_ = -1;
     long long reveilSonne_ = -1;
 };
-
-// Components made in the scope put their probe off (tests).
-using ScopedSondeDifferee =
-    platform::ScopedSeam<&Tchrono1::SondeDifferee, &Tchrono1::DiffereLaSonde>;
