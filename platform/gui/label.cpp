@@ -37,6 +37,12 @@ TLabel::~TLabel() = default;
 
 void TLabel::ShowText(const QString& text)
 {
+    // Until its text first changes, the label is drawn as a plain one over its parent: a
+    // label that never changes needs no pictures, and a program's first picture none.
+    if (!changed_ && text != QLabel::text()) {
+        changed_ = true;
+        UpdateStanding(false);
+    }
     // QLabel::setText would also schedule a paint of its own for later; this one paints now.
     const bool off = testAttribute(Qt::WA_UpdatesDisabled);
     setAttribute(Qt::WA_UpdatesDisabled, true);
@@ -150,15 +156,16 @@ bool TLabel::CanStandOpaque() const
              (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable));
 }
 
-void TLabel::UpdateStanding()
+void TLabel::UpdateStanding(bool repaint)
 {
-    const bool can = CanStandOpaque();
+    const bool can = changed_ && CanStandOpaque();
     if (can == opaque_)
         return;
     opaque_ = can;
     setAttribute(Qt::WA_OpaquePaintEvent, can);
     Forget();
-    update();
+    if (repaint)
+        update();
 }
 
 void TLabel::Forget()

@@ -109,7 +109,8 @@ private:
     };
     Look CurrentLook() const;
     bool CanStandOpaque() const;
-    void UpdateStanding();
+    // `repaint` false: the caller paints the whole label at once.
+    void UpdateStanding(bool repaint = true);
     void WatchParent();
     void WatchWindow();
     void Forget();
@@ -136,6 +137,7 @@ private:
     bool behind_ = false;  // the backing store holds an older picture than the screen
     long serverShows_ = 0;
     bool opaque_ = false;
+    bool changed_ = false;  // its text has changed since it was made
     int busyMs_ = kDefaultBusyIntervalMs;
     bool busy_ = false;
     QString lastText_;
