@@ -498,7 +498,7 @@ def dumps(out, after=()):
 def instructions(prog, probe_path, width, seconds, out_dir):
     """Instructions of the program and of the X server per frame at `width`, both under
     callgrind, and of the program from its exec to its first paint."""
-    name = slug(prog.name) + (f"_{width}" if width else "")
+    name = slug(prog.name) + (f"_{width}" if width and prog.prepare else "")
     out = os.path.join(out_dir, name + ".callgrind")
     xout = os.path.join(out_dir, name + ".xvfb.callgrind")
     for f in dumps(out) + dumps(xout) + [out, xout]:
@@ -514,7 +514,6 @@ def instructions(prog, probe_path, width, seconds, out_dir):
         if not wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 180):
             r["why"] = "no window painted within 180 s"
             return r
-        control("-d", probe.pid)  # from the exec to the first paint
         time.sleep(8)  # what waits for the first paint has run
         if width and prog.prepare:  # TOCALIS's height follows its width
             probe.ask(f"resize {width} {width // 2}")
@@ -540,23 +539,38 @@ def instructions(prog, probe_path, width, seconds, out_dir):
         time.sleep(seconds)
         f1 = int(probe.ask("frames")[1])
         wall = time.monotonic() - t0
-        done = dumps(out)
         control("-d", probe.pid)
         control("-d", xvfb.proc.pid)
         time.sleep(1)
         r["x_rss_growth_mb"] = (status_kb(xvfb.proc.pid, "VmRSS") - x_rss) / 1024
         frames = f1 - f0 if prog.paints else int(100 * wall)
-        startup, window = done[:1], dumps(out, done)
-        xwindow = dumps(xout)
-        if not (startup and window and xwindow and frames > 0):
+        window, xwindow = dumps(out), dumps(xout)
+        if not (window and xwindow and frames > 0):
             r["why"] = "no dump"
             return r
         r.update({"ok": True, "frames": frames, "frames_per_s": frames / wall,
-                  "startup": callgrind_total(startup[0]),
                   "per_frame": callgrind_total(window[0]) / frames,
                   "x_per_frame": callgrind_total(xwindow[0]) / frames,
                   "dump": window[0]})
     return r
+
+
+def startup_instructions(prog, probe_path, out_dir):
+    """Instructions from the exec to the first flush of a picture to the X server (the first
+    damage the probe sees), under callgrind, dumped on entering that flush."""
+    out = os.path.join(out_dir, slug(prog.name) + ".startup.callgrind")
+    for f in dumps(out) + [out]:
+        with contextlib.suppress(OSError):
+            os.remove(f)
+    wrapper = lambda _tmp: ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                            "--dump-before=QBackingStore::flush*"]
+    with launched(prog, probe_path, wrapper) as (probe, _tmp, _xvfb):
+        if not wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 180):
+            return None
+        time.sleep(2)
+    parts = sorted((f for f in dumps(out) if f.rsplit(".", 1)[-1].isdigit()),
+                   key=lambda f: int(f.rsplit(".", 1)[-1]))
+    return (callgrind_total(parts[0]), parts[0]) if parts else None
 
 
 # Functions whose inclusive cost is shown per frame in TOCALIS's profile.
@@ -602,7 +616,7 @@ def report_instructions(programs_at, probe, seconds, out_dir):
         r = instructions(prog, probe, width, seconds, out_dir)
         print(f"  {prog.name}" + (f" at {width}" if width and prog.prepare else "") + ": " +
               (f"{r['per_frame']:,.0f} instructions a frame, X server {r['x_per_frame']:,.0f}, "
-               f"{r['frames_per_s']:.0f} frames/s, start-up {r['startup'] / 1e6:.1f} M, "
+               f"{r['frames_per_s']:.0f} frames/s, "
                f"the X server grew {r['x_rss_growth_mb']:.1f} MB running"
                if r["ok"] else "FAILED: " + r["why"]) + f" ({time.monotonic() - t:.0f} s)",
               flush=True)
@@ -649,18 +663,26 @@ def report_instructions(programs_at, probe, seconds, out_dir):
                 print(f"ratio at {width}: TOCALIS / {other.name}: "
                       f"{t['per_frame'] / o['per_frame']:.3f}x a frame ({o['per_frame']:,.0f}), "
                       f"X server {t['x_per_frame'] / o['x_per_frame']:.3f}x "
-                      f"({o['x_per_frame']:,.0f}), start-up {t['startup'] / o['startup']:.2f}x")
+                      f"({o['x_per_frame']:,.0f})")
     t, b = runs[("tocalis", 425)], runs[("bare", 425)]
-    if t["ok"] and b["ok"]:
-        ratio = t["startup"] / b["startup"]
-        print(f"goal start-up to the first paint vs the bare label: {t['startup'] / 1e6:.1f} M / "
-              f"{b['startup'] / 1e6:.1f} M = {ratio:.2f}x (at most 1.5x): " +
+    starts = {p.name: startup_instructions(p, probe, out_dir)
+              for p in [programs_at["tocalis"]] + programs_at["others"] +
+              [bare_label(programs_at["build"])]}
+    tocalis_start, bare_start = starts[programs_at["tocalis"].name], starts[bare_label(
+        programs_at["build"]).name]
+    for name, r in starts.items():
+        print(f"start-up of {name}, the exec to its first picture flushed: " +
+              (f"{r[0] / 1e6:.1f} M instructions ({r[1]})" if r else "FAILED"))
+    if tocalis_start and bare_start:
+        ratio = tocalis_start[0] / bare_start[0]
+        print(f"goal start-up to the first paint vs the bare label: {tocalis_start[0] / 1e6:.1f} "
+              f"M / {bare_start[0] / 1e6:.1f} M = {ratio:.2f}x (at most 1.5x): " +
               ("met" if ratio <= 1.5 else "NOT met"))
     for p in programs_at["extra"]:
         r = runs[p.name]
         if r["ok"] and t["ok"]:
             print(f"ratio TOCALIS at 425 / {p.name}: {t['per_frame'] / r['per_frame']:.3f}x a "
-                  f"frame, start-up {t['startup'] / r['startup']:.2f}x")
+                  "frame")
 
 
 def main():
