@@ -5,7 +5,7 @@
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
-core="platform/errors.h platform/logging.h platform/seam.h platform/time/ platform/files/ platform/sound/"
+core="platform/construction.h platform/errors.h platform/logging.h platform/seam.h platform/time/ platform/files/ platform/sound/"
 gui="$core platform/dos/ platform/gui/"
 
 # folder: the prefixes its sources may include (a prefix ending in / is a folder).

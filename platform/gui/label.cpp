@@ -25,6 +25,43 @@ int composing = 0;
 
 qsizetype Cost(const QPixmap& picture) { return qsizetype(picture.width()) * picture.height() * 4; }
 
+// The box of the pixels where `image` differs from `panel` (same size and format).
+QRect InkBox(const QImage& image, const QImage& panel)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(panel.constScanLine(y));
+        int x = 0;
+        while (x < image.width() && a[x] == b[x])
+            ++x;
+        if (x == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (a[last] == b[last])
+            --last;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A piece's key among the server's pictures, apart from any text's.
+QString CellKey(int place, QChar c)
+{
+    return QString(QChar(u'\x1')) + QChar(char16_t(u'0' + place)) + c;
+}
+
+// The columns from the first to the last where two pictures differ; (max, min) when none.
+std::pair<int, int> ColumnsThatDiffer(const QImage& a, const QImage& b)
+{
+    const QRect box = InkBox(a, b);
+    return box.isNull() ? std::pair{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}
+                        : std::pair{box.left(), box.right()};
+}
+
 }  // namespace
 
 TLabel::TLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
@@ -358,8 +395,7 @@ bool TLabel::ShowFromServer(const QString& text)
     NoteTextChange(text);
     if (!server_->Show(text, part, mapTo(window(), part.topLeft())))
         return false;
-    // A whole picture (a kerned pair): the next cell text has every place copied.
-    onScreen_ = text.size() == 2 ? QString(2, QChar(u'\xffff')) : QString();
+    onScreen_ = ScreenAfter(text);
     behind_ = true;
     ++serverShows_;
     return true;
@@ -372,50 +408,6 @@ bool TLabel::IsCellText(const QString& text) const
         return false;
     return !cells_.kerned.contains({text[0], text[1]});
 }
-
-namespace {
-
-// The box of the pixels where `image` differs from `panel` (same size and format).
-QRect InkBox(const QImage& image, const QImage& panel)
-{
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(panel.constScanLine(y));
-        int x = 0;
-        while (x < image.width() && a[x] == b[x])
-            ++x;
-        if (x == image.width())
-            continue;
-        int last = image.width() - 1;
-        while (a[last] == b[last])
-            --last;
-        left = std::min(left, x);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-QString CellKey(int place, QChar c)
-{
-    return QString(QChar(u'\x1')) + QChar(char16_t(u'0' + place)) + c;
-}
-
-}  // namespace
-
-namespace {
-
-// The columns from the first to the last where two pictures differ; null when they do not.
-std::pair<int, int> ColumnsThatDiffer(const QImage& a, const QImage& b)
-{
-    const QRect box = InkBox(a, b);
-    return box.isNull() ? std::pair{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}
-                        : std::pair{box.left(), box.right()};
-}
-
-}  // namespace
 
 // Texts of two characters of the same width, not kerned, are laid out alike: the character
 // in each place at the same position whatever the other is. Where no character's ink in
@@ -493,15 +485,16 @@ void TLabel::BuildCells()
     }
     for (int place = 0; place < 2; ++place) {
         for (QChar c : characters_) {
+            cells_.keys.append(CellKey(place, c));
             const QImage piece = (place == 0 ? firsts : seconds).value(c).copy(cells_.boxes[place]);
             if (server_) {
-                if (!server_->Keep(CellKey(place, c), piece)) {
+                if (!server_->Keep(cells_.keys.back(), piece)) {
                     server_->Clear();
                     return;
                 }
             } else {
                 const QPixmap kept = QPixmap::fromImage(piece);
-                cells_.pieces.insert(CellKey(place, c), kept);
+                cells_.pieces.insert(cells_.keys.back(), kept);
                 cells_.bytes += Cost(kept);
             }
         }
@@ -511,6 +504,11 @@ void TLabel::BuildCells()
         cells_.bytes += Cost(cells_.panel);
     }
     cells_.ready = true;
+}
+
+const QString& TLabel::PieceKey(int place, QChar c) const
+{
+    return cells_.keys[place * characters_.size() + characters_.indexOf(c)];
 }
 
 // Only the places whose character changed since the screen last showed a whole cell text.
@@ -527,7 +525,7 @@ bool TLabel::ShowCellsFromServer(const QString& text, const QRect& part)
         const QRect shown = box & part;
         if (shown.isEmpty())
             continue;
-        if (!server_->Show(CellKey(place, text[place]), shown.translated(-box.topLeft()),
+        if (!server_->Show(PieceKey(place, text[place]), shown.translated(-box.topLeft()),
                            origin + shown.topLeft())) {
             onScreen_.clear();
             return false;
@@ -544,17 +542,29 @@ void TLabel::PaintCells(QPainter& painter, const QString& text)
     painter.drawPixmap(0, 0, cells_.panel);
     for (int place = 0; place < 2; ++place)
         painter.drawPixmap(cells_.boxes[place].topLeft(),
-                           cells_.pieces.value(CellKey(place, text[place])));
+                           cells_.pieces.value(PieceKey(place, text[place])));
 }
 
 // What the screen shows once this paint is flushed: the whole text only if the paint
 // covered the whole label.
 void TLabel::NotePainted(const QString& text, const QRegion& region)
 {
-    if (IsCellText(text) && region.contains(rect()))
-        onScreen_ = text;
+    if (region.contains(rect()))
+        onScreen_ = ScreenAfter(text);
     else if (onScreen_ != text)
         onScreen_.clear();
+}
+
+// After a whole picture of `text`: the cell text itself; for a kerned pair, whose ink lies
+// within the places' boxes, none of the places (every one is copied next); otherwise not
+// known (the next text is painted whole).
+QString TLabel::ScreenAfter(const QString& text) const
+{
+    if (IsCellText(text))
+        return text;
+    if (text.size() == 2 && cells_.kerned.contains({text[0], text[1]}))
+        return QString(2, QChar(u'\xffff'));
+    return {};
 }
 
 void TLabel::paintEvent(QPaintEvent* e)

@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
+#include <QStringList>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -125,6 +126,8 @@ private:
     bool ShowCellsFromServer(const QString& text, const QRect& part);
     void PaintCells(QPainter& painter, const QString& text);
     void NotePainted(const QString& text, const QRegion& region);
+    QString ScreenAfter(const QString& text) const;
+    const QString& PieceKey(int place, QChar c) const;
 
     QHash<QString, QPixmap> pictures_;
     qsizetype bytes_ = 0;
@@ -151,6 +154,7 @@ private:
         QList<std::pair<QChar, QChar>> kerned;  // pairs drawn closer: shown whole
         QList<QRect> boxes;   // each place's box, in the label: both places' ink
         QPixmap panel;        // the label with no text, where the client keeps the pieces
+        QStringList keys;     // of each piece, place by place in the order of the characters
         QHash<QString, QPixmap> pieces;  // in the client, where there is no server
         qsizetype bytes = 0;  // in the client
         int textsSeen = 0;    // texts painted or shown since the look changed, up to 3
