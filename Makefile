@@ -16,7 +16,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what a run needs: the installation disk and the platform, no test program.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tocalis_disk
 	./scripts/run-tocalis.sh $(BUILD)
 
 test: build

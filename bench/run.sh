@@ -12,6 +12,10 @@ if grep -q '^TOCALIS_BENCH:BOOL=OFF' "$build/CMakeCache.txt"; then
   echo "benchmarks are off in $build (configured with -DTOCALIS_BENCH=OFF)" >&2
   exit 1
 fi
+if ! cmake --build "$build" --target help | grep -q 'bench_timing'; then
+  echo "Google Benchmark is not installed (scripts/install-deps.sh installs it): no benchmarks" >&2
+  exit 1
+fi
 if grep -q '^TOCALIS_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   echo "note: $build is a sanitizer build; its timings say little" >&2
 fi

@@ -20,10 +20,8 @@ void TModalDialog::WireButtons(platform::TBitBtn* ok, platform::TBitBtn* cancel,
     ConnectModalButton(this, ok, [this] { OKBtnClick(); });
     if (cancel)
         ConnectModalButton(this, cancel, [this] { CancelBtnClick(); });
-    if (help) {
-        connect(help, &QPushButton::clicked, this,
-                [this] { platform::Guarded([this] { HelpBtnClick(); }); });
-    }
+    if (help)
+        platform::ConnectGuarded(help, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
 }
 
 void TModalDialog::showEvent(QShowEvent* event)

@@ -107,9 +107,9 @@ bool TForm1::InstallerFichiers()
     for (int disque = 1; disque <= NbDisquettes; ++disque) {
         std::int64_t copies = 0;
         TailleAInstaller = TailleTotale();
-        SetTexte(InstallFait, TexteEspaceLibre + QStringLiteral(" ;  total à installer: ") +
+        MetTexte(InstallFait, TexteEspaceLibre + QStringLiteral(" ;  total à installer: ") +
                                   QString::number(TailleAInstaller));
-        SetTexte(InstallFait, QStringLiteral("Install copie, du disque ") + TexteSource() +
+        MetTexte(InstallFait, QStringLiteral("Install copie, du disque ") + TexteSource() +
                                   QStringLiteral(" vers le répertoire ") + RepertoireCible() +
                                   QStringLiteral(", le fichier :"));
         Gauge1->SetProgress(1);
@@ -118,7 +118,7 @@ bool TForm1::InstallerFichiers()
         SupprimerProvisoires(RepertoireCible());
         for (int fichier = 1; fichier <= NbFichiers[disque]; ++fichier) {
             const QString nom = NomsFichiers[disque][fichier];
-            SetTexte(EditFichier, nom);
+            MetTexte(EditFichier, nom);
             const QString source = DisqueSource + nom;
             const QString cible = RepertoireCible() + QLatin1Char('\\') + nom;
             const bool reglages =
@@ -149,10 +149,10 @@ bool TForm1::InstallerFichiers()
             });
         }
     }
-    SetTexte(EditFichier, QString());
+    MetTexte(EditFichier, QString());
     if (FichiersCopies.isEmpty())
         return true;  // no group for an installation of which nothing was copied
-    SetTexte(InstallFait, QStringLiteral("Install crée le groupe Tocalis"));
+    MetTexte(InstallFait, QStringLiteral("Install crée le groupe Tocalis"));
     CreerLeGroupe();
     return true;
 }

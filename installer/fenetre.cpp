@@ -29,8 +29,8 @@ constexpr const char* kPolice = "tocalisPolice";
 
 // A line of text: no border, teal, flat; the program writes it and never reads it, so it
 // takes neither the focus nor typing: with the focus, Qt's edit scrolls its text away.
-QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, const QRect& r,
-                    const QFont& font, const QColor& color)
+QLineEdit* FaitLigne(QWidget* parent, const QString& name, const QString& text, const QRect& r,
+                     const QFont& font, const QColor& color)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
@@ -46,7 +46,7 @@ QLineEdit* MakeLine(QWidget* parent, const QString& name, const QString& text, c
     return edit;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, int left,
+QPushButton* FaitBouton(QWidget* parent, const QString& name, const QString& text, int left,
                         bool visible)
 {
     auto* button = new QPushButton(text, parent);
@@ -87,7 +87,7 @@ QIcon IconeInstall()
 
 }  // namespace
 
-void TForm1::BuildWindow()
+void TForm1::ConstruitFenetre()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Installation"));
@@ -105,8 +105,8 @@ void TForm1::BuildWindow()
     platform::SetFilledColours(Label1, platform::clLime, platform::clTeal);
 
     InstallDisque =
-        MakeLine(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
-                 QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), platform::clLime);
+        FaitLigne(this, QStringLiteral("InstallDisque"), QStringLiteral("sur le disque :"),
+                  QRect(144, 44, 105, 24), platform::MakeFont(kTimes, 19), platform::clLime);
 
     DriveComboBox1 = new platform::TDriveComboBox(this);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
@@ -117,11 +117,11 @@ void TForm1::BuildWindow()
 
     const QFont bold = platform::MakeFont(kTimes, 13, true);
     InstallFait =
-        MakeLine(this, QStringLiteral("InstallFait"),
-                 QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
-                 QRect(12, 84, 405, 24), bold, platform::clYellow);
-    EditFichier = MakeLine(this, QStringLiteral("EditFichier"), QString(), QRect(156, 116, 241, 24),
-                           bold, platform::clYellow);
+        FaitLigne(this, QStringLiteral("InstallFait"),
+                  QStringLiteral("Bienvenue ! choisissez le lecteur de destination et continuez"),
+                  QRect(12, 84, 405, 24), bold, platform::clYellow);
+    EditFichier = FaitLigne(this, QStringLiteral("EditFichier"), QString(),
+                            QRect(156, 116, 241, 24), bold, platform::clYellow);
 
     Gauge1 = new platform::TGauge(this);
     Gauge1->setObjectName(QStringLiteral("Gauge1"));
@@ -133,13 +133,13 @@ void TForm1::BuildWindow()
     Gauge1->setFont(platform::MakeFont(QStringLiteral("System"), 13, true));
 
     ButtonInstaller =
-        MakeButton(this, QStringLiteral("ButtonInstaller"), QStringLiteral("Installer"), 40, false);
+        FaitBouton(this, QStringLiteral("ButtonInstaller"), QStringLiteral("Installer"), 40, false);
     ButtonContinuer =
-        MakeButton(this, QStringLiteral("ButtonContinuer"), QStringLiteral("Continuer"), 172, true);
-    ButtonDesinstaller = MakeButton(this, QStringLiteral("ButtonDesinstaller"),
+        FaitBouton(this, QStringLiteral("ButtonContinuer"), QStringLiteral("Continuer"), 172, true);
+    ButtonDesinstaller = FaitBouton(this, QStringLiteral("ButtonDesinstaller"),
                                     QStringLiteral("Désinstaller"), 180, false);
     ButtonAnnuler =
-        MakeButton(this, QStringLiteral("ButtonAnnuler"), QStringLiteral("Annuler"), 328, true);
+        FaitBouton(this, QStringLiteral("ButtonAnnuler"), QStringLiteral("Annuler"), 328, true);
     for (QPushButton* b : {ButtonInstaller, ButtonContinuer, ButtonDesinstaller, ButtonAnnuler})
         platform::SetFilledColours(b, Qt::black, platform::clBtnFace);
 
@@ -186,18 +186,18 @@ void TForm1::AjusterLigne(QLineEdit* edit)
             texte, Qt::ElideMiddle, dessin.width() - Largeur(edit, font, QString())));
 }
 
-void TForm1::ConnectControls()
+void TForm1::ConnecteControles()
 {
     const auto bind = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
+        platform::ConnectGuarded(button, &QPushButton::clicked, this,
+                                 [this, button, handler] { (this->*handler)(button); });
     };
     bind(ButtonContinuer, &TForm1::ButtonContinuerClick);
     bind(ButtonInstaller, &TForm1::ButtonInstallerClick);
     bind(ButtonDesinstaller, &TForm1::ButtonDesinstallerClick);
     bind(ButtonAnnuler, &TForm1::ButtonAnnulerClick);
-    connect(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
-            [this] { platform::Guarded([this] { DriveComboBox1Change(DriveComboBox1); }); });
+    platform::ConnectGuarded(DriveComboBox1, &platform::TDriveComboBox::OnChange, this,
+                             [this] { DriveComboBox1Change(DriveComboBox1); });
 }
 
 // Once the window manager has put its frame around the window, the inside is made so much

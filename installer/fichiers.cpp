@@ -16,18 +16,18 @@ Q_LOGGING_CATEGORY(lcInstaller, "tocalis.installer", QtCriticalMsg)
 
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 4096;
+constexpr std::size_t kTailleTampon = 4096;
 
 // A file these routines opened and cannot close is not one of their codes.
-void raiseIfFailed(dos::DosStatus status)
+void leveSiEchec(dos::DosStatus status)
 {
     if (!status.Ok())
         throw platform::EInOutError(status.Code());
 }
 
 // Visits every entry of directory + "\*.*"; false when the search finds nothing.
-template <typename Visit>
-bool forEachEntry(const QString& directory, Visit visit)
+template <typename Visite>
+bool pourChaqueEntree(const QString& directory, Visite visit)
 {
     dos::SearchRec rec;
     if (!dos::FindFirst(directory + QStringLiteral("\\*.*"), dos::attr::AnyFile, rec).Ok())
@@ -75,7 +75,7 @@ std::int16_t FichierExiste(const QString& fileName, Ouverture ouverture)
     const dos::DosResult<dos::FileHandle> file = dos::OpenFile(fileName, ModeDe(ouverture));
     if (!file.Ok())
         return 0;
-    raiseIfFailed(dos::CloseFile(file.Value()));
+    leveSiEchec(dos::CloseFile(file.Value()));
     return 1;
 }
 
@@ -106,14 +106,14 @@ std::int16_t SupprimerFichier(const QString& fileName)
 std::int16_t ViderRepertoire(const QString& directory)
 {
     std::int16_t result = 2;
-    forEachEntry(directory, [&](const QString& name) { result = SupprimerFichier(name); });
+    pourChaqueEntree(directory, [&](const QString& name) { result = SupprimerFichier(name); });
     return result;
 }
 
 std::int16_t ChangerAttributs(const QString& directory, const QString& extension,
                               std::uint16_t attributes)
 {
-    const bool found = forEachEntry(directory, [&](const QString& name) {
+    const bool found = pourChaqueEntree(directory, [&](const QString& name) {
         if (extension == QLatin1String(".*") || ExtensionMajuscule(name) == extension) {
             // The search goes on: one file's attributes are not worth the others'.
             if (const dos::DosStatus st = dos::SetAttributes(name, attributes); !st.Ok())
@@ -144,7 +144,7 @@ QString NomProvisoire(const QString& target)
 std::int16_t CopierContenu(dos::FileHandle in, dos::FileHandle out)
 {
     std::int16_t result = 0;
-    std::array<char, kCopyBufferSize> buffer;
+    std::array<char, kTailleTampon> buffer;
     std::size_t got = 0;
     std::size_t written = 0;
     do {
@@ -185,7 +185,7 @@ std::int16_t CopierFichier(const QString& source, const QString& target, bool ov
             ? dos::DosResult<dos::FileHandle>(dos::DosError::AccessDenied)
             : dos::CreateFile(provisoire);
     if (!out.Ok()) {
-        raiseIfFailed(dos::CloseFile(in.Value()));
+        leveSiEchec(dos::CloseFile(in.Value()));
         return 3;
     }
 
@@ -197,14 +197,14 @@ std::int16_t CopierFichier(const QString& source, const QString& target, bool ov
         result = 3;
     if (result != 0 || !closedOut.Ok())
         (void)dos::DeleteFile(provisoire);
-    raiseIfFailed(closedOut);
-    raiseIfFailed(closedIn);
+    leveSiEchec(closedOut);
+    leveSiEchec(closedIn);
     return result;
 }
 
 void SupprimerProvisoires(const QString& directory)
 {
-    forEachEntry(directory, [](const QString& name) {
+    pourChaqueEntree(directory, [](const QString& name) {
         const QString bare = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
         if (bare.startsWith(kProvisoire) && SupprimerFichier(name) == 2)
             qCWarning(lcInstaller) << "cannot remove the stale copy" << name;
@@ -217,7 +217,7 @@ QByteArray LireFichier(const QString& fileName)
     if (!file.Ok())
         return {};
     QByteArray bytes;
-    std::array<char, kCopyBufferSize> buffer;
+    std::array<char, kTailleTampon> buffer;
     for (;;) {
         const dos::DosResult<std::size_t> r =
             dos::ReadFile(file.Value(), buffer.data(), buffer.size());
@@ -229,7 +229,7 @@ QByteArray LireFichier(const QString& fileName)
             break;
         bytes.append(buffer.data(), static_cast<qsizetype>(r.Value()));
     }
-    raiseIfFailed(dos::CloseFile(file.Value()));
+    leveSiEchec(dos::CloseFile(file.Value()));
     return bytes;
 }
 

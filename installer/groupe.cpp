@@ -13,14 +13,14 @@ namespace {
 
 const QString kGroupe = QStringLiteral("TOCALIS");
 
-class DdeProgmanSink final : public ProgmanSink {
+class LienProgmanDde final : public LienProgman {
 public:
     bool OpenLink() override
     {
         // The installed platform, not the disk's or the build's, serves the group and the
         // installed program; a failure leaves the platform found where it was.
-        if (!platformInstalled_)
-            platformInstalled_ = platform::InstallPlatform();
+        if (!plateformeInstallee_)
+            plateformeInstallee_ = platform::InstallPlatform();
         conv_.SetConnectMode(platform::TDataMode::ddeAutomatic);
         return conv_.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
     }
@@ -29,7 +29,7 @@ public:
         return conv_.ExecuteMacro(command, true);  // a command PROGMAN refused is reported
     }
     void CloseLink() override { conv_.CloseLink(); }
-    void PlatformNoLongerUsed() override
+    void PlateformeInutile() override
     {
         if (!platform::UninstallPlatform())
             qCWarning(lcInstaller) << "the platform could not be taken away whole";
@@ -37,12 +37,12 @@ public:
 
 private:
     platform::TDdeClientConv conv_;
-    bool platformInstalled_ = false;
+    bool plateformeInstallee_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ProgmanSink> MakeDdeProgmanSink() { return std::make_unique<DdeProgmanSink>(); }
+std::unique_ptr<LienProgman> FaitLienProgmanDde() { return std::make_unique<LienProgmanDde>(); }
 
 std::int16_t TForm1::EnvoyerCommande(const QString& commande)
 {
@@ -203,7 +203,7 @@ void TForm1::LancerDesinstallation()
         // the platform INSTALL put in place for the user goes too.
         const QStringList autres = AutresInstallations();
         if (autres.isEmpty())
-            progman_->PlatformNoLongerUsed();
+            progman_->PlateformeInutile();
         else
             GroupePour(autres.first());
         ButtonAnnuler->setEnabled(false);

@@ -54,20 +54,21 @@ void installe::Informer(const QString& text)
     MessageDlg(text, TMsgDlgType::mtInformation, platform::mbOK, 0);
 }
 
-TForm1::TForm1(std::unique_ptr<ProgmanSink> progman, const QString& programDir, QWidget* parent)
+TForm1::TForm1(std::unique_ptr<LienProgman> progman, TEspaceLibre espaceLibre,
+               const QString& programDir, QWidget* parent)
     : QWidget(parent),
-      progman_(progman ? std::move(progman) : MakeDdeProgmanSink()),
-      programDir_(programDir.isEmpty() ? platform::ProgramDir() : programDir)
+      progman_(progman ? std::move(progman) : FaitLienProgmanDde()),
+      espaceLibre_(espaceLibre ? std::move(espaceLibre) : &platform::dos::DiskFree),
+      repertoireProgramme_(programDir.isEmpty() ? platform::ProgramDir() : programDir)
 {
-    EspaceLibre = [](std::uint8_t drive) { return platform::dos::DiskFree(drive); };
-    BuildWindow();
-    ConnectControls();
+    ConstruitFenetre();
+    ConnecteControles();
     platform::Guarded([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::SetTexte(QLineEdit* edit, const QString& text)
+void TForm1::MetTexte(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
     AjusterLigne(edit);
@@ -91,9 +92,9 @@ void TForm1::FormCreate(QObject*)
     ChercherLeDisque();
     DriveComboBox1->SetDrive(QLatin1Char('C'));
     DisqueCible = RacineDe(DriveComboBox1->Drive());
-    SetTexte(InstallDisque, QStringLiteral("sur le disque : "));
+    MetTexte(InstallDisque, QStringLiteral("sur le disque : "));
     // Told once the window stands, so that the user reads it over the drive box.
-    QTimer::singleShot(0, this, [this] { platform::Guarded([this] { SignalerLecteurs(); }); });
+    QTimer::singleShot(0, this, platform::Guard([this] { SignalerLecteurs(); }));
 }
 
 bool TForm1::DisqueDansLeLecteur() const
@@ -109,7 +110,8 @@ void TForm1::ChercherLeDisque()
     if (DisqueDansLeLecteur())
         return;
     const QString depart = QDir::currentPath();
-    if (programDir_.isEmpty() || programDir_ == depart || !QDir::setCurrent(programDir_))
+    if (repertoireProgramme_.isEmpty() || repertoireProgramme_ == depart ||
+        !QDir::setCurrent(repertoireProgramme_))
         return;
     const QString avant = DisqueSource;
     const QChar lecteur = platform::dos::CurrentDrive();
@@ -205,13 +207,13 @@ void TForm1::ButtonContinuerClick(QObject*)
     }
     TailleAInstaller = TailleTotale();
     const std::uint8_t lecteur = NumeroLecteur(DriveComboBox1->Drive());
-    const std::int64_t kilos = EspaceLibre(lecteur) / 1024;
+    const std::int64_t kilos = espaceLibre_(lecteur) / 1024;
     TexteEspaceLibre = QString::number(kilos) + QStringLiteral(" Kbytes libres.");
     ButtonContinuer->setVisible(false);
     DriveComboBox1->setEnabled(false);
     // 64 bits: a drive with more than 2 GiB free is not refused. An invalid drive (−1) is
     // refused even when the total is negative because no file was found.
-    const std::int64_t libre = EspaceLibre(lecteur);
+    const std::int64_t libre = espaceLibre_(lecteur);
     if (libre >= 0 && libre > TailleAInstaller) {
         VerifierInstallation();
         return;

@@ -31,9 +31,9 @@ class TGauge;
 
 // How the installer reaches Program Manager: one conversation per command, opened, given
 // one execute command, closed. Tests put a recorder here.
-class ProgmanSink {
+class LienProgman {
 public:
-    virtual ~ProgmanSink() = default;
+    virtual ~LienProgman() = default;
     // Opens the conversation with service and topic "PROGMAN"; true when it is open.
     virtual bool OpenLink() = 0;
     // Hands the command (macro, CR LF) over; true when accepted (by the DDE sink: when
@@ -41,11 +41,11 @@ public:
     virtual bool ExecuteMacro(const QByteArray& command) = 0;
     virtual void CloseLink() = 0;
     // The last installation of the user is gone: what was put in place for it goes.
-    virtual void PlatformNoLongerUsed() {}
+    virtual void PlateformeInutile() {}
 };
 
 // The sink over the platform's DDE client conversation.
-std::unique_ptr<ProgmanSink> MakeDdeProgmanSink();
+std::unique_ptr<LienProgman> FaitLienProgmanDde();
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -56,9 +56,13 @@ public:
     static constexpr std::array<const char*, 6> kJeuInstallation{
         "TOCALIS.EXE", "TOCALIHP.HLP", "TOCALIS.INI", "TOCALIS.DOC", "MINUT.WAV", "REVEIL.WAV"};
 
-    // `progman` null: the DDE conversation. `programDir`: where INSTALL.EXE lies, where the
-    // disk is looked for when the current directory holds none (empty: the program's own).
-    explicit TForm1(std::unique_ptr<ProgmanSink> progman = nullptr,
+    // Free space of a drive number in bytes, −1 for an invalid drive.
+    using TEspaceLibre = std::function<std::int64_t(std::uint8_t drive)>;
+
+    // `progman` null: the DDE conversation. `espaceLibre` empty: the drive's own free space
+    // (platform::dos::DiskFree). `programDir`: where INSTALL.EXE lies, where the disk is
+    // looked for when the current directory holds none (empty: the program's own).
+    explicit TForm1(std::unique_ptr<LienProgman> progman = nullptr, TEspaceLibre espaceLibre = {},
                     const QString& programDir = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -90,9 +94,6 @@ public:
     // Names of the files whose copy failed, and of those copied whole, in the last pass.
     QStringList FichiersEnEchec;
     QStringList FichiersCopies;
-
-    // Free space of a drive number in bytes, −1 for an invalid drive. Tests replace it.
-    std::function<std::int64_t(std::uint8_t)> EspaceLibre;
 
     // The window was closed by its dialogue (the program ends).
     bool Termine() const { return termine_; }
@@ -128,16 +129,16 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void BuildWindow();
+    void ConstruitFenetre();
     void PlaceCadre();
     void AjusterLigne(QLineEdit* edit);
     void RetourAuLecteur();
     void SignalerLecteurs();
     bool RefuserRepertoire(const QString& chemin);
     QString TexteSource() const;
-    void ConnectControls();
+    void ConnecteControles();
     void Fermer();
-    void SetTexte(QLineEdit* edit, const QString& text);
+    void MetTexte(QLineEdit* edit, const QString& text);
     bool CopierUnFichier(const QString& source, const QString& cible, const QString& nom);
     void GarderReglages(const QString& source, const QString& cible);
     void ChercherLeDisque();
@@ -149,8 +150,9 @@ private:
     void GroupePour(const QString& repertoire);
     std::int16_t EnvoyerCommande(const QString& commande);
 
-    std::unique_ptr<ProgmanSink> progman_;
-    QString programDir_;
+    std::unique_ptr<LienProgman> progman_;
+    const TEspaceLibre espaceLibre_;
+    QString repertoireProgramme_;
     bool termine_ = false;
     bool cadrePlace_ = false;
 };

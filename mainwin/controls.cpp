@@ -12,14 +12,14 @@
 #include "platform/time/timevalue.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QShortcut>
 
 namespace {
 
-platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
-                                        const char* bitmap, const QString& hint)
+platform::TSpeedButton* FaitBoutonRapide(QWidget* parent, const char* name, const QString& caption,
+                                         const char* bitmap, const QString& hint)
 {
     auto* button = new platform::TSpeedButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -29,46 +29,25 @@ platform::TSpeedButton* MakeSpeedButton(QWidget* parent, const char* name, const
     return button;
 }
 
-// The virtual key of a Qt key, 0 for the keys the window does not look at. Return and the
-// keypad's Enter are the same key.
-std::uint16_t VirtualKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Space:
-        return TSDIAppForm::VK_SPACE;
-    case Qt::Key_Backspace:
-        return TSDIAppForm::VK_BACK;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return TSDIAppForm::VK_RETURN;
-    case Qt::Key_End:
-        return TSDIAppForm::VK_END;
-    case Qt::Key_Delete:
-        return TSDIAppForm::VK_DELETE;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
-void TSDIAppForm::BuildControls(QWidget* client, platform::Construction parts)
+void TSDIAppForm::ConstruitControles(QWidget* client, platform::Construction parts)
 {
     chrono = new Tchrono1(this, parts);
     chrono->setObjectName(QStringLiteral("chrono"));
     chrono->SetInterval(1);
 
-    ChronoBtn = MakeSpeedButton(client, "ChronoBtn", QStringLiteral("Chrono"), "BITMAP_2", {});
-    MinutBtn = MakeSpeedButton(client, "MinutBtn", QStringLiteral("Minuterie"), "BITMAP_7", {});
+    ChronoBtn = FaitBoutonRapide(client, "ChronoBtn", QStringLiteral("Chrono"), "BITMAP_2", {});
+    MinutBtn = FaitBoutonRapide(client, "MinutBtn", QStringLiteral("Minuterie"), "BITMAP_7", {});
     for (platform::TSpeedButton* mode : {ChronoBtn, MinutBtn})
         mode->SetGroupIndex(1);
     ChronoBtn->SetDown(true);
     StartStopBtn =
-        MakeSpeedButton(client, "StartStopBtn", {}, "BITMAP_5", QStringLiteral("Départ"));
-    startStopGlyph_ = QStringLiteral("BITMAP_5");
-    TInterBtn =
-        MakeSpeedButton(client, "TInterBtn", {}, "BITMAP_4", QStringLiteral("Temps intermédiaire"));
-    AZeroBtn = MakeSpeedButton(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
+        FaitBoutonRapide(client, "StartStopBtn", {}, "BITMAP_5", QStringLiteral("Départ"));
+    imageStartStop_ = QStringLiteral("BITMAP_5");
+    TInterBtn = FaitBoutonRapide(client, "TInterBtn", {}, "BITMAP_4",
+                                 QStringLiteral("Temps intermédiaire"));
+    AZeroBtn = FaitBoutonRapide(client, "AZeroBtn", {}, "BITMAP_3", QStringLiteral("Zéro"));
     TInterBtn->setEnabled(false);
     AZeroBtn->setEnabled(false);
 
@@ -120,12 +99,12 @@ void TSDIAppForm::BuildControls(QWidget* client, platform::Construction parts)
         touche->setAutoRepeat(false);
 }
 
-void TSDIAppForm::ConnectControls()
+void TSDIAppForm::ConnecteControles()
 {
     const auto onClick = [this](platform::TSpeedButton* button,
                                 void (TSDIAppForm::*handler)(QObject*)) {
-        connect(button, &QToolButton::clicked, this,
-                [this, button, handler] { platform::Guarded([&] { (this->*handler)(button); }); });
+        platform::ConnectGuarded(button, &QToolButton::clicked, this,
+                                 [this, button, handler] { (this->*handler)(button); });
     };
     onClick(ChronoBtn, &TSDIAppForm::ChronoBtnClick);
     onClick(MinutBtn, &TSDIAppForm::MinutBtnClick);
@@ -142,10 +121,8 @@ void TSDIAppForm::ConnectControls()
         MaskEdit1->setFocus(Qt::ShortcutFocusReason);
         MaskEdit1->setCursorPosition(0);
     });
-    chrono->SetOnTimer(
-        [this](QObject* sender) { platform::Guarded([&] { chronoTimer(sender); }); });
-    Timer1->SetOnTimer(
-        [this](QObject* sender) { platform::Guarded([&] { Timer1Timer(sender); }); });
+    chrono->SetOnTimer(platform::Guard([this](QObject* sender) { chronoTimer(sender); }));
+    Timer1->SetOnTimer(platform::Guard([this](QObject* sender) { Timer1Timer(sender); }));
 }
 
 // --- the buttons ----------------------------------------------------------------------
@@ -208,12 +185,12 @@ void TSDIAppForm::AZeroBtnClick(QObject* /*sender*/)
     MajTableau();
 }
 
-void TSDIAppForm::SetStartStop(const QString& bitmap, const QString& hint)
+void TSDIAppForm::MetStartStop(const QString& bitmap, const QString& hint)
 {
     // Timer1 runs MajBoutons five times a second: an unchanged glyph is not set again.
-    if (bitmap != startStopGlyph_) {
+    if (bitmap != imageStartStop_) {
         StartStopBtn->SetGlyph(platform::LoadBitmap(bitmap));
-        startStopGlyph_ = bitmap;
+        imageStartStop_ = bitmap;
     }
     if (StartStopBtn->Hint() != hint)
         StartStopBtn->SetHint(hint);
@@ -228,24 +205,24 @@ void TSDIAppForm::MajBoutons()
     switch (chrono->Mode) {
     case Tmode::MChronoStop:
     case Tmode::MChronoCumul:
-        SetStartStop(play, QStringLiteral("Temps cumulé"));
+        MetStartStop(play, QStringLiteral("Temps cumulé"));
         TInterBtn->setEnabled(false);
         AZeroBtn->setEnabled(true);
         break;
     case Tmode::MChronoStart:
-        SetStartStop(stop, QStringLiteral("Stop"));
+        MetStartStop(stop, QStringLiteral("Stop"));
         TInterBtn->setEnabled(true);
         AZeroBtn->setEnabled(false);
         break;
     case Tmode::MHeure:
         break;
     case Tmode::MREboursStop:
-        SetStartStop(play, QStringLiteral("Départ"));
+        MetStartStop(play, QStringLiteral("Départ"));
         TInterBtn->setEnabled(false);
         AZeroBtn->setEnabled(false);
         break;
     case Tmode::MReboursStart:
-        SetStartStop(stop, QStringLiteral("Stop"));
+        MetStartStop(stop, QStringLiteral("Stop"));
         TInterBtn->setEnabled(false);
         AZeroBtn->setEnabled(false);
         break;
@@ -277,14 +254,14 @@ void TSDIAppForm::chronoTimer(QObject* /*sender*/)
     std::uint16_t h = 0, m = 0, s = 0, ms = 0;
     platform::DecodeTime(now, h, m, s, ms);
     const int second = (h * 60 + m) * 60 + s;
-    if (second == captionSecond_ && chrono->JDate == captionDate_)
+    if (second == secondeTitre_ && chrono->JDate == dateTitre_)
         return;
-    captionSecond_ = second;
-    captionDate_ = chrono->JDate;
+    secondeTitre_ = second;
+    dateTitre_ = chrono->JDate;
     const QString caption =
         QStringLiteral("Tocalis ") + chrono->JDate + u' ' + platform::TimeToStr(now);
-    if (caption != caption_) {
-        caption_ = caption;
+    if (caption != titre_) {
+        titre_ = caption;
         setWindowTitle(caption);
     }
 }
@@ -298,7 +275,7 @@ void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
     const QString count = QString::number(chrono->NbRepet);
     if (LabelRepet->text() != count) {
         LabelRepet->setText(count);
-        FitCompteur();
+        AjusteCompteur();
     }
     // What this shows follows the mode and the run count alone; only a running countdown
     // changes them by itself.
@@ -325,50 +302,25 @@ void TSDIAppForm::FormKeyDown(QObject* /*sender*/, std::uint16_t& key,
         chrono->StopSon();
 }
 
-// A key press on one of the window's widgets, seen before the widget: acted on once, and
-// left to the widget. An unaccepted key travels on to the parents with the same event,
-// which must not act twice.
-bool TSDIAppForm::PreviewKey(QObject* watched, QKeyEvent* event)
+// The window sees the keys of its widgets before they do. While a ring sounds, a key that
+// silences it is spent on that: Delete must not also take a digit off the next countdown.
+void TSDIAppForm::ConnecteTouches()
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    if (event == lastKey_ && lastKeyReceiver_ && widget != lastKeyReceiver_ &&
-        widget->isAncestorOf(lastKeyReceiver_))
-        return false;
-    lastKey_ = event;
-    lastKeyReceiver_ = widget;
-    std::uint16_t key = VirtualKey(event->key());
-    if (key == 0)
-        return false;
-    // While a ring sounds, a key that silences it is spent on that: Delete must not also
-    // take a digit off the next countdown.
-    const bool sonnait = chrono && chrono->Sonne();
-    ++previewing_;
-    platform::Guarded([&] { FormKeyDown(this, key, event->modifiers()); });
-    --previewing_;
-    if (sonnait && (key == VK_SPACE || key == VK_END || key == VK_DELETE)) {
-        event->accept();
-        return true;
-    }
-    return false;
-}
-
-// The press previewed last is over once another key comes from the window system or a key
-// is let go. Not while its own preview runs: a box it opened receives the key's release in
-// its loop, and the same press still travels on to the window once the box has closed.
-void TSDIAppForm::ForgetKey()
-{
-    if (previewing_ > 0)
-        return;
-    lastKey_ = nullptr;
-    lastKeyReceiver_ = nullptr;
+    apercuTouches_ = std::make_unique<platform::KeyPreview>(
+        this, [this](std::uint16_t& key, Qt::KeyboardModifiers shift) {
+            const bool sonnait = chrono && chrono->Sonne();
+            const auto spent = qScopeGuard([&] {
+                if (sonnait && (key == VK_SPACE || key == VK_END || key == VK_DELETE))
+                    key = 0;
+            });
+            FormKeyDown(this, key, shift);
+        });
 }
 
 // A control hidden with the focus gives it up to the window, which then takes the keys
 // itself; the control keeps its contents. Only the control hidden for itself: a window
 // that hides keeps the focus where it was.
-void TSDIAppForm::FocusOffHidden(QObject* watched)
+void TSDIAppForm::OteFocusCache(QObject* watched)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->isWindow() || !widget->isHidden() || widget->window() != this)
@@ -382,23 +334,13 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (MenuHelpKey(watched, event))
-            return true;
-        if (watched->isWindowType()) {  // the window system's delivery, before any widget's
-            ForgetKey();
-            return false;
-        }
-        return PreviewKey(watched, static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease:
-        ForgetKey();
-        return false;
     case QEvent::ShortcutOverride:
-        return MenuHelpKey(watched, event);
+        return AideDuMenu(watched, event);
     case QEvent::Hide:
-        FocusOffHidden(watched);
+        OteFocusCache(watched);
         return false;
     case QEvent::Paint:
-        return PaintCue(watched);
+        return PeintSignal(watched);
     default:
         return false;
     }

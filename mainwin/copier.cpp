@@ -12,23 +12,23 @@
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
+const QString kFinDeLigne = QStringLiteral("\r\n");
 
 // Recorded times are differences of clock readings in whole hundredths; the floating-point
 // sums behind them (a time of day of 0.5 plus a few seconds) leave noise in the last digits
 // of the 15 written. The number written is the whole hundredths the reading stood for.
 QString Jours(platform::TDateTime t)
 {
-    constexpr auto kCsPerDay = static_cast<double>(platform::kCSecsPerDay);
-    const double cs = t * kCsPerDay;
+    constexpr auto kCsParJour = static_cast<double>(platform::kCSecsPerDay);
+    const double cs = t * kCsParJour;
     if (!std::isfinite(cs) || std::abs(cs) > 1e15)
         return platform::FloatToStr(t);
-    return platform::FloatToStr(std::nearbyint(cs) / kCsPerDay);
+    return platform::FloatToStr(std::nearbyint(cs) / kCsParJour);
 }
 
-QString Line(const QString& a, const QString& b, const QString& c)
+QString Ligne(const QString& a, const QString& b, const QString& c)
 {
-    return a + u'\t' + b + u'\t' + c + kLineEnd;
+    return a + u'\t' + b + u'\t' + c + kFinDeLigne;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void TSDIAppForm::Copiertexte1Click(QObject* /*sender*/)
         return;
     QString text;
     for (int i = 0; i <= NbLignes; ++i)
-        text += Line(StringGrid1->Cells(0, i), StringGrid1->Cells(1, i), StringGrid1->Cells(2, i));
+        text += Ligne(StringGrid1->Cells(0, i), StringGrid1->Cells(1, i), StringGrid1->Cells(2, i));
     platform::SetClipboardText(text);
 }
 
@@ -48,11 +48,11 @@ void TSDIAppForm::CopierNombre1Click(QObject* /*sender*/)
     if (!StringGrid1 || !chrono)
         return;
     QString text =
-        Line(StringGrid1->Cells(0, 0), StringGrid1->Cells(1, 0), StringGrid1->Cells(2, 0));
+        Ligne(StringGrid1->Cells(0, 0), StringGrid1->Cells(1, 0), StringGrid1->Cells(2, 0));
     // Entry 0 of the component's table is zero: the first interval is the first time.
     const auto& t = chrono->TabTempsInter;
     const int n = std::min<int>(NbLignes, chrono->NbTempsEnregistres());
     for (int i = 1; i <= n; ++i)
-        text += Line(StringGrid1->Cells(0, i), Jours(t[i]), Jours(t[i] - t[i - 1]));
+        text += Ligne(StringGrid1->Cells(0, i), Jours(t[i]), Jours(t[i] - t[i - 1]));
     platform::SetClipboardText(text);
 }

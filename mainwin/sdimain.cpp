@@ -14,6 +14,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/notification.h"
+#include "platform/gui/proportion.h"
 #include "platform/gui/winhelp.h"
 #include "platform/sound/beep.h"
 
@@ -21,20 +22,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QVariant>
-#include <cstdio>
+
+// Critical only, as the platform's categories: a settings file lost at the session's end.
+Q_LOGGING_CATEGORY(lcMainwin, "tocalis.mainwin", QtCriticalMsg)
 
 namespace {
 
-const char* const kHelpContextProperty = "HelpContext";
+const char* const kProprieteContexte = "HelpContext";
 
 // Where the window is first shown and its designed client width.
-constexpr int kDesignLeft = 258;
-constexpr int kDesignTop = 114;
-constexpr int kDesignClientWidth = 425;
+constexpr int kGaucheDessin = 258;
+constexpr int kHautDessin = 114;
+constexpr int kLargeurClientDessin = 425;
 
 }  // namespace
 
@@ -43,32 +47,34 @@ TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent,
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SDIAppForm"));
-    settingsPath_ = CheminReglages(programDir);
-    BuildWindow(parts);
-    ConnectControls();
-    BuildSonnerie();
-    // KeyPreview: the window sees the keys of its widgets before they do.
+    cheminReglages_ = CheminReglages(programDir);
+    ConstruitFenetre(parts);
+    ConnecteControles();
+    ConstruitSonnerie();
+    ConnecteTouches();
+    // The F1 of its menus, its controls hidden with the focus, the cue's paint.
     qApp->installEventFilter(this);
     platform::Guarded([this] { FormCreate(this); });
 
-    loading_ = false;
+    SuitProportion();
     LabelHeure1->Loaded();
-    move(kDesignLeft, kDesignTop);
-    resize(kDesignClientWidth, height());
+    move(kGaucheDessin, kHautDessin);
+    resize(kLargeurClientDessin, height());
     Loaded();
 }
 
 TSDIAppForm::~TSDIAppForm()
 {
-    // No tick and no arrangement may reach a half-destroyed window.
-    loading_ = true;
+    // No tick, no key and no arrangement may reach a half-destroyed window.
+    apercuTouches_.reset();
+    proportion_.reset();
     delete chrono;
     chrono = nullptr;
     delete Timer1;
     Timer1 = nullptr;
 }
 
-void TSDIAppForm::BuildWindow(platform::Construction parts)
+void TSDIAppForm::ConstruitFenetre(platform::Construction parts)
 {
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
@@ -82,22 +88,22 @@ void TSDIAppForm::BuildWindow(platform::Construction parts)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    BuildControls(client, parts);
-    BuildTable(client);
-    BuildMenu();
+    ConstruitControles(client, parts);
+    ConstruitTableau(client);
+    ConstruitMenu();
 }
 
-QAction* TSDIAppForm::AddItem(QMenu* menu, const QString& caption, int helpContext,
-                              void (TSDIAppForm::*handler)(QObject*))
+QAction* TSDIAppForm::AjouteArticle(QMenu* menu, const QString& caption, int helpContext,
+                                    void (TSDIAppForm::*handler)(QObject*))
 {
     QAction* item = menu->addAction(caption);
-    item->setProperty(kHelpContextProperty, helpContext);
-    connect(item, &QAction::triggered, this,
-            [this, handler, item] { platform::Guarded([&] { (this->*handler)(item); }); });
+    item->setProperty(kProprieteContexte, helpContext);
+    platform::ConnectGuarded(item, &QAction::triggered, this,
+                             [this, handler, item] { (this->*handler)(item); });
     return item;
 }
 
-void TSDIAppForm::BuildMenu()
+void TSDIAppForm::ConstruitMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
@@ -108,44 +114,46 @@ void TSDIAppForm::BuildMenu()
     bar->setFont(menuFont);
 
     FileMenu = bar->addAction(QStringLiteral("&Quitter"));
-    FileMenu->setProperty(kHelpContextProperty, kAideAucune);
-    connect(FileMenu, &QAction::triggered, this,
-            [this] { platform::Guarded([this] { FileMenuClick(FileMenu); }); });
+    FileMenu->setProperty(kProprieteContexte, kAideAucune);
+    platform::ConnectGuarded(FileMenu, &QAction::triggered, this,
+                             [this] { FileMenuClick(FileMenu); });
 
     QMenu* edition = bar->addMenu(QStringLiteral("&Edition"));
     Edition1 = edition->menuAction();
-    Edition1->setProperty(kHelpContextProperty, kAideEdition);
-    Copier1 = AddItem(edition, QStringLiteral("&Copier (texte)"), kAideEdition,
-                      &TSDIAppForm::Copiertexte1Click);
+    Edition1->setProperty(kProprieteContexte, kAideEdition);
+    Copier1 = AjouteArticle(edition, QStringLiteral("&Copier (texte)"), kAideEdition,
+                            &TSDIAppForm::Copiertexte1Click);
     // The usual keys copy the table, as the item does (the table's own copy takes one cell).
     Copier1->setShortcut(QKeySequence::Copy);
-    CopierNombre1 = AddItem(edition, QStringLiteral("Copier (jours)"), kAideEdition,
-                            &TSDIAppForm::CopierNombre1Click);
+    CopierNombre1 = AjouteArticle(edition, QStringLiteral("Copier (jours)"), kAideEdition,
+                                  &TSDIAppForm::CopierNombre1Click);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     Options1 = options->menuAction();
-    Options1->setProperty(kHelpContextProperty, kAideMinuterie);
-    Minuterie1 = AddItem(options, QStringLiteral("&Minuterie"), kAideMinuterie,
-                         &TSDIAppForm::Minuterie1Click);
-    Reveil = AddItem(options, QStringLiteral("&Reveil"), kAideReveil, &TSDIAppForm::ReveilClick);
+    Options1->setProperty(kProprieteContexte, kAideMinuterie);
+    Minuterie1 = AjouteArticle(options, QStringLiteral("&Minuterie"), kAideMinuterie,
+                               &TSDIAppForm::Minuterie1Click);
+    Reveil =
+        AjouteArticle(options, QStringLiteral("&Reveil"), kAideReveil, &TSDIAppForm::ReveilClick);
     // The help has a page of its own for the preferences.
-    Prfrences1 = AddItem(options, QStringLiteral("&Préférences"), kAidePreferences,
-                         &TSDIAppForm::Prfrences1Click);
+    Prfrences1 = AjouteArticle(options, QStringLiteral("&Préférences"), kAidePreferences,
+                               &TSDIAppForm::Prfrences1Click);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Aide"));
     Help1 = help->menuAction();
-    Help1->setProperty(kHelpContextProperty, kAideAucune);
-    Aide1 = AddItem(help, QStringLiteral("Ai&de"), kAideAucune, &TSDIAppForm::Aide1Click);
+    Help1->setProperty(kProprieteContexte, kAideAucune);
+    Aide1 = AjouteArticle(help, QStringLiteral("Ai&de"), kAideAucune, &TSDIAppForm::Aide1Click);
     Aide1->setShortcut(QKeySequence(Qt::Key_F1));
-    About1 = AddItem(help, QStringLiteral("&A propos..."), kAideAucune, &TSDIAppForm::About1Click);
+    About1 =
+        AjouteArticle(help, QStringLiteral("&A propos..."), kAideAucune, &TSDIAppForm::About1Click);
 
     for (QMenu* menu : {edition, options, help})
         menu->setFont(menuFont);
 }
 
-int TSDIAppForm::HelpContextOf(const QAction* action)
+int TSDIAppForm::ContexteAide(const QAction* action)
 {
-    return action ? action->property(kHelpContextProperty).toInt() : 0;
+    return action ? action->property(kProprieteContexte).toInt() : 0;
 }
 
 // --- creation and close ---------------------------------------------------------------
@@ -153,7 +161,7 @@ int TSDIAppForm::HelpContextOf(const QAction* action)
 void TSDIAppForm::FormCreate(QObject* /*sender*/)
 {
     if (chrono)
-        LitReglages(settingsPath_, *chrono);
+        LitReglages(cheminReglages_, *chrono);
     InitTableau();
 }
 
@@ -168,12 +176,12 @@ void TSDIAppForm::FormCloseQuery(QObject* /*sender*/, bool& canClose)
 void TSDIAppForm::FormClose(QObject* /*sender*/)
 {
     if (chrono)
-        EcritReglages(settingsPath_, *chrono);
-    ReleaseWorkingObjects();
+        EcritReglages(cheminReglages_, *chrono);
+    LibereObjets();
 }
 
 // After the settings are safe: no sound may go on, and no tick may arrive from here on.
-void TSDIAppForm::ReleaseWorkingObjects()
+void TSDIAppForm::LibereObjets()
 {
     if (chrono)
         chrono->StopSon();
@@ -184,19 +192,19 @@ void TSDIAppForm::ReleaseWorkingObjects()
     chrono = nullptr;
     delete Timer1;
     Timer1 = nullptr;
-    closed_ = true;
+    ferme_ = true;
 }
 
 // True when the window may close. A settings file that cannot be written shows the error
 // box and keeps the program running; the next request asks and tries again. Once the
 // session's end is agreed, the close that ends it asks nothing: nobody may be there.
-bool TSDIAppForm::CloseRequest()
+bool TSDIAppForm::DemandeFermeture()
 {
-    if (closed_)
+    if (ferme_)
         return true;
-    if (sessionEnding_) {
+    if (finDeSession_) {
         EndSession();
-        ReleaseWorkingObjects();
+        LibereObjets();
         return true;
     }
     bool canClose = true;
@@ -215,7 +223,7 @@ bool TSDIAppForm::CloseRequest()
 // The working objects stay until the program ends: a dialog that is open holds chrono.
 bool TSDIAppForm::QueryEndSession()
 {
-    if (closed_)
+    if (ferme_)
         return true;
     bool canClose = true;
     FormCloseQuery(this, canClose);
@@ -223,34 +231,35 @@ bool TSDIAppForm::QueryEndSession()
         return false;
     try {
         if (chrono)
-            EcritReglages(settingsPath_, *chrono);
+            EcritReglages(cheminReglages_, *chrono);
     } catch (const platform::Exception& error) {
         platform::Application().ShowException(error);
         return false;
     }
-    sessionEnding_ = true;
+    finDeSession_ = true;
     return true;
 }
 
 void TSDIAppForm::EndSession()
 {
-    sessionEnding_ = true;
-    if (closed_ || !chrono)
+    finDeSession_ = true;
+    if (ferme_ || !chrono)
         return;
     chrono->StopSon();
     platform::ClearBeeps();
     try {
-        EcritReglages(settingsPath_, *chrono);
+        EcritReglages(cheminReglages_, *chrono);
     } catch (const platform::Exception& error) {
-        // Nobody is there to read a box; the old file is whole.
-        std::fprintf(stderr, "Tocalis: %s\n", error.Message().toUtf8().constData());
+        // Nobody is there to read a box; the old file is whole. Said even where the traces
+        // are quiet: the choices made since the start are lost.
+        qCCritical(lcMainwin, "%s", qUtf8Printable(error.Message()));
     }
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     bool mayClose = false;
-    platform::Guarded([&] { mayClose = CloseRequest(); });
+    platform::Guarded([&] { mayClose = DemandeFermeture(); });
     if (mayClose)
         event->accept();
     else
@@ -293,7 +302,7 @@ void TSDIAppForm::Aide1Click(QObject* /*sender*/)
 // F1 in one of the window's open menus: the help topic of the highlighted item, or of the
 // menu when the item has none (or none is highlighted), or the contents. The shortcut
 // override is taken so that Aide1's own F1 does not fire instead.
-bool TSDIAppForm::MenuHelpKey(QObject* watched, QEvent* event)
+bool TSDIAppForm::AideDuMenu(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
@@ -306,9 +315,9 @@ bool TSDIAppForm::MenuHelpKey(QObject* watched, QEvent* event)
     event->accept();
     if (event->type() == QEvent::ShortcutOverride)
         return true;
-    int context = HelpContextOf(menu->activeAction());
+    int context = ContexteAide(menu->activeAction());
     if (context == 0)
-        context = HelpContextOf(menu->menuAction());
+        context = ContexteAide(menu->menuAction());
     // The menus close, as the help window comes up.
     for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->close();

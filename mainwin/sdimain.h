@@ -12,11 +12,13 @@
 // or at the session's end is caught there: the box, and the close or the session is kept;
 // with nobody to answer, one line on the standard error. A countdown entry that does not
 // convert is answered with the warning box and the reset entry. The window throws only
-// from FormClose, to the close path that catches it.
+// from FormClose, to the close path that catches it. With nobody to answer, a critical
+// message of tocalis.mainwin.
 #pragma once
 
 #include "display/affiche.h"
 #include "platform/files/filenames.h"
+#include "platform/gui/keypreview.h"
 #include "platform/gui/maskedit.h"
 #include "platform/gui/speedbutton.h"
 #include "platform/gui/stringgrid.h"
@@ -26,35 +28,31 @@
 #include <QColor>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <memory>
 
 class QAction;
 class QCloseEvent;
 class QEvent;
-class QKeyEvent;
 class QMenu;
-class QMoveEvent;
 class QResizeEvent;
-class QShowEvent;
 class QShortcut;
 namespace platform {
 class DesktopNotice;
-}
+class ProportionalHeight;
+}  // namespace platform
 
 class TSDIAppForm : public QMainWindow {
     Q_OBJECT
 public:
     // Virtual key codes of the keys the window acts on.
-    static constexpr std::uint16_t VK_BACK = 8;
-    static constexpr std::uint16_t VK_RETURN = 13;
-    static constexpr std::uint16_t VK_SPACE = 32;
-    static constexpr std::uint16_t VK_END = 35;
-    static constexpr std::uint16_t VK_DELETE = 46;
+    static constexpr std::uint16_t VK_BACK = platform::VK_BACK;
+    static constexpr std::uint16_t VK_RETURN = platform::VK_RETURN;
+    static constexpr std::uint16_t VK_SPACE = platform::VK_SPACE;
+    static constexpr std::uint16_t VK_END = platform::VK_END;
+    static constexpr std::uint16_t VK_DELETE = platform::VK_DELETE;
 
     // `programDir` holds the settings file Tocalis.ini. WhenNeeded leaves chrono's sound
     // probe until a sound or the preferences need it.
@@ -107,10 +105,10 @@ public:
     long double Rapport = kRapportSansTemps;
 
     // The help context of a menu item (0: none).
-    static int HelpContextOf(const QAction* action);
+    static int ContexteAide(const QAction* action);
 
     // The settings file, as found at creation.
-    const QString& SettingsPath() const { return settingsPath_; }
+    const QString& CheminDesReglages() const { return cheminReglages_; }
 
     // --- start-up, close, menu and help (sdimain.cpp)
     void FormCreate(QObject* sender);
@@ -148,7 +146,7 @@ public:
     void chronoSilence();
     void TimerSonnerieTimer(QObject* sender);
     // The cue shows its ringing colour now.
-    bool SonnerieVisible() const { return cueVisible_; }
+    bool SonnerieVisible() const { return signalVisible_; }
     static QColor CouleurSonnerie();
 
     // --- the lap-time table (tableau.cpp)
@@ -156,12 +154,13 @@ public:
     void MajTableau();
     TDateTime Moyenne() const;
 
-    // --- the proportional layout (layout.cpp)
+    // --- the proportional layout (layout.cpp): the rule is Disposer's (disposition.h), kept
+    // against the window manager by platform::ProportionalHeight
     // The narrowest outer width the window takes; below it nothing in it can be read.
     static constexpr int kLargeurMinimale = 280;
     // Pixels the run counter keeps clear between the edit's border and its text.
     static constexpr int kMargeCompteur = 3;
-    void FitCompteur();
+    void AjusteCompteur();
     // Rearranges everything for the current width (the proportion rule).
     void Loaded();
     // The requested height is ignored: height := Nearest(width * Rapport). Outer size.
@@ -169,66 +168,54 @@ public:
     void PlaceControles(int W, int H);
     void FormResize(QObject* sender);
     // The outer size: frame, title and menu bar included.
-    QSize OuterSize() const;
+    QSize TailleExterieure() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // sdimain.cpp
-    void BuildWindow(platform::Construction parts);
-    void BuildMenu();
-    QAction* AddItem(QMenu* menu, const QString& caption, int helpContext,
-                     void (TSDIAppForm::*handler)(QObject*));
-    bool CloseRequest();
-    void ReleaseWorkingObjects();
-    bool MenuHelpKey(QObject* watched, QEvent* event);
+    void ConstruitFenetre(platform::Construction parts);
+    void ConstruitMenu();
+    QAction* AjouteArticle(QMenu* menu, const QString& caption, int helpContext,
+                           void (TSDIAppForm::*handler)(QObject*));
+    bool DemandeFermeture();
+    void LibereObjets();
+    bool AideDuMenu(QObject* watched, QEvent* event);
     // controls.cpp
-    void BuildControls(QWidget* client, platform::Construction parts);
-    void ConnectControls();
-    bool PreviewKey(QObject* watched, QKeyEvent* event);
-    void ForgetKey();
-    void FocusOffHidden(QObject* watched);
-    void SetStartStop(const QString& bitmap, const QString& hint);
+    void ConstruitControles(QWidget* client, platform::Construction parts);
+    void ConnecteControles();
+    void ConnecteTouches();
+    void OteFocusCache(QObject* watched);
+    void MetStartStop(const QString& bitmap, const QString& hint);
     // sonnerie.cpp
-    void BuildSonnerie();
-    void ShowCue(bool visible);
-    bool PaintCue(QObject* watched);
-    void NoticeAction(const QString& key);
+    void ConstruitSonnerie();
+    void MontreSignal(bool visible);
+    bool PeintSignal(QObject* watched);
+    void ActionAvis(const QString& key);
     // tableau.cpp
-    void BuildTable(QWidget* client);
+    void ConstruitTableau(QWidget* client);
     void TablePleine();
     // layout.cpp
-    void ProportionRule();
-    void ResizeOuter(int W, int H);
-    void KeepMinimumWidth();
-    void WaitForWindowManager();
-    bool Maximised() const;
-    void PlaceFonts(int fS);
-    void PlaceBounds(int uH, int mX, int uW, int uR);
+    void SuitProportion();
 
-    QString settingsPath_;
-    bool loading_ = true;              // still being built: the layout waits
-    bool closed_ = false;              // the close went through
-    bool sessionEnding_ = false;       // the session's end was agreed: close without asking
-    QString caption_;                  // the caption last set by chronoTimer
-    int captionSecond_ = -1;           // the second and date it was made for
-    QString captionDate_;
-    QString startStopGlyph_;           // the bitmap StartStopBtn shows
-    QSize asked_;                      // outer size last asked of the window by the proportion rule
-    QSize frameExtra_;                 // outer size minus geometry at the last pass
-    QTimer stateWait_;                 // running: the height waits for the window manager
-    const QEvent* lastKey_ = nullptr;  // key press being previewed, while it propagates
-    QPointer<QWidget> lastKeyReceiver_;
-    int previewing_ = 0;  // FormKeyDown running (and any box it opened)
+    QString cheminReglages_;
+    bool ferme_ = false;         // the close went through
+    bool finDeSession_ = false;  // the session's end was agreed: close without asking
+    QString titre_;              // the caption last set by chronoTimer
+    int secondeTitre_ = -1;      // the second and date it was made for
+    QString dateTitre_;
+    QString imageStartStop_;     // the bitmap StartStopBtn shows
+    // Null while the window is being built and once it is being destroyed: no arrangement
+    // and no key reaches it then.
+    std::unique_ptr<platform::ProportionalHeight> proportion_;
+    std::unique_ptr<platform::KeyPreview> apercuTouches_;
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
-    bool cueVisible_ = false;
+    bool signalVisible_ = false;
     bool tablePleineDite_ = false;  // the full table has been told of
     int compteurPoints_ = 13;       // the run counter's designed size at this width
 };

@@ -17,7 +17,7 @@ namespace {
 
 // Once a second on and off: seen from the corner of the eye, and far below the three
 // flashes a second that can harm people with photosensitive epilepsy.
-constexpr unsigned kPhaseCue = 500;
+constexpr unsigned kPhaseSignal = 500;
 
 const QString kArreter = QStringLiteral("stop");
 
@@ -27,27 +27,25 @@ const QString kArreter = QStringLiteral("stop");
 // uses otherwise.
 QColor TSDIAppForm::CouleurSonnerie() { return QColor(0xFF, 0xB0, 0x00); }
 
-void TSDIAppForm::BuildSonnerie()
+void TSDIAppForm::ConstruitSonnerie()
 {
     const std::vector<platform::NoticeAction> actions = {
         {platform::kNoticeClick, QStringLiteral("Tocalis")}, {kArreter, QStringLiteral("Arrêter")}};
     avisMinut_ = platform::NewDesktopNotice(actions);
     avisReveil_ = platform::NewDesktopNotice(actions);
     for (platform::DesktopNotice* avis : {avisMinut_.get(), avisReveil_.get()})
-        avis->SetOnAction(
-            [this](const QString& key) { platform::Guarded([&] { NoticeAction(key); }); });
+        avis->SetOnAction(platform::Guard([this](const QString& key) { ActionAvis(key); }));
 
     TimerSonnerie = new platform::TTimer(this);
     TimerSonnerie->setObjectName(QStringLiteral("TimerSonnerie"));
-    TimerSonnerie->SetInterval(kPhaseCue);
+    TimerSonnerie->SetInterval(kPhaseSignal);
     TimerSonnerie->SetEnabled(false);
     TimerSonnerie->SetOnTimer(
-        [this](QObject* sender) { platform::Guarded([&] { TimerSonnerieTimer(sender); }); });
+        platform::Guard([this](QObject* sender) { TimerSonnerieTimer(sender); }));
 
-    chrono->SetOnSonnerie([this](Sonnerie what, TDateTime heure) {
-        platform::Guarded([&] { chronoSonnerie(what, heure); });
-    });
-    chrono->SetOnSilence([this] { platform::Guarded([this] { chronoSilence(); }); });
+    chrono->SetOnSonnerie(
+        platform::Guard([this](Sonnerie what, TDateTime heure) { chronoSonnerie(what, heure); }));
+    chrono->SetOnSilence(platform::Guard([this] { chronoSilence(); }));
 }
 
 // A repeating countdown rings at every run: its notice is replaced, the cue goes on.
@@ -60,7 +58,7 @@ void TSDIAppForm::chronoSonnerie(Sonnerie what, TDateTime heure)
     (minuterie ? avisMinut_ : avisReveil_)->Show(QStringLiteral("Tocalis"), body);
     platform::AskAttention(this);
     if (!TimerSonnerie->Enabled()) {
-        ShowCue(true);
+        MontreSignal(true);
         TimerSonnerie->SetEnabled(true);
     }
 }
@@ -71,38 +69,38 @@ void TSDIAppForm::chronoSilence()
     avisReveil_->Withdraw();
     platform::EndAttention(this);
     TimerSonnerie->SetEnabled(false);
-    ShowCue(false);
+    MontreSignal(false);
 }
 
 // A user who looked at the window and went elsewhere while it still rings is asked again.
 void TSDIAppForm::TimerSonnerieTimer(QObject* /*sender*/)
 {
-    ShowCue(!cueVisible_);
+    MontreSignal(!signalVisible_);
     platform::AskAttention(this);
 }
 
-// The cue is painted over the client's background (PaintCue), never set as a palette: a new
+// The cue is painted over the client's background (PeintSignal), never set as a palette: a new
 // palette reaches every control, and the style keeps the pictures it draws for each palette,
 // so a cue blinking for hours filled its cache anew with every blink.
-void TSDIAppForm::ShowCue(bool visible)
+void TSDIAppForm::MontreSignal(bool visible)
 {
     QWidget* client = centralWidget();
-    if (!client || visible == cueVisible_)
+    if (!client || visible == signalVisible_)
         return;
-    cueVisible_ = visible;
+    signalVisible_ = visible;
     client->update();
 }
 
-bool TSDIAppForm::PaintCue(QObject* watched)
+bool TSDIAppForm::PeintSignal(QObject* watched)
 {
-    if (!cueVisible_ || watched != centralWidget())
+    if (!signalVisible_ || watched != centralWidget())
         return false;
     QWidget* client = centralWidget();
     QPainter(client).fillRect(client->rect(), CouleurSonnerie());
     return false;
 }
 
-void TSDIAppForm::NoticeAction(const QString& key)
+void TSDIAppForm::ActionAvis(const QString& key)
 {
     if (key == kArreter) {
         if (chrono)

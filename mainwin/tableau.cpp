@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr int kDesignRows = 1000;
-
-QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& caption)
+QLabel* FaitLabelMoyenne(QWidget* parent, const char* name, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -26,7 +24,7 @@ QLabel* MakeAverageLabel(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-void TSDIAppForm::BuildTable(QWidget* client)
+void TSDIAppForm::ConstruitTableau(QWidget* client)
 {
     StringGrid1 = new platform::TStringGrid(client);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -40,7 +38,7 @@ void TSDIAppForm::BuildTable(QWidget* client)
     StringGrid1->setPalette(p);
     StringGrid1->setFont(platform::MakeFont(QStringLiteral("Arial"), 15, true));
     StringGrid1->SetColCount(3);
-    StringGrid1->SetRowCount(kDesignRows);
+    StringGrid1->SetRowCount(kCapaciteTempsInter);  // as designed: the component's room
     StringGrid1->SetFixedCols(1);
     StringGrid1->SetFixedRows(1);
     for (int c = 0; c < 3; ++c)
@@ -48,8 +46,8 @@ void TSDIAppForm::BuildTable(QWidget* client)
     StringGrid1->SetDefaultRowHeight(24);
     StringGrid1->hide();
 
-    LabelMoyenne = MakeAverageLabel(client, "LabelMoyenne", QStringLiteral("Moyenne : "));
-    LabelMoy = MakeAverageLabel(client, "LabelMoy", QStringLiteral("Moy"));
+    LabelMoyenne = FaitLabelMoyenne(client, "LabelMoyenne", QStringLiteral("Moyenne : "));
+    LabelMoy = FaitLabelMoyenne(client, "LabelMoy", QStringLiteral("Moy"));
 }
 
 void TSDIAppForm::InitTableau()

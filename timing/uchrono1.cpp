@@ -84,11 +84,6 @@ void Tchrono1::Sonde()
     if (sondee_)
         return;
     sondee_ = true;
-    Probe();
-}
-
-void Tchrono1::Probe()
-{
     SBDispo = true;
     HMMSystem = platform::LoadLibrary(QStringLiteral("mmsystem"));
     if (HMMSystem < platform::kFirstHandle) {
@@ -111,20 +106,18 @@ void Tchrono1::Probe()
 
 // A command the user gives ends a ring of which nothing sounds any more (a single ring,
 // played out): its notice and its cue go with it. The commands that the end of a countdown
-// runs by itself are part of its ring.
-void Tchrono1::Commande()
+// runs by itself are part of its ring, their beeps too: a command's beep answers the user, a
+// ring's beeps are what silencing stops.
+platform::BeepKind Tchrono1::Commande()
 {
-    if (!finDeMinuterie_ && !TimerBip->IsTicking() && !wavEnBoucle_)
+    if (finDeMinuterie_)
+        return platform::BeepKind::Ring;
+    if (!TimerBip->IsTicking() && !wavEnBoucle_)
         FinSonnerie();
+    return platform::BeepKind::Command;
 }
 
-// A command's beep answers the user; a ring's beeps are what silencing stops. The commands
-// that the end of a countdown runs by itself are part of its ring.
-void Tchrono1::Bip()
-{
-    platform::MessageBeep(0,
-                          finDeMinuterie_ ? platform::BeepKind::Ring : platform::BeepKind::Command);
-}
+void Tchrono1::Bip(platform::BeepKind kind) { platform::MessageBeep(0, kind); }
 
 // Recordings past the table are counted but dropped. A split never takes the table's last
 // place: the time at which the stopwatch stops is kept there, whatever came before.
@@ -142,8 +135,7 @@ void Tchrono1::EnregistreTempsInter(bool arret)
 
 void Tchrono1::ChronoStart()
 {
-    Commande();
-    Bip();
+    Bip(Commande());
     if (AZero) {
         AZero = false;
         NbTempsInter = 0;
@@ -158,8 +150,7 @@ void Tchrono1::ChronoStart()
 
 void Tchrono1::ChronoStop()
 {
-    Commande();
-    Bip();
+    Bip(Commande());
     EnregistreTempsInter(true);
     tempsChamps_ = SplitTime(TArret - TDebut);
     Mode = Tmode::MChronoCumul;
@@ -167,26 +158,24 @@ void Tchrono1::ChronoStop()
 
 void Tchrono1::ChronoTInter()
 {
-    Commande();
-    Bip();
+    Bip(Commande());
     EnregistreTempsInter(false);
     Mode = Tmode::MChronoStart;
 }
 
 void Tchrono1::ReboursStop()
 {
-    Commande();
+    const platform::BeepKind bip = Commande();
     // The ring ends before the stop's beep, which a queue full of the ring would drop.
     FinBips();
-    Bip();
+    Bip(bip);
     NbRepet = 0;
     Mode = Tmode::MREboursStop;
 }
 
 void Tchrono1::ReboursStart()
 {
-    Commande();
-    Bip();
+    Bip(Commande());
     TDebut = Maintenant();
     TArret = TDebut;
     Incremente(NbRepet);
@@ -195,8 +184,7 @@ void Tchrono1::ReboursStart()
 
 void Tchrono1::ChronoAZero()
 {
-    Commande();
-    Bip();
+    Bip(Commande());
     AZero = true;
     NbTempsInter = 0;
     Mode = Tmode::MChronoStop;
@@ -310,7 +298,7 @@ void Tchrono1::FinDeMinuterie()
     } else {
         Mode = Tmode::MREboursStop;
         temps = 0;
-        Bip();
+        Bip(platform::BeepKind::Ring);
         if (MinutArmee)
             SonneMinut();
     }

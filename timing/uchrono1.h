@@ -23,6 +23,7 @@
 
 #include "platform/construction.h"
 #include "platform/mmsystem/mmsystem.h"
+#include "platform/sound/beep.h"
 #include "platform/sound/library.h"
 #include "platform/time/timevalue.h"
 #include "platform/time/ttimer.h"
@@ -147,9 +148,9 @@ protected:
     void FinBips();
 
 private:
-    void Commande();
-    void Probe();
-    void Bip();
+    // Wakes the tick and ends a ring played out; the kind of the command's beep.
+    platform::BeepKind Commande();
+    void Bip(platform::BeepKind kind);
     void FinDeMinuterie();
     void MajTemps();
     void TesteAlarme();

@@ -122,11 +122,10 @@ DosResult<FileHandle> OpenFile(const QString& name, OpenMode mode)
     bool writable = readWrite;
     int fd = -1;
     if (writable) {
-        if (walk::ProtectedByTest(place)) {
-            errno = EROFS;
-        } else {
+        if (protectedMedium)
+            errno = EROFS;  // as the kernel refuses it there
+        else
             fd = openChecked(place, O_RDWR, st);
-        }
         // Kept from writing by its medium, its owner or because it runs: DOS opened it for
         // reading.
         if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM || errno == ETXTBSY))

@@ -186,13 +186,4 @@ struct EntryInfo {
 // is a link, 15 invalid drive.
 DosResult<EntryInfo> InspectEntry(const QString& name);
 
-namespace testing {
-// Makes the next CloseFile report `error` after closing the handle (fault injection).
-void FailNextClose(DosError error);
-// Everything below the Linux directory `dir` behaves as on a write-protected medium:
-// opening for writing fails as the kernel fails it there (EROFS), and creating, deleting,
-// making or removing directories and setting attributes answer 19. Empty ends it.
-void WriteProtectTree(const QString& dir);
-}  // namespace testing
-
 }  // namespace platform::dos

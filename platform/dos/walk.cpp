@@ -1,5 +1,7 @@
 #include "platform/dos/walk.h"
 
+#include "platform/dos/faults.h"
+
 #include "platform/files/filenames.h"
 #include "platform/files/names.h"
 
@@ -21,7 +23,8 @@ QString& injectedWriteProtectedTree()
 }
 }  // namespace
 
-void testing::WriteProtectTree(const QString& dir) { injectedWriteProtectedTree() = dir; }
+QString testing::WriteProtectedTree() { return injectedWriteProtectedTree(); }
+void testing::SetWriteProtectedTree(QString dir) { injectedWriteProtectedTree() = std::move(dir); }
 
 namespace walk {
 namespace {
@@ -121,16 +124,11 @@ DosResult<Place> Reach(const QString& name, int maxLength, NameMatch match)
     return place;
 }
 
-bool ProtectedByTest(const Place& place)
-{
-    const QString& injected = injectedWriteProtectedTree();
-    return !injected.isEmpty() &&
-           (place.dirPath == injected || place.dirPath.startsWith(injected + QLatin1Char('/')));
-}
-
 bool WriteProtected(const Place& place)
 {
-    if (ProtectedByTest(place))
+    const QString& injected = injectedWriteProtectedTree();
+    if (!injected.isEmpty() &&
+        (place.dirPath == injected || place.dirPath.startsWith(injected + QLatin1Char('/'))))
         return true;
     struct statvfs vfs;
     return ::fstatvfs(place.dir.get(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);

@@ -84,9 +84,8 @@ DosResult<int> OpenDirectories(const DosLocation& loc, qsizetype count, NameMatc
 DosResult<Place> Reach(const QString& name, int maxLength, NameMatch match);
 
 // Reading, writing or changing the place is refused by its medium: mounted read-only, or
-// made so by testing::WriteProtectTree (ProtectedByTest).
+// made so by testing::ScopedWriteProtectedTree.
 bool WriteProtected(const Place& place);
-bool ProtectedByTest(const Place& place);
 
 // DOS attributes of `leaf` in `dirFd`, whose lstat is `st`: a link has none.
 std::uint16_t AttributesOf(int dirFd, const QByteArray& leaf, const struct stat& st);

@@ -5,12 +5,10 @@
 // (its pictures, in the client or in the X server) differs from what Qt draws for such a
 // label; the layout, fonts and colours the display gives its labels are checked in
 // tst_labelheure. The same scenes run on the offscreen platform and, in
-// tst_displaypixels_x11, under a private Xvfb, where both are read back from the X server.
+// tst_displaypixels_x11 (TOCALIS_TEST_XSESSION=1), under a private Xvfb, where both are read
+// back from the X server.
 #include "display/affiche.h"
-
-#ifdef TOCALIS_DISPLAY_PIXELS_X11
 #include "tests/support/xsession.h"
-#endif
 
 #include <QApplication>
 #include <QFrame>
@@ -24,6 +22,8 @@
 #include <cstdlib>
 
 namespace {
+
+const bool kUnderX = qEnvironmentVariableIsSet("TOCALIS_TEST_XSESSION");
 
 // What the seven labels should show, in the order of Labels().
 using Texts = std::array<QString, 7>;
@@ -56,9 +56,8 @@ void Settle()
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();
     }
-#ifdef TOCALIS_DISPLAY_PIXELS_X11
-    testing_support::xsession::Sync();
-#endif
+    if (kUnderX)
+        testing_support::xsession::Sync();
 }
 
 // What the screen shows of w and 5 px around it (what a child paints past its parent's
@@ -107,7 +106,6 @@ struct Shown {
     }
 };
 
-#ifdef TOCALIS_DISPLAY_PIXELS_X11
 // Counts the exposures that leave a window shown.
 struct Exposures : QObject {
     int count = 0;
@@ -119,7 +117,6 @@ struct Exposures : QObject {
         return false;
     }
 };
-#endif
 
 // The display drawn by Qt's own labels, shown below it: the display's children copied in
 // their order (so what is above stays above), each of its own labels as a plain QLabel
@@ -200,10 +197,8 @@ class TstDisplayPixels : public QObject {
 private slots:
     void init()
     {
-#ifdef TOCALIS_DISPLAY_PIXELS_X11
-        if (!testing_support::xsession::Active())
+        if (kUnderX && !testing_support::xsession::Active())
             QSKIP(qPrintable(testing_support::xsession::SkipReason()));
-#endif
     }
 
     void scenes_data()
@@ -237,10 +232,9 @@ private slots:
         QCOMPARE(Difference(*s.d, kDigits), QString());
         // Shown from pictures of each digit in its place, at every size here.
         QVERIFY(s.d->LabelC->ShowsCharacterPictures());
-#ifdef TOCALIS_DISPLAY_PIXELS_X11
         // What the X server drew from the pictures it keeps is on the screen checked here.
-        QVERIFY(s.d->LabelC->ServerShows() > 0);
-#endif
+        if (kUnderX)
+            QVERIFY(s.d->LabelC->ServerShows() > 0);
 
         // Through another size, where no picture of the first may show, and back.
         s.d->SetBounds(10, 10, size.width() / 2, size.height() / 2);
@@ -256,9 +250,8 @@ private slots:
     // server drew never went.
     void uncoveredAfterServerPictures()
     {
-#ifndef TOCALIS_DISPLAY_PIXELS_X11
-        QSKIP("pictures are kept in the display server only under X");
-#else
+        if (!kUnderX)
+            QSKIP("pictures are kept in the display server only under X");
         Shown s(QSize(345, 61), true);
         for (int c = 0; c < 100; ++c)
             s.d->SetCsec(QString::number(c).rightJustified(2, u'0'));
@@ -279,7 +272,6 @@ private slots:
         cover.hide();
         QTRY_VERIFY_WITH_TIMEOUT(uncovered.count > 0, 20000);
         QCOMPARE(Difference(*s.d, kDigits), QString());
-#endif
     }
 
     // Marks replaced and emptied, a text wider than its box, and a label of the window's own
@@ -314,9 +306,17 @@ private slots:
     }
 };
 
-#ifdef TOCALIS_DISPLAY_PIXELS_X11
-TOCALIS_XSESSION_TEST_MAIN(TstDisplayPixels, {1280, 1024}, false)
-#else
-QTEST_MAIN(TstDisplayPixels)
-#endif
+// Under X, the session starts before the application object, as TOCALIS_XSESSION_TEST_MAIN
+// has it; offscreen, the same start as QTEST_MAIN's.
+int main(int argc, char** argv)
+{
+    if (kUnderX && !testing_support::xsession::Start({QSize(1280, 1024), false}) &&
+        !testing_support::xsession::ToolMissing())
+        return 1;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstDisplayPixels tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_displaypixels.moc"

@@ -23,7 +23,7 @@ namespace installe_tests {
 
 using platform::MessageBoxRecord;
 
-struct Recorder final : ProgmanSink {
+struct Recorder final : LienProgman {
     QList<QByteArray> commands;
     bool open = true;
     bool accept = true;
@@ -42,7 +42,7 @@ struct Recorder final : ProgmanSink {
     }
     void CloseLink() override { --openLinks; }
     int platformRemoved = 0;
-    void PlatformNoLongerUsed() override { ++platformRemoved; }
+    void PlateformeInutile() override { ++platformRemoved; }
 };
 
 // The six files with the sizes the gauge tests count on (800 bytes in all).
@@ -64,6 +64,9 @@ public:
         return int(platform::mrOk);
     };
     Recorder* progman = nullptr;
+    // The free space the window is told of, by drive number: the real one unless a test
+    // says otherwise.
+    TForm1::TEspaceLibre espaceLibre = &platform::dos::DiskFree;
     platform::ScopedMessageBoxHook boxHook{[this](const MessageBoxRecord& box) {
         boxes.push_back(box);
         return answer(box);
@@ -132,7 +135,8 @@ public:
     {
         auto sink = std::make_unique<Recorder>();
         progman = sink.get();
-        form = std::make_unique<TForm1>(std::move(sink), programDir);
+        form = std::make_unique<TForm1>(
+            std::move(sink), [this](std::uint8_t drive) { return espaceLibre(drive); }, programDir);
         form->show();
         QCoreApplication::processEvents();
         return form.get();

@@ -4,6 +4,7 @@
 
 #include "dosfixture.h"
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/faults.h"
 #include "platform/dos/inouterror.h"
 
 #include <QtTest>

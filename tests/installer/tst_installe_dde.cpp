@@ -97,7 +97,7 @@ private slots:
         const auto join = qScopeGuard([&server] { server.wait(15000); });
         server.WaitReady();
         QVERIFY(server.listening);
-        auto sink = MakeDdeProgmanSink();
+        auto sink = FaitLienProgmanDde();
         QVERIFY(sink->OpenLink());
         QCOMPARE(sink->ExecuteMacro("[CreateGroup(TOCALIS,TOCALIS)]\r\n"), accepted);
         sink->CloseLink();

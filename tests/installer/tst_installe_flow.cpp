@@ -278,7 +278,7 @@ private slots:
                 QVERIFY(QFile::resize(env->a + "/" + name, 3 * (qint64(1) << 29)));
         }
         QList<int> asked;
-        w->EspaceLibre = [&](std::uint8_t drive) {
+        env->espaceLibre = [&](std::uint8_t drive) {
             asked << drive;
             return free;
         };
@@ -299,7 +299,7 @@ private slots:
     // Refused, another drive chosen, Continue again: the total is measured again.
     void refusedThenAnotherDrive()
     {
-        w->EspaceLibre = [](std::uint8_t drive) { return drive == 3 ? qint64(10) : qint64(1e9); };
+        env->espaceLibre = [](std::uint8_t drive) { return drive == 3 ? qint64(10) : qint64(1e9); };
         Env::Click(w->ButtonContinuer);
         QCOMPARE(env->Texts(), QStringList{kPasDePlace});
         Env::Write(env->a + "/TOCALIS.DOC", QByteArray(1000, 'd'));
@@ -378,7 +378,7 @@ private slots:
         env->Floppy(env->c + "/work");
         w = env->Open();
         QCOMPARE(w->DisqueSource, "C:");
-        w->EspaceLibre = [](std::uint8_t) { return qint64(0); };
+        env->espaceLibre = [](std::uint8_t) { return qint64(0); };
         Env::Click(w->ButtonContinuer);
         QCOMPARE(w->TailleAInstaller, -6);
         QVERIFY(env->boxes.empty());

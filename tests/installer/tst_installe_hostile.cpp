@@ -8,6 +8,7 @@
 #include "dosfixture.h"
 
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/faults.h"
 
 #include <QProcess>
 
@@ -381,12 +382,14 @@ private slots:
         env->answer = [](const MessageBoxRecord& box) {
             return int(box.text == kDisquette1 ? platform::mrCancel : platform::mrOk);
         };
-        platform::dos::testing::WriteProtectTree(env->a);
-        Open();
-        Env::Click(w->ButtonContinuer);
-        const qint64 total = w->TailleAInstaller;
-        Env::Click(w->ButtonInstaller);
-        platform::dos::testing::WriteProtectTree(QString());
+        qint64 total = 0;
+        {
+            const platform::dos::testing::ScopedWriteProtectedTree protect(env->a);
+            Open();
+            Env::Click(w->ButtonContinuer);
+            total = w->TailleAInstaller;
+            Env::Click(w->ButtonInstaller);
+        }
         QCOMPARE(total, qint64(800));
         QCOMPARE(env->Texts(), QStringList{kFini});
         VerifyInstalled(env->c + "/TOCALIS");

@@ -6,6 +6,7 @@
 #include "dosfixture.h"
 
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/faults.h"
 #include "platform/files/inifile.h"
 
 #include <QProcess>
@@ -129,11 +130,12 @@ private slots:
         const QString z = env->tmp.path() + "/z";
         QVERIFY(QDir().mkpath(z));
         platform::dos::SetDriveTable({{QChar('A'), env->a}, {QChar('C'), env->c}, {QChar('Z'), z}});
-        platform::dos::testing::WriteProtectTree(z);
-        w = env->Open();
-        w->DriveComboBox1->SetDrive(QChar('Z'));
-        Env::Click(w->ButtonContinuer);
-        platform::dos::testing::WriteProtectTree(QString());
+        {
+            const platform::dos::testing::ScopedWriteProtectedTree protect(z);
+            w = env->Open();
+            w->DriveComboBox1->SetDrive(QChar('Z'));
+            Env::Click(w->ButtonContinuer);
+        }
         QCOMPARE(env->Texts(), QStringList{"impossible d'écrire sur le disque Z:\\ : choisissez un "
                                            "autre lecteur"});
         VerifyState(w, State::Welcome);
@@ -152,9 +154,11 @@ private slots:
             QFile::remove(env->a + "/" + name);
         Env::Write(env->a + "/TOCALIS.EXE", "x");  // the disk is recognised...
         QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
-        platform::dos::testing::WriteProtectTree(dir);  // ...but nothing can be put in place
-        Env::Click(w->ButtonInstaller);
-        platform::dos::testing::WriteProtectTree(QString());
+        {
+            // ...but nothing can be put in place
+            const platform::dos::testing::ScopedWriteProtectedTree protect(dir);
+            Env::Click(w->ButtonInstaller);
+        }
         QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
         QCOMPARE(env->Commands(), QStringList());
         QVERIFY(env->Texts().last().startsWith("L'installation n'est pas complète"));

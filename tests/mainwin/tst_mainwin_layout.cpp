@@ -108,8 +108,8 @@ private slots:
         QCOMPARE(w->frameGeometry().topLeft(), QPoint(258, 114));
         QCOMPARE(w->width(), 425);
         const int W = 425 + FrameExtra(w).width();
-        QCOMPARE(w->OuterSize(), QSize(W, platform::Nearest(W * 0.5)));
-        QCOMPARE(w->OuterSize(), w->frameGeometry().size());
+        QCOMPARE(w->TailleExterieure(), QSize(W, platform::Nearest(W * 0.5)));
+        QCOMPARE(w->TailleExterieure(), w->frameGeometry().size());
         QVERIFY(w->menuBar()->isVisible());
         QVERIFY(!w->menuBar()->isNativeMenuBar());
         QCOMPARE(w->LabelHeure1->parentWidget(), w->centralWidget());
@@ -126,7 +126,7 @@ private slots:
     {
         QFETCH(bool, viaSetBounds);
         SetWidth(400, viaSetBounds);
-        QCOMPARE(w->OuterSize(), QSize(400, 200));
+        QCOMPARE(w->TailleExterieure(), QSize(400, 200));
         // uH 3, mX 20, uW 51, uR 23, fS 14
         QCOMPARE(w->ChronoBtn->geometry(), QRect(20, 3, 153, 23));
         QCOMPARE(w->MinutBtn->geometry(), QRect(173, 3, 153, 23));
@@ -160,7 +160,7 @@ private slots:
         QFETCH(bool, viaSetBounds);
         RecordOneTime();
         SetWidth(400, viaSetBounds);
-        QCOMPARE(w->OuterSize(), QSize(400, 320));
+        QCOMPARE(w->TailleExterieure(), QSize(400, 320));
         // uH 5, uR 26
         QCOMPARE(w->ChronoBtn->geometry(), QRect(20, 5, 153, 26));
         QCOMPARE(w->LabelHeure1->geometry(), QRect(20, 32, 306, 52));
@@ -198,7 +198,7 @@ private slots:
                                  .arg(QDebug::toString(got) + QStringLiteral(" for ") +
                                       QDebug::toString(want));
             };
-            note(QStringLiteral("outer size"), w->OuterSize(), QSize(W, e.H));
+            note(QStringLiteral("outer size"), w->TailleExterieure(), QSize(W, e.H));
             for (const auto& [name, place] : e.places)
                 note(QLatin1String(name), w->findChild<QWidget*>(QLatin1String(name))->geometry(),
                      place);
@@ -229,24 +229,24 @@ private slots:
         if (withTimes)
             RecordOneTime();
         DragTo(w, 400, 600);
-        QCOMPARE(w->OuterSize(), QSize(400, height));
+        QCOMPARE(w->TailleExterieure(), QSize(400, height));
         DragTo(w, 400, 50);
-        QCOMPARE(w->OuterSize(), QSize(400, height));
+        QCOMPARE(w->TailleExterieure(), QSize(400, height));
         w->SetBounds(w->x(), w->y(), 400, 10);
-        QCOMPARE(w->OuterSize(), QSize(400, height));
+        QCOMPARE(w->TailleExterieure(), QSize(400, height));
     }
 
     void firstLapGrowsInPlace()
     {
         SetWidth(500, true);
         const QPoint topLeft = w->frameGeometry().topLeft();
-        QCOMPARE(w->OuterSize(), QSize(500, 250));
+        QCOMPARE(w->TailleExterieure(), QSize(500, 250));
         RecordOneTime();
-        QCOMPARE(w->OuterSize(), QSize(500, 400));
+        QCOMPARE(w->TailleExterieure(), QSize(500, 400));
         QCOMPARE(w->frameGeometry().topLeft(), topLeft);
         Click(w->StartStopBtn);
         Click(w->AZeroBtn);
-        QCOMPARE(w->OuterSize(), QSize(500, 250));
+        QCOMPARE(w->TailleExterieure(), QSize(500, 250));
         QCOMPARE(w->frameGeometry().topLeft(), topLeft);
     }
 
@@ -273,7 +273,7 @@ private slots:
         QFETCH(int, columns12);
         RecordOneTime();
         DragTo(w, width, 100);
-        QCOMPARE(w->OuterSize().width(), width);
+        QCOMPARE(w->TailleExterieure().width(), width);
         QCOMPARE(w->StringGrid1->width(), grid);
         QVERIFY2(w->StringGrid1->ColWidths(0) >= column0,
                  qPrintable(QString::number(w->StringGrid1->ColWidths(0))));
@@ -299,12 +299,12 @@ private slots:
         for (int width : {279, 200, 120, 60, 8, 1, 0}) {
             counter.count = 0;
             SetWidth(width, viaSetBounds, 300);
-            QCOMPARE(w->OuterSize(), QSize(280, 224));
+            QCOMPARE(w->TailleExterieure(), QSize(280, 224));
             QVERIFY2(counter.count < 6, qPrintable(QString::number(width)));
         }
         QCOMPARE(w->minimumWidth(), 280 - FrameExtra(w).width());
         SetWidth(425, viaSetBounds, 300);
-        QCOMPARE(w->OuterSize(), QSize(425, 340));
+        QCOMPARE(w->TailleExterieure(), QSize(425, 340));
         QCOMPARE(w->ChronoBtn->geometry(), QRect(21, 6, 165, 28));
     }
     void verySmallPlacement()
@@ -340,7 +340,7 @@ private slots:
         // Every font size the grid takes comes back over about 40 pixels of width.
         for (int width = 280; width <= 2600; width += (width < 700 ? 3 : 13)) {
             DragTo(w, width, 100);
-            QCOMPARE(w->OuterSize().width(), width);
+            QCOMPARE(w->TailleExterieure().width(), width);
             // Qt's own measure of what the column needs for the numbers in view (995 to 1000),
             // grid line included: less, and the cell shows "…".
             const int needed = grid->sizeHintForColumn(0);
@@ -365,7 +365,7 @@ private slots:
     void wideWindow()
     {
         SetWidth(1600, false);
-        QCOMPARE(w->OuterSize(), QSize(1600, 800));
+        QCOMPARE(w->TailleExterieure(), QSize(1600, 800));
         QCOMPARE(w->MaskEdit1->geometry(), QRect(80, 360, 989, 230));
         QVERIFY(w->centralWidget()->rect().contains(w->MaskEdit1->geometry()));
         QCOMPARE(w->MaskEdit1->font().pixelSize(), 172);

@@ -71,7 +71,7 @@ private slots:
         };
         for (const Item& item : expected) {
             QCOMPARE(item.action->text(), QString::fromUtf8(item.caption));
-            QCOMPARE(TSDIAppForm::HelpContextOf(item.action), item.context);
+            QCOMPARE(TSDIAppForm::ContexteAide(item.action), item.context);
         }
         QCOMPARE(w->Edition1->menu()->actions(), (QList<QAction*>{w->Copier1, w->CopierNombre1}));
         QCOMPARE(w->Options1->menu()->actions(),

@@ -21,7 +21,9 @@ using namespace testing_support;
 namespace {
 
 constexpr int kWaitMs = 30000;
-const QSize kScreen(TOCALIS_TEST_SCREEN_WIDTH, TOCALIS_TEST_SCREEN_HEIGHT);
+const testing_support::XSessionOptions kSession =
+    testing_support::xsession::FromEnvironment({QSize(400, 300), true});
+const QSize kScreen = kSession.screen;
 
 // One axis of a frame in the screen's pixels: inside the screen where it fits, from its start
 // where it does not; and, where `designed` is given and it fits, at that place. At a scale
@@ -120,10 +122,12 @@ private slots:
         }
         SDIAppForm->show();
         CheckPlaced(SDIAppForm, QPoint(258, 114), true);
-        // Still whole: its height followed its width.
-        QCOMPARE(SDIAppForm->OuterSize().height(),
-                 Proportional(SDIAppForm->OuterSize().width(), double(SDIAppForm->Rapport)));
-        QVERIFY(SDIAppForm->OuterSize().width() >= TSDIAppForm::kLargeurMinimale);
+        // Still whole: its height follows its width, once the window manager has given it.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            SDIAppForm->TailleExterieure().height(),
+            Proportional(SDIAppForm->TailleExterieure().width(), double(SDIAppForm->Rapport)),
+            kWaitMs);
+        QVERIFY(SDIAppForm->TailleExterieure().width() >= TSDIAppForm::kLargeurMinimale);
     }
 
     // Each dialog centred on the screen, its frame inside it even where it is larger.
@@ -140,5 +144,5 @@ private slots:
     }
 };
 
-TOCALIS_XSESSION_TEST_MAIN(TestPlacement, kScreen, TOCALIS_TEST_WINDOW_MANAGER)
+TOCALIS_XSESSION_TEST_MAIN(TestPlacement, kSession)
 #include "tst_mainwin_placement.moc"

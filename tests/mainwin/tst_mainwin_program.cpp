@@ -14,11 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <X11/keysym.h>
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,10 +108,13 @@ private:
     std::unique_ptr<Copy> copy;
     std::unique_ptr<Runtime> runtime;
 
-    QProcess* Start(const QString& scale = QString(), const QProcessEnvironment& extra = {})
+    QProcess* Start(const QString& scale = QString(), const QProcessEnvironment& extra = {},
+                    const QStringList& without = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : without)
+            env.remove(name);
         for (const QString& name : extra.keys())
             env.insert(name, extra.value(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime->dir.path());
@@ -301,6 +307,16 @@ private slots:
         const QByteArray top = QFile::encodeName(copy->dir.path());
         const QByteArray dir = top + "/caf\xe9";
         QVERIFY(::mkdir(dir.constData(), 0700) == 0);
+        // Taken away by its bytes: QTemporaryDir would look for a decoded name.
+        const auto removeDir = qScopeGuard([&] {
+            if (DIR* d = ::opendir(dir.constData())) {
+                while (const dirent* e = ::readdir(d))
+                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                        ::unlink((dir + '/' + e->d_name).constData());
+                ::closedir(d);
+            }
+            ::rmdir(dir.constData());
+        });
         QVERIFY(CopyBytes(QFile::encodeName(kDisk) + "/TOCALIS.EXE", dir + "/TOCALIS.EXE", 0755));
         QVERIFY(WriteBytes(dir + "/TOCALIS.INI",
                            "[Minuterie]\nRepetMinuterie=1\n[Autre]\ncle=valeur\n"));
@@ -339,8 +355,15 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 before = now.secsTo(QDateTime(now.date(), QTime(6, 59, 50)));
         const QString offsets = copy->dir.filePath(QStringLiteral("faketime.rc"));
+        // The file's offsets are from the real clock; where this test's own clock is moved
+        // already (tests/run-at.sh: FAKETIME="+<seconds>s"), they carry that move too.
+        const QString ours = qEnvironmentVariable("FAKETIME");
+        const qint64 moved = ours.startsWith(u'+') && ours.endsWith(u's')
+                                 ? ours.mid(1, ours.size() - 2).toLongLong()
+                                 : 0;
         const auto setOffset = [&](qint64 seconds) {
             QFile f(offsets);
+            seconds += moved;
             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                    f.write(QByteArray(seconds < 0 ? "" : "+") + QByteArray::number(seconds) +
                            "\n") > 0;
@@ -348,8 +371,7 @@ private slots:
         QVERIFY(setOffset(before));
         // The ring is seen on the desktop: its notice reaches a notification server of ours.
         PrivateBus bus;
-        if (!bus.Started())
-            QSKIP(qPrintable(bus.SkipReason()));
+        TOCALIS_REQUIRE_BUS(bus);
         FakeNotifications notices(bus.Address());
         QVERIFY(notices.Register());
         QProcessEnvironment env;
@@ -365,7 +387,7 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    (asan.isEmpty() ? QString() : asan + u':') +
                        QStringLiteral("verify_asan_link_order=0"));
-        QProcess* p = Start(QString(), env);
+        QProcess* p = Start(QString(), env, {QStringLiteral("FAKETIME")});
         QVERIFY(p);
         const quintptr w = WindowOf(p);
         QVERIFY(w);

@@ -11,6 +11,35 @@ using namespace mainwin_tests;
 
 namespace {
 
+// The critical messages of one category while it lives; the others go on as before.
+class CriticalMessages {
+public:
+    explicit CriticalMessages(const char* category) : category_(category)
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(Record);
+    }
+    ~CriticalMessages()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList texts;
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtCriticalMsg && context.category &&
+            qstrcmp(context.category, current_->category_) == 0)
+            current_->texts << text;
+        else
+            current_->previous_(type, context, text);
+    }
+    static inline CriticalMessages* current_ = nullptr;
+    const char* category_;
+    QtMessageHandler previous_ = nullptr;
+};
+
 // The file's section and key lines, blank lines and line ends left out.
 QStringList Lines(const QByteArray& bytes)
 {
@@ -136,7 +165,7 @@ private slots:
         env->WriteSettings("[Preferences]\nSon_Carte_Sonore=1\n", QStringLiteral("TOCALIS.INI"));
         TSDIAppForm* w = env->Open();
         QVERIFY(w->chrono->SonSB);
-        QCOMPARE(QFileInfo(w->SettingsPath()).fileName(), QStringLiteral("TOCALIS.INI"));
+        QCOMPARE(QFileInfo(w->CheminDesReglages()).fileName(), QStringLiteral("TOCALIS.INI"));
         QVERIFY(CloseWindow(w));
         QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files),
                  QStringList{QStringLiteral("TOCALIS.INI")});
@@ -409,9 +438,12 @@ private slots:
         QVERIFY(!platform::SessionEnding(true));
         QCOMPARE(int(env->boxes.size()), 2);
         QCOMPARE(env->boxes[1].type, platform::TMsgDlgType::mtError);
+        const CriticalMessages messages("tocalis.mainwin");
         QVERIFY(platform::SessionEnding(false));
         QCOMPARE(int(env->boxes.size()), 2);
         QCOMPARE(env->ReadSettings(), QByteArray("[Preferences]\nSon_Continu=1\n"));
+        // Said in the window's category, which shows critical messages by default.
+        QCOMPARE(messages.texts.size(), 1);
     }
 
     // Once closed, nothing ticks and every handler and the layout cope with the objects
@@ -441,7 +473,7 @@ private slots:
         w->CopierNombre1->trigger();
         w->SetBounds(10, 10, 500, 10);
         DragTo(w, 300, 300);
-        QCOMPARE(w->OuterSize(), QSize(300, 150));
+        QCOMPARE(w->TailleExterieure(), QSize(300, 150));
         QVERIFY(CloseWindow(w));
         QVERIFY(env->boxes.empty());
         QCOMPARE(QDir(env->SettingsDir()).entryList(QDir::Files), QStringList());

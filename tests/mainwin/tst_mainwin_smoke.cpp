@@ -111,7 +111,7 @@ private slots:
 
         for (int width : {300, 425, 800, 1600}) {
             Show(width);
-            QCOMPARE(w->OuterSize().width(), width);
+            QCOMPARE(w->TailleExterieure().width(), width);
             QVERIFY(SaveScreenshot(w, QStringLiteral("mainwin_%1.png").arg(width)));
         }
     }
@@ -155,7 +155,7 @@ private slots:
         QStringList misfits;
         for (int width = 300; width <= 1600; ++width) {
             DragTo(w, width, 100);
-            QCOMPARE(w->OuterSize().width(), width);
+            QCOMPARE(w->TailleExterieure().width(), width);
             for (const QLabel* label : DigitLabels(w->LabelHeure1)) {
                 const bool fits = FitsAcross(label) && InkFits(label) &&
                                   (width < lineFitsFrom || LineFits(label));

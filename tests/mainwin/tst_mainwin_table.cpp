@@ -51,7 +51,8 @@ private slots:
         QVERIFY(w->LabelMoyenne->isVisible());
         QVERIFY(w->LabelMoy->isVisible());
         QCOMPARE(w->Rapport, 0.8L);
-        QCOMPARE(w->OuterSize().height(), platform::Nearest(w->OuterSize().width() * 0.8));
+        QCOMPARE(w->TailleExterieure().height(),
+                 platform::Nearest(w->TailleExterieure().width() * 0.8));
         // One time, no interval: the average shows the zero duration.
         QCOMPARE(w->LabelMoy->text(), QStringLiteral(" 00h 00' 00\" 00  "));
     }
@@ -85,7 +86,8 @@ private slots:
         QVERIFY(!w->LabelMoy->isVisible());
         for (int r = 1; r <= 4; ++r)
             QCOMPARE(Row(w, r), QStringLiteral("||"));
-        QCOMPARE(w->OuterSize().height(), platform::Nearest(w->OuterSize().width() * 0.5));
+        QCOMPARE(w->TailleExterieure().height(),
+                 platform::Nearest(w->TailleExterieure().width() * 0.5));
         Laps(*env, w, {300});
         QCOMPARE(int(w->NbLignes), 1);
         QCOMPARE(Row(w, 1), QStringLiteral("1|") + Duree(300) + u'|');

@@ -134,7 +134,7 @@ private slots:
         const QSize extra = FrameExtra(w);
         QVERIFY2(extra.height() > 0, "the window has no decoration");
         const QSize outer(425 + extra.width(), Proportional(425 + extra.width(), 0.5));
-        QTRY_COMPARE_WITH_TIMEOUT(w->OuterSize(), outer, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure(), outer, kWaitMs);
         // Weston places a new window itself: wherever it is, it is seen whole.
         QCOMPARE(ShownAt(outer).size(), outer);
         QVERIFY(wayland::SaveScreenshot(kScreens, QStringLiteral("wayland_main")));
@@ -161,14 +161,14 @@ private slots:
         QFETCH(QSize, outer);
         if (times)
             RecordTimes();
-        QTRY_COMPARE_WITH_TIMEOUT(w->OuterSize().height(),
-                                  Proportional(w->OuterSize().width(), w->Rapport), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure().height(),
+                                  Proportional(w->TailleExterieure().width(), w->Rapport), kWaitMs);
         // The compositor keeps the window's top-left corner; what passes its output's edge
         // is not shown.
-        const QPoint corner = ShownAt(w->OuterSize()).topLeft();
+        const QPoint corner = ShownAt(w->TailleExterieure()).topLeft();
         SizeRecorder recorder(w);
         ResizeFromOutside(width, 700);
-        QTRY_COMPARE_WITH_TIMEOUT(w->OuterSize(), outer, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure(), outer, kWaitMs);
         const QRect expected(corner, outer);
         QCOMPARE(ShownOnceItIs(expected), expected & QRect(QPoint(0, 0), kScreen));
         QVERIFY(!recorder.sizes.isEmpty() && recorder.sizes.first().fromSystem);
@@ -193,13 +193,13 @@ private slots:
         QFETCH(bool, times);
         if (times)
             RecordTimes();
-        QTRY_COMPARE_WITH_TIMEOUT(w->OuterSize().height(),
-                                  Proportional(w->OuterSize().width(), w->Rapport), kWaitMs);
-        const int normalWidth = w->OuterSize().width();
-        const QPoint normalCorner = ShownAt(w->OuterSize()).topLeft();
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure().height(),
+                                  Proportional(w->TailleExterieure().width(), w->Rapport), kWaitMs);
+        const int normalWidth = w->TailleExterieure().width();
+        const QPoint normalCorner = ShownAt(w->TailleExterieure()).topLeft();
         w->showMaximized();
         QTRY_VERIFY_WITH_TIMEOUT(w->windowState() & Qt::WindowMaximized, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(w->OuterSize(), kScreen, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure(), kScreen, kWaitMs);
         QCOMPARE(ShownOnceItIs(QRect(QPoint(0, 0), kScreen)), QRect(QPoint(0, 0), kScreen));
         // The first row of the arrangement for 1280 x Nearest(1280 * Rapport).
         const int H = Proportional(kScreen.width(), w->Rapport);
@@ -211,10 +211,11 @@ private slots:
 
         w->showNormal();
         QTRY_VERIFY_WITH_TIMEOUT(!(w->windowState() & Qt::WindowMaximized), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            w->OuterSize(), QSize(normalWidth, Proportional(normalWidth, w->Rapport)), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->TailleExterieure(),
+                                  QSize(normalWidth, Proportional(normalWidth, w->Rapport)),
+                                  kWaitMs);
         // Back where it was before: the compositor restores the place, the window its size.
-        const QRect restored(normalCorner, w->OuterSize());
+        const QRect restored(normalCorner, w->TailleExterieure());
         QCOMPARE(ShownOnceItIs(restored), restored & QRect(QPoint(0, 0), kScreen));
     }
 

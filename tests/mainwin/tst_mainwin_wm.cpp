@@ -36,7 +36,7 @@ private:
             [&] {
                 const QRect f = Frame();
                 return f.width() == width && f.height() == Proportional(width, rapport) &&
-                       w->OuterSize() == f.size();
+                       w->TailleExterieure() == f.size();
             },
             kWaitMs);
         if (!settled)
@@ -83,7 +83,8 @@ private:
         const bool settled = QTest::qWaitFor(
             [&] {
                 const QRect f = Frame();
-                return f.height() == Proportional(f.width(), rapport) && w->OuterSize() == f.size();
+                return f.height() == Proportional(f.width(), rapport) &&
+                       w->TailleExterieure() == f.size();
             },
             kWaitMs);
         if (!settled)
@@ -133,7 +134,7 @@ private slots:
         // Framed: the window manager's title bar is part of the outer size.
         QTRY_VERIFY_WITH_TIMEOUT(Frame().height() > xsession::ClientGeometry(Id()).height(),
                                  kWaitMs);
-        QVERIFY(Settled(w->OuterSize().width(), 0.5));
+        QVERIFY(Settled(w->TailleExterieure().width(), 0.5));
         // At its designed place, which fits this screen.
         QTRY_COMPARE_WITH_TIMEOUT(Frame().topLeft(), QPoint(258, 114), kWaitMs);
     }

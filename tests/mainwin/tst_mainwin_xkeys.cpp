@@ -1,6 +1,6 @@
 // The main window's keys as the X server delivers them: presses and releases apart, real
 // modal loops for the boxes and dialogs they open, and the keyboard focus after each modal,
-// with or without a window manager (TOCALIS_TEST_WM).
+// with or without a window manager (TOCALIS_TEST_WM=false).
 #include "dialogs/reveil.h"
 #include "mainwin/forms.h"
 #include "mainwintest.h"
@@ -558,8 +558,6 @@ private slots:
     }
 };
 
-#ifndef TOCALIS_TEST_WM
-#define TOCALIS_TEST_WM true
-#endif
-TOCALIS_XSESSION_TEST_MAIN(TestXKeys, QSize(1280, 1024), TOCALIS_TEST_WM)
+TOCALIS_XSESSION_TEST_MAIN(TestXKeys,
+                           testing_support::xsession::FromEnvironment({QSize(1280, 1024), true}))
 #include "tst_mainwin_xkeys.moc"

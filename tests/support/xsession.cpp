@@ -190,6 +190,17 @@ unsigned Keycode(unsigned long keysym)
 
 }  // namespace
 
+XSessionOptions FromEnvironment(XSessionOptions defaults)
+{
+    const QByteArray screen = qgetenv("TOCALIS_TEST_SCREEN");
+    if (const QList<QByteArray> wh = screen.split('x'); wh.size() == 2)
+        defaults.screen = QSize(wh[0].toInt(), wh[1].toInt());
+    const QByteArray wm = qgetenv("TOCALIS_TEST_WM");
+    if (wm == "true" || wm == "false")
+        defaults.windowManager = wm == "true";
+    return defaults;
+}
+
 bool Start(const XSessionOptions& options)
 {
     State& s = S();

@@ -28,6 +28,10 @@ struct XSessionOptions {
 
 namespace xsession {
 
+// `defaults`, less what the test's environment says: TOCALIS_TEST_SCREEN=<width>x<height>,
+// TOCALIS_TEST_WM=true|false. One test program, run as several tests (tocalis_add_test's ENV).
+XSessionOptions FromEnvironment(XSessionOptions defaults);
+
 // Starts the server (and the window manager, ready to manage windows), sets DISPLAY and
 // QT_QPA_PLATFORM=xcb. Both die with the test process.
 bool Start(const XSessionOptions& options);

@@ -3,6 +3,7 @@
 #include "dosfixture.h"
 
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/faults.h"
 
 #include <QtTest>
 

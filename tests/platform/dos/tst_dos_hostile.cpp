@@ -5,6 +5,7 @@
 #include "dosfixture.h"
 
 #include "platform/dos/dosfiles.h"
+#include "platform/dos/faults.h"
 #include "platform/files/names.h"
 
 #include <QProcess>
@@ -319,14 +320,17 @@ void TestHostile::writeProtectedMedium()
     QVERIFY(QDir().mkpath(f.c("DISK/SUB")));
     if (readOnlyFile)
         dostest::makeReadOnly(f.c("DISK/TOCALIS.EXE"));
-    testing::WriteProtectTree(f.c("DISK"));
-    const auto h = OpenFile("C:\\DISK\\TOCALIS.EXE");
-    const int created = CreateFile("C:\\DISK\\NEW.TXT").Code();
-    const int deleted = DeleteFile("C:\\DISK\\TOCALIS.EXE").Code();
-    const int made = MakeDirectory("C:\\DISK\\NEWDIR").Code();
-    const int removed = RemoveDirectory("C:\\DISK\\SUB").Code();
-    const int attributes = SetAttributes("C:\\DISK\\TOCALIS.EXE", attr::Archive).Code();
-    testing::WriteProtectTree(QString());
+    DosResult<FileHandle> h = DosError::FileNotFound;
+    int created, deleted, made, removed, attributes;
+    {
+        const testing::ScopedWriteProtectedTree protect(f.c("DISK"));
+        h = OpenFile("C:\\DISK\\TOCALIS.EXE");
+        created = CreateFile("C:\\DISK\\NEW.TXT").Code();
+        deleted = DeleteFile("C:\\DISK\\TOCALIS.EXE").Code();
+        made = MakeDirectory("C:\\DISK\\NEWDIR").Code();
+        removed = RemoveDirectory("C:\\DISK\\SUB").Code();
+        attributes = SetAttributes("C:\\DISK\\TOCALIS.EXE", attr::Archive).Code();
+    }
     QCOMPARE(h.Code(), 0);
     char buf[16];
     QCOMPARE(ReadFile(h.Value(), buf, sizeof buf).Value(), std::size_t(7));

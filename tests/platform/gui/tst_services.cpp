@@ -66,6 +66,7 @@ private slots:
     void errorBoxCaptionAndFullStop_data();
     void errorBoxCaptionAndFullStop();
     void silentlyDropsErrors();
+    void guardedHandlers();
     void clipboardRoundTrip();
     void bitmapNamesStayInTheResources();
     void pointsAtDesignResolution_data();
@@ -175,6 +176,41 @@ void TstServices::silentlyDropsErrors()
     QVERIFY(Silently([&] { ++reached; }));
     QCOMPARE(reached, 2);
     QVERIFY(rec.boxes.isEmpty());
+}
+
+// A handler bound by ConnectGuarded or wrapped by Guard that throws ends in the error box;
+// the signal's emitter and the timer's caller never see the exception, and the arguments
+// reach the handler.
+void TstServices::guardedHandlers()
+{
+    Recorder rec;
+    QPushButton button;
+    QObject context;
+    int clicks = 0;
+    ConnectGuarded(&button, &QPushButton::clicked, &context, [&](bool checked) {
+        ++clicks;
+        if (!checked)
+            throw EConvertError(QStringLiteral("refusé"));
+    });
+    button.click();
+    QCOMPARE(clicks, 1);
+    QCOMPARE(rec.boxes.size(), 1);
+    QCOMPARE(rec.boxes[0].text, QStringLiteral("refusé."));
+    const auto timer = Guard([&](QObject* sender) {
+        QCOMPARE(sender, &context);
+        throw std::runtime_error("tick");
+    });
+    timer(&context);
+    QCOMPARE(rec.boxes.size(), 2);
+    QCOMPARE(rec.boxes[1].text, QStringLiteral("tick."));
+    // Bound for as long as the context lives.
+    {
+        QObject gone;
+        ConnectGuarded(&button, &QPushButton::clicked, &gone, [&] { ++clicks; });
+    }
+    button.click();
+    QCOMPARE(clicks, 2);
+    QCOMPARE(rec.boxes.size(), 3);
 }
 
 void TstServices::clipboardRoundTrip()

@@ -93,8 +93,8 @@ private slots:
         SilentBus silent(dir.filePath("silent"));
         QVERIFY(silent.Ok());
         PrivateBus live;
-        if (bus == "live" && !live.Started())
-            QSKIP(qPrintable(live.SkipReason()));
+        if (bus == "live")
+            TOCALIS_REQUIRE_BUS(live);
         const QByteArray address = bus == "silent" ? silent.Address()
                                    : bus == "live" ? live.Address().toUtf8()
                                                    : "unix:path=" + QFile::encodeName(dir.filePath("none"));
@@ -153,7 +153,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    xsession::Start(XSessionOptions{});
+    if (!xsession::Start(XSessionOptions{}) && !xsession::ToolMissing())
+        return 1;
     QApplication app(argc, argv);
     TstSessionBus test;
     return QTest::qExec(&test, argc, argv);
