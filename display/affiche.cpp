@@ -83,8 +83,11 @@ void TLabelHeure::SetField(QString& field, platform::TLabel* label, const QStrin
     if (kept == field)
         return;
     field = kept;
+    const bool autre = label->text() != kept;
     // On the screen now, not at the next idle paint; only this label changed.
     label->ShowText(kept);
+    if (autre && label != LabelC)
+        emit TexteChange();
 }
 
 void TLabelHeure::SetMark(QChar& field, platform::TLabel* label, QChar mark)
@@ -92,7 +95,19 @@ void TLabelHeure::SetMark(QChar& field, platform::TLabel* label, QChar mark)
     if (mark == field)
         return;
     field = mark;
+    const bool autre = label->text() != MarkText(mark);
     label->ShowText(MarkText(mark));
+    if (autre)
+        emit TexteChange();
+}
+
+QString TLabelHeure::TexteAffiche(bool avecCentiemes) const
+{
+    QString texte = LabelH->text() + LabelSepH->text() + u' ' + LabelM->text() +
+                    LabelSepM->text() + u' ' + LabelS->text() + LabelSepS->text();
+    if (avecCentiemes)
+        texte += u' ' + LabelC->text();
+    return texte;
 }
 
 void TLabelHeure::Loaded()

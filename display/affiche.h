@@ -94,6 +94,16 @@ public:
     // The bevel: raised by default, lowered for the main window's sunken look.
     void SetBevelLowered(bool lowered = true);
 
+    // The time as the labels show it, in one text ("00h 05' 12\" 34"), for what speaks it
+    // (an accessible object). Without the hundredths it changes at most once a second while
+    // running, and TexteChange says when.
+    QString TexteAffiche(bool avecCentiemes = true) const;
+
+signals:
+    // What TexteAffiche(false) gives has changed: a field other than the hundredths, or a
+    // mark. The hundredths, which change a hundred times a second, say nothing.
+    void TexteChange();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

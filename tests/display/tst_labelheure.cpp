@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <array>
 #include <cmath>
@@ -414,6 +415,57 @@ private slots:
         QCOMPARE((d.*m.get)(), QChar(u'\0'));
         QCOMPARE(paints.Paints(label), 2);
         QCOMPARE(InkColumns(OnScreen(label), 0, label->width()), 0);
+    }
+
+    // The time in one text, for what speaks it, and its word once a second at most: the
+    // hundredths and a text the labels already show say nothing.
+    void spokenText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<int>("said");
+        const QString zero = QStringLiteral("00h 00' 00\" 00");
+        QTest::addRow("nothing set") << QString() << QString() << zero << 0;
+        QTest::addRow("hours as shown already") << "H" << "00" << zero << 0;
+        QTest::addRow("hours") << "H" << "01" << "01h 00' 00\" 00" << 1;
+        QTest::addRow("minutes") << "M" << "59" << "00h 59' 00\" 00" << 1;
+        QTest::addRow("seconds") << "S" << "05" << "00h 00' 05\" 00" << 1;
+        QTest::addRow("hundredths") << "C" << "47" << "00h 00' 00\" 47" << 0;
+        QTest::addRow("default mark") << "sepH" << "h" << zero << 0;
+        QTest::addRow("other mark") << "sepM" << ":" << "00h 00: 00\" 00" << 1;
+        QTest::addRow("NUL mark, fresh") << "sepS" << QString() << zero << 0;
+    }
+    void spokenText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, spoken);
+        QFETCH(int, said);
+        TLabelHeure d;
+        QSignalSpy spy(&d, &TLabelHeure::TexteChange);
+        const QChar mark = value.isEmpty() ? QChar(u'\0') : value[0];
+        if (field == u"H")
+            d.SetHeure(value);
+        else if (field == u"M")
+            d.SetMin(value);
+        else if (field == u"S")
+            d.SetSec(value);
+        else if (field == u"C")
+            d.SetCsec(value);
+        else if (field == u"sepH")
+            d.SetSeparateurH(mark);
+        else if (field == u"sepM")
+            d.SetSeparateurM(mark);
+        else if (field == u"sepS")
+            d.SetSeparateurS(mark);
+        QCOMPARE(d.TexteAffiche(), spoken);
+        QCOMPARE(d.TexteAffiche(false), spoken.left(spoken.size() - 3));
+        QCOMPARE(spy.count(), said);
+        // The same again is no change.
+        d.SetHeure(d.Heure());
+        d.SetCsec(QStringLiteral("12"));
+        QCOMPARE(spy.count(), said);
     }
 
     void textCentredFromTheTopAndClipped()
