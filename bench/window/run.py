@@ -456,26 +456,6 @@ def report(programs, runs, rounds):
                   ("met" if value <= most else "NOT met"))
 
 
-# Functions whose inclusive cost is shown per frame in the profile.
-BREAKDOWN = [
-    ("the engine's tick (Tchrono1::Timer)", "Tchrono1::Timer()"),
-    ("  its own computation (MajTemps)", "Tchrono1::MajTemps("),
-    ("  chronoTimer: display, caption", "TSDIAppForm::chronoTimer("),
-    ("    the display's four setters", "TLabelHeure::SetField("),
-    ("      copies by the server", "TLabel::ShowFromServer("),
-    ("      pictures made", "TLabel::Compose("),
-    ("    the caption's time text, every tick", "platform::TimeToStr("),
-    ("    the caption set (once a second)", "QWidget::setWindowTitle("),
-    ("Timer1Timer (every 200 ms)", "TSDIAppForm::Timer1Timer("),
-    ("widget painting (repaint manager sync)", "QWidgetRepaintManager::sync("),
-    ("  QLabel::paintEvent", "QLabel::paintEvent("),
-    ("  begin paint (backing store)", "QBackingStore::beginPaint("),
-    ("  flush to the server", "QBackingStore::flush("),
-    ("event loop wait (poll)", "poll"),
-    ("xcb reader thread", "QXcbEventQueue::run("),
-]
-
-
 WIDTHS = (300, 425, 1000, 2500, 3840)
 
 
@@ -586,6 +566,8 @@ BREAKDOWN = [
     ("Timer1Timer", "TSDIAppForm::Timer1Timer("),
     ("widget painting (repaint manager sync)", "QWidgetRepaintManager::sync("),
     ("  QLabel::paintEvent", "QLabel::paintEvent("),
+    ("  begin paint (backing store)", "QBackingStore::beginPaint("),
+    ("  flush to the server", "QBackingStore::flush("),
     ("event loop wait (poll)", "poll"),
     ("xcb reader thread", "QXcbEventQueue::run("),
 ]
@@ -665,7 +647,10 @@ def report_instructions(programs_at, probe, seconds, out_dir):
                       f"X server {t['x_per_frame'] / o['x_per_frame']:.3f}x "
                       f"({o['x_per_frame']:,.0f})")
     t, b = runs[("tocalis", 425)], runs[("bare", 425)]
-    starts = {p.name: startup_instructions(p, probe, out_dir)
+    # The lower of two runs each: a font cache found out of date is rebuilt in memory by
+    # whichever program runs first, a cost of the machine's state and not of the program.
+    starts = {p.name: min((r for r in (startup_instructions(p, probe, out_dir)
+                                       for _ in range(2)) if r), default=None)
               for p in [programs_at["tocalis"]] + programs_at["others"] +
               [bare_label(programs_at["build"])]}
     tocalis_start, bare_start = starts[programs_at["tocalis"].name], starts[bare_label(
