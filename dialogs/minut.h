@@ -16,7 +16,6 @@ public:
     explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr,
                            platform::Construction when = platform::Construction::AtOnce);
 
-
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
     QCheckBox* RepMinutCB = nullptr;

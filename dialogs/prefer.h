@@ -18,7 +18,6 @@ public:
     explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr,
                              platform::Construction when = platform::Construction::AtOnce);
 
-
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
     QGroupBox* GroupBox1 = nullptr;

@@ -18,7 +18,6 @@ public:
     TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent = nullptr,
                platform::Construction when = platform::Construction::AtOnce);
 
-
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
     platform::TMaskEdit* MaskEdit2 = nullptr;
