@@ -103,8 +103,8 @@ void TLabelHeure::SetMark(QChar& field, platform::TLabel* label, QChar mark)
 
 QString TLabelHeure::TexteAffiche(bool avecCentiemes) const
 {
-    QString texte = LabelH->text() + LabelSepH->text() + u' ' + LabelM->text() +
-                    LabelSepM->text() + u' ' + LabelS->text() + LabelSepS->text();
+    QString texte = LabelH->text() + LabelSepH->text() + u' ' + LabelM->text() + LabelSepM->text() +
+                    u' ' + LabelS->text() + LabelSepS->text();
     if (avecCentiemes)
         texte += u' ' + LabelC->text();
     return texte;

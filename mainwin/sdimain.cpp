@@ -42,8 +42,7 @@ constexpr int kLargeurClientDessin = 425;
 
 }  // namespace
 
-TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent,
-                         platform::Construction parts)
+TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent, platform::Construction parts)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SDIAppForm"));

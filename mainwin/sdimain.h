@@ -208,7 +208,7 @@ private:
     QString titre_;              // the caption last set by chronoTimer
     int secondeTitre_ = -1;      // the second and date it was made for
     QString dateTitre_;
-    QString imageStartStop_;     // the bitmap StartStopBtn shows
+    QString imageStartStop_;  // the bitmap StartStopBtn shows
     // Null while the window is being built and once it is being destroyed: no arrangement
     // and no key reaches it then.
     std::unique_ptr<platform::ProportionalHeight> proportion_;

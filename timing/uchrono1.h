@@ -167,7 +167,7 @@ private:
     Etat EtatCourant() const;
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter(bool arret);
-    int gardes_ = 0;  // entries of TabTempsInter filled since the count began again
+    int gardes_ = 0;         // entries of TabTempsInter filled since the count began again
     HmsFields tempsChamps_;  // what tempsStr() shows
 
     // The date text changes once a day; it is rebuilt only then.

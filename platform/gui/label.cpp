@@ -58,8 +58,9 @@ QString CellKey(int place, QChar c)
 std::pair<int, int> ColumnsThatDiffer(const QImage& a, const QImage& b)
 {
     const QRect box = InkBox(a, b);
-    return box.isNull() ? std::pair{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}
-                        : std::pair{box.left(), box.right()};
+    return box.isNull()
+               ? std::pair{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}
+               : std::pair{box.left(), box.right()};
 }
 
 }  // namespace
@@ -455,7 +456,8 @@ void TLabel::BuildCells()
     // Another character in a place changes the pixels of its ink, and of the reference's
     // ink there, no others: where the two differ, and where the reference's ink lies,
     // bound that character's ink.
-    QHash<QChar, QImage> firsts, seconds;  // the character in that place, the reference in the other
+    QHash<QChar, QImage> firsts,
+        seconds;  // the character in that place, the reference in the other
     firsts.insert(r, both);
     seconds.insert(r, both);
     for (QChar c : characters_) {

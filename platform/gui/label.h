@@ -27,8 +27,9 @@
 // no character's ink reaching the other place; a kerned pair ("11") is shown whole. The
 // pieces are cut to the ink's box in each place: ten pictures of the ink's box a place, and
 // the panel behind the text once where the client keeps them.
-// What it buys: the running stopwatch's frame at 425 px in 28 k instructions (callgrind),
-// where a plain QLabel takes 102 k.
+// What it buys (callgrind, under Xvfb): the running stopwatch's frame in 12.6 k instructions
+// at 425 px and 25.6 k at 3840 px, where a plain QLabel with digits of that size takes 100 k
+// and 4.4 M.
 #pragma once
 
 #include <QElapsedTimer>
@@ -151,15 +152,15 @@ private:
 
     // The pictures of each character in each place, for the look in force.
     struct Cells {
-        bool tried = false;   // built, or found not exact, for this look
-        bool ready = false;   // every piece is kept
+        bool tried = false;                     // built, or found not exact, for this look
+        bool ready = false;                     // every piece is kept
         QList<std::pair<QChar, QChar>> kerned;  // pairs drawn closer: shown whole
-        QList<QRect> boxes;   // each place's box, in the label: both places' ink
-        QPixmap panel;        // the label with no text, where the client keeps the pieces
-        QStringList keys;     // of each piece, place by place in the order of the characters
+        QList<QRect> boxes;                     // each place's box, in the label: both places' ink
+        QPixmap panel;     // the label with no text, where the client keeps the pieces
+        QStringList keys;  // of each piece, place by place in the order of the characters
         QHash<QString, QPixmap> pieces;  // in the client, where there is no server
-        qsizetype bytes = 0;  // in the client
-        int textsSeen = 0;    // texts painted or shown since the look changed, up to 3
+        qsizetype bytes = 0;             // in the client
+        int textsSeen = 0;               // texts painted or shown since the look changed, up to 3
     };
     QString characters_;
     Cells cells_;

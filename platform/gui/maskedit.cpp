@@ -104,7 +104,9 @@ void TMaskEdit::Fit(const QString& text)
     QFont narrowed = font();
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     const int room = width() - 2 * frame - 6;  // the edit's margins and the cursor
-    const auto fits = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= room; };
+    const auto fits = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) <= room;
+    };
     // A face at its full width that fits stays as it is: measured in the font the edit
     // already draws with, it asks for no other.
     if ((narrowed.stretch() == QFont::AnyStretch || narrowed.stretch() == QFont::Unstretched) &&

@@ -85,9 +85,9 @@ private:
     bool enabled_ = true;
     TNotifyEvent onTimer_;
     qint64 waitMs_ = -1;
-    TChanged changed_;                     // while asleep
+    TChanged changed_;                    // while asleep
     QMetaObject::Connection beforeWait_;  // to the loop, while asleep
-    bool woken_ = false;   // ticking at once after a change: the next tick says what follows
+    bool woken_ = false;        // ticking at once after a change: the next tick says what follows
     unsigned sleepsAsked_ = 0;  // counts SleepUntil, to tell a tick that asked none
 };
 

@@ -427,13 +427,25 @@ private slots:
         QTest::addColumn<int>("said");
         const QString zero = QStringLiteral("00h 00' 00\" 00");
         QTest::addRow("nothing set") << QString() << QString() << zero << 0;
-        QTest::addRow("hours as shown already") << "H" << "00" << zero << 0;
-        QTest::addRow("hours") << "H" << "01" << "01h 00' 00\" 00" << 1;
-        QTest::addRow("minutes") << "M" << "59" << "00h 59' 00\" 00" << 1;
-        QTest::addRow("seconds") << "S" << "05" << "00h 00' 05\" 00" << 1;
-        QTest::addRow("hundredths") << "C" << "47" << "00h 00' 00\" 47" << 0;
-        QTest::addRow("default mark") << "sepH" << "h" << zero << 0;
-        QTest::addRow("other mark") << "sepM" << ":" << "00h 00: 00\" 00" << 1;
+        QTest::addRow("hours as shown already") << "H"
+                                                << "00" << zero << 0;
+        QTest::addRow("hours") << "H"
+                               << "01"
+                               << "01h 00' 00\" 00" << 1;
+        QTest::addRow("minutes") << "M"
+                                 << "59"
+                                 << "00h 59' 00\" 00" << 1;
+        QTest::addRow("seconds") << "S"
+                                 << "05"
+                                 << "00h 00' 05\" 00" << 1;
+        QTest::addRow("hundredths") << "C"
+                                    << "47"
+                                    << "00h 00' 00\" 47" << 0;
+        QTest::addRow("default mark") << "sepH"
+                                      << "h" << zero << 0;
+        QTest::addRow("other mark") << "sepM"
+                                    << ":"
+                                    << "00h 00: 00\" 00" << 1;
         QTest::addRow("NUL mark, fresh") << "sepS" << QString() << zero << 0;
     }
     void spokenText()

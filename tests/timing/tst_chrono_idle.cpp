@@ -225,28 +225,34 @@ private slots:
         QTest::addRow("the alarm switched off again: no change")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.ActiveAlarm = false; })
             << false;
-        QTest::addRow("the alarm switched on") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ActiveAlarm = true; }) << true;
+        QTest::addRow("the alarm switched on")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ActiveAlarm = true; })
+            << true;
         QTest::addRow("the countdown's length written")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.TRebours = 0.25; }) << true;
         QTest::addRow("the owner's view hidden")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.EnVue = false; }) << true;
-        QTest::addRow("start") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.StartStop(); }) << true;
-        QTest::addRow("zero") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ChronoAZero(); }) << true;
-        QTest::addRow("split") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ChronoTInter(); }) << true;
-        QTest::addRow("stop") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ChronoStop(); }) << true;
+        QTest::addRow("start") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.StartStop();
+        }) << true;
+        QTest::addRow("zero") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ChronoAZero();
+        }) << true;
+        QTest::addRow("split") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ChronoTInter();
+        }) << true;
+        QTest::addRow("stop") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ChronoStop();
+        }) << true;
         QTest::addRow("countdown")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.ModeRebours(); }) << true;
         QTest::addRow("countdown start")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.ReboursStart(); }) << true;
         QTest::addRow("countdown stop")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.ReboursStop(); }) << true;
-        QTest::addRow("clock") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ModeHeure(); }) << true;
+        QTest::addRow("clock") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ModeHeure();
+        }) << true;
         QTest::addRow("stopwatch")
             << std::function<void(TestChrono&)>([](TestChrono& c) { c.ModeChrono(); }) << true;
     }
@@ -280,8 +286,9 @@ private slots:
     {
         QTest::addColumn<std::function<void(TestChrono&)>>("setUp");
         QTest::addColumn<long long>("wait");  // ms
-        QTest::addRow("a running stopwatch") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.StartStop(); }) << platform::TTimer::kNoTimeLimit;
+        QTest::addRow("a running stopwatch")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.StartStop(); })
+            << platform::TTimer::kNoTimeLimit;
         QTest::addRow("stopped, the alarm off")
             << std::function<void(TestChrono&)>([](TestChrono&) {})
             << platform::TTimer::kNoTimeLimit;

@@ -298,8 +298,7 @@ private slots:
         for (int i : {0, 7, 10, 11, 19, 38, 41, 99}) {
             p.Show(QString::number(i).rightJustified(2, u'0'));
             p.Settle();
-            QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel), allowed),
-                     QString());
+            QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel), allowed), QString());
         }
         p.Show(QStringLiteral("7a"));
         p.Settle();
