@@ -7,8 +7,9 @@
 // command, option or property that changes it wakes the timer before the program sleeps
 // again, and none of them has to say so. A stopped stopwatch wakes once a second instead of
 // a hundred times, a hidden one not at all.
-// What it buys: at rest the stopped stopwatch wakes a few times a second instead of the 930
-// ticks of its 1 ms period.
+// What it buys (under Xvfb): at rest the stopped stopwatch's timer ticks once a second
+// instead of on its period, and not at all minimised; the whole program 5 wakeups a second
+// at rest and none hidden, where a sleep that every command had to end took 11.5 and 11.2.
 #pragma once
 
 #include "platform/seam.h"
