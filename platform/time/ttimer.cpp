@@ -81,9 +81,14 @@ void TTimer::SleepUntil(qint64 ms, TChanged changed)
         Disarm();
     else
         Arm(ms);
-    if (auto* loop = QAbstractEventDispatcher::instance(thread()))
-        beforeWait_ = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
-                                       [this] { WakeIfChanged(); });
+    // Before the loop waits, and as it starts a pass: a loop driven by passes that never
+    // wait (a pump, QTest::qWait) is never about to block.
+    if (auto* loop = QAbstractEventDispatcher::instance(thread())) {
+        loopWatch_[0] = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                                         [this] { WakeIfChanged(); });
+        loopWatch_[1] = QObject::connect(loop, &QAbstractEventDispatcher::awake, this,
+                                         [this] { WakeIfChanged(); });
+    }
 }
 
 void TTimer::WakeIfChanged()
@@ -116,7 +121,8 @@ void TTimer::Forget()
     waitMs_ = -1;
     woken_ = false;
     changed_ = nullptr;
-    QObject::disconnect(beforeWait_);
+    for (QMetaObject::Connection& c : loopWatch_)
+        QObject::disconnect(c);
 }
 
 void TTimer::Arm(qint64 ms)

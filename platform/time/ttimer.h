@@ -3,7 +3,8 @@
 //
 // An owner that knows nothing it shows can change for a while says so at its tick
 // (SleepUntil): until a time, or until what it shows depends on has changed, which the
-// timer asks each time the event loop has handled what came and is about to wait. So any
+// timer asks each time the event loop has handled what came and is about to wait, and each
+// time a pass of the loop begins. So any
 // command, option or property that changes it wakes the timer before the program sleeps
 // again, and none of them has to say so. A stopped stopwatch wakes once a second instead of
 // a hundred times, a hidden one not at all.
@@ -70,8 +71,8 @@ public:
     void TickAtPeriod();
     // The sleep in force, in milliseconds (kNoTimeLimit for none); -1 at the period.
     qint64 WaitMs() const { return waitMs_; }
-    // What the event loop does before it waits: a sleep whose owner's state has changed
-    // ends with a tick at once. Tests call it in place of a pass of the loop.
+    // What the event loop does before it waits and as a pass begins: a sleep whose owner's
+    // state has changed ends with a tick at once. Tests call it in place of a pass.
     void WakeIfChanged();
 
 private:
@@ -87,7 +88,7 @@ private:
     TNotifyEvent onTimer_;
     qint64 waitMs_ = -1;
     TChanged changed_;                    // while asleep
-    QMetaObject::Connection beforeWait_;  // to the loop, while asleep
+    QMetaObject::Connection loopWatch_[2];  // to the loop, while asleep
     bool woken_ = false;        // ticking at once after a change: the next tick says what follows
     unsigned sleepsAsked_ = 0;  // counts SleepUntil, to tell a tick that asked none
 };

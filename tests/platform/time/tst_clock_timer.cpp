@@ -5,6 +5,7 @@
 #include "tests/support/fakeclock.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
@@ -19,6 +20,15 @@ void PassOfTheLoop()
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Passes of the loop that never wait, as a pump or QTest::qWait makes them: the loop is
+// never about to block.
+void PassesThatNeverWait()
+{
+    QDeadlineTimer deadline(20);
+    for (int pass = 0; pass < 10 || !deadline.hasExpired(); ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 }  // namespace
@@ -140,21 +150,27 @@ private slots:
         QVERIFY(timer.IsTicking());  // asleep, still running
     }
 
-    // Asleep, the timer asks its owner whenever the loop is about to wait: a change makes
-    // it tick once, at once, whatever the sleep's length; no change, no tick.
+    // Asleep, the timer asks its owner whenever the loop is about to wait or begins a pass:
+    // a change makes it tick once, at once, whatever the sleep's length and whether the
+    // loop ever waits; no change, no tick.
     void aChangeEndsTheSleep_data()
     {
         QTest::addColumn<qint64>("sleep");
         QTest::addColumn<bool>("changed");
-        QTest::addRow("changed, a bounded sleep") << qint64(600000) << true;
-        QTest::addRow("changed, no time limit") << qint64(-1) << true;
-        QTest::addRow("unchanged") << qint64(600000) << false;
-        QTest::addRow("unchanged, no time limit") << qint64(-1) << false;
+        QTest::addColumn<bool>("waits");  // the loop's passes wait for events
+        QTest::addRow("changed, a bounded sleep") << qint64(600000) << true << true;
+        QTest::addRow("changed, no time limit") << qint64(-1) << true << true;
+        QTest::addRow("unchanged") << qint64(600000) << false << true;
+        QTest::addRow("unchanged, no time limit") << qint64(-1) << false << true;
+        QTest::addRow("changed, passes that never wait") << qint64(-1) << true << false;
+        QTest::addRow("unchanged, passes that never wait") << qint64(-1) << false << false;
     }
     void aChangeEndsTheSleep()
     {
         QFETCH(qint64, sleep);
         QFETCH(bool, changed);
+        QFETCH(bool, waits);
+        const auto pass = waits ? PassOfTheLoop : PassesThatNeverWait;
         platform::TTimer timer;
         timer.SetInterval(1);
         int count = 0;
@@ -168,10 +184,9 @@ private slots:
         const qint64 asleep = timer.WaitMs();
         if (changed)
             state = true;
-        PassOfTheLoop();
-        if (changed)
-            QTRY_COMPARE_WITH_TIMEOUT(count, before + 1, 5000);
-        PassOfTheLoop();
+        pass();
+        QCOMPARE(count, changed ? before + 1 : before);  // within that pass
+        pass();
         QCOMPARE(count, changed ? before + 1 : before);
         QCOMPARE(timer.WaitMs(), asleep);  // the tick after the change slept again
     }
@@ -198,17 +213,21 @@ private slots:
         platform::TTimer timer;
         timer.SetInterval(1);
         int count = 0, asked = 0;
+        bool changed = false;
         timer.SetOnTimer([&](QObject*) {
             ++count;
-            timer.SleepUntil(600000, [&] { return ++asked > 0; });
+            timer.SleepUntil(600000, [&] { return ++asked, changed; });
         });
         QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
         timer.SetEnabled(false);
         QCOMPARE(timer.WaitMs(), -1);
         QVERIFY(!timer.IsTicking());
+        const int ticks = count, asks = asked;
+        changed = true;
         PassOfTheLoop();
-        QCOMPARE(count, 1);
-        QCOMPARE(asked, 0);
+        PassesThatNeverWait();
+        QCOMPARE(count, ticks);
+        QCOMPARE(asked, asks);
     }
 
     void beepWithoutSinkRingsTheBell()
