@@ -259,6 +259,12 @@ def launched(prog, probe_path, wrapper=None, x_wrapper=None):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+def screenshot(probe, tmp, tag):
+    """The window as the X server holds it, read back; False when the probe could not."""
+    path = os.path.join(tmp, tag + ".ppm")
+    return probe.ask(f"shot {path}") == ["ok"] and read_ppm(path)
+
+
 def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
     def wrapper(_tmp):
         return ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + callgrind]
@@ -290,8 +296,7 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         else:
             result["hidden_wakeups_per_s"] = float("nan")
 
-        shot = lambda tag: probe.ask(f"shot {os.path.join(tmp, tag + '.ppm')}") == ["ok"] and \
-            read_ppm(os.path.join(tmp, tag + ".ppm"))
+        shot = lambda tag: screenshot(probe, tmp, tag)
         rest = shot("rest")
         if shots_dir:
             keep_shots(prog, probe, tmp, shots_dir)
@@ -501,17 +506,23 @@ def instructions(prog, probe_path, width, seconds, out_dir):
                 r["why"] = f"the window did not take the width {width}"
                 return r
             time.sleep(3)
-        shot = lambda tag: probe.ask(f"shot {os.path.join(tmp, tag + '.ppm')}") == ["ok"] and \
-            read_ppm(os.path.join(tmp, tag + ".ppm"))
+        shot = lambda tag: screenshot(probe, tmp, tag)
         x_rss = status_kb(xvfb.proc.pid, "VmRSS")
         probe.ask("focus")
         probe.ask(f"key {prog.key}")
-        time.sleep(3)
-        a = shot("a")
-        time.sleep(0.5)
-        if prog.paints and a == shot("b"):
+        # Under callgrind a wide window takes seconds to make its first pictures: the count
+        # begins once the digits move, and once the seconds have changed three times (their
+        # pictures are made then).
+        moved = not prog.paints
+        deadline = time.monotonic() + 60
+        while not moved and time.monotonic() < deadline:
+            a = shot("a")
+            time.sleep(0.5)
+            moved = a != shot("b")
+        if not moved:
             r["why"] = "the digits did not move after the key"
             return r
+        time.sleep(4)
         control("-z", probe.pid)
         control("-z", xvfb.proc.pid)
         f0 = int(probe.ask("frames")[1])
