@@ -17,7 +17,7 @@ void BM_StopwatchTick(benchmark::State& state)
     chrono.StartStop();
     for (auto _ : state) {
         chrono.Timer();
-        benchmark::DoNotOptimize(chrono.tempsStr.constData());
+        benchmark::DoNotOptimize(chrono.tempsStr().constData());
     }
     state.SetLabel(chrono.Mode == Tmode::MChronoStart ? "running" : "NOT RUNNING");
 }

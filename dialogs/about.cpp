@@ -22,7 +22,7 @@ QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent, int
 
 }  // namespace
 
-TAboutBox::TAboutBox(QWidget* parent, dialogs::Construction when) : TModalDialog(parent)
+TAboutBox::TAboutBox(QWidget* parent, platform::Construction when) : TModalDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     dialogs::SetUpDialogForm(this, QStringLiteral("A propos"), 457, 223);

@@ -12,7 +12,7 @@ class TAboutBox : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr,
-                       dialogs::Construction when = dialogs::Construction::AtOnce);
+                       platform::Construction when = platform::Construction::AtOnce);
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Panel1 = nullptr;

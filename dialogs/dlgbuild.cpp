@@ -2,25 +2,19 @@
 
 namespace dialogs {
 
-void TBuiltOnceForm::EnsureBuilt()
-{
-    if (built_)
-        return;
-    built_ = true;
-    BuildControls();
-}
-
 void TBuiltOnceForm::setVisible(bool visible)
 {
-    if (visible)
-        EnsureBuilt();
+    if (visible && !built_)
+        Construct(Construction::AtOnce);
     QDialog::setVisible(visible);
 }
 
 void TBuiltOnceForm::Construct(Construction when)
 {
-    if (when == Construction::AtOnce)
-        EnsureBuilt();
+    if (when != Construction::AtOnce || built_)
+        return;
+    built_ = true;
+    BuildControls();
 }
 
 }  // namespace dialogs

@@ -1,21 +1,23 @@
 // A dialog's controls built once: when the dialog is made, or just before it is first
-// shown. The program's start-up shows none of its dialogs, so it need not wait for them,
-// and a dialog never shown costs nothing; one shown is built before anything of it is seen.
+// shown (platform::Construction::WhenNeeded). The program's start-up shows none of its
+// dialogs, so it need not wait for them, and a dialog never shown costs nothing; one shown
+// is built before anything of it is seen. Its handlers are reached only through what is
+// built (its showing, its buttons), never before.
 #pragma once
+
+#include "platform/construction.h"
 
 #include <QDialog>
 
 namespace dialogs {
 
-enum class Construction { AtOnce, AtFirstShow };
+using platform::Construction;
 
 class TBuiltOnceForm : public QDialog {
 public:
     using QDialog::QDialog;
 
     bool Built() const { return built_; }
-    // The controls, built now if they are not yet.
-    void EnsureBuilt();
     void setVisible(bool visible) override;
 
 protected:

@@ -18,6 +18,7 @@ public:
     // Shows the dialog modally; FormActivate runs once, after it is shown.
     int ShowModal();
 
+protected:
     // Runs once each time the dialog is shown (not when it merely regains the focus); an
     // error in it is dropped.
     virtual void FormActivate() {}
@@ -27,7 +28,6 @@ public:
     virtual void CancelBtnClick() {}
     virtual void HelpBtnClick() {}
 
-protected:
     // Called by BuildControls once the buttons are made. Without a Cancel button, Esc presses
     // OK: a box with nothing to cancel closes as the user expects.
     void WireButtons(platform::TBitBtn* ok, platform::TBitBtn* cancel = nullptr,

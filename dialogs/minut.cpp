@@ -6,7 +6,7 @@
 
 using platform::TBitBtnKind;
 
-TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
+TMinuterieDlg::TMinuterieDlg(Tchrono1* chrono, QWidget* parent, platform::Construction when)
     : TModalDialog(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("MinuterieDlg"));
@@ -38,21 +38,18 @@ void TMinuterieDlg::BuildControls()
 
 void TMinuterieDlg::FormActivate()
 {
-    EnsureBuilt();
     if (chrono_)
         RepMinutCB->setChecked(chrono_->RepetMinut);
 }
 
 void TMinuterieDlg::OKBtnClick()
 {
-    EnsureBuilt();
     if (chrono_)
         chrono_->RepetMinut = RepMinutCB->isChecked();
 }
 
 void TMinuterieDlg::CancelBtnClick()
 {
-    EnsureBuilt();
     if (chrono_)
         RepMinutCB->setChecked(chrono_->RepetMinut);
 }

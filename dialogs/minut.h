@@ -14,12 +14,7 @@ class TMinuterieDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     explicit TMinuterieDlg(Tchrono1* chrono, QWidget* parent = nullptr,
-                           dialogs::Construction when = dialogs::Construction::AtOnce);
-
-    void FormActivate() override;
-    void OKBtnClick() override;
-    void CancelBtnClick() override;
-    void HelpBtnClick() override;
+                           platform::Construction when = platform::Construction::AtOnce);
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
@@ -30,6 +25,10 @@ public:
 
 protected:
     void BuildControls() override;
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
+    void HelpBtnClick() override;
 
 private:
     QPointer<Tchrono1> chrono_;

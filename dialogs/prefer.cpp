@@ -5,7 +5,7 @@
 
 using platform::TBitBtnKind;
 
-TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent, dialogs::Construction when)
+TpreferencesDlg::TpreferencesDlg(Tchrono1* chrono, QWidget* parent, platform::Construction when)
     : TModalDialog(parent), chrono_(chrono)
 {
     setObjectName(QStringLiteral("preferencesDlg"));
@@ -50,10 +50,9 @@ void TpreferencesDlg::BuildControls()
 
 void TpreferencesDlg::FormActivate()
 {
-    EnsureBuilt();
     if (!chrono_)
         return;
-    chrono_->Sonde();  // a program that put the probe off has run it by now
+    chrono_->Sonde();  // a component made WhenNeeded probes now
     SonSbRB->setEnabled(chrono_->SBDispo);
     // In this order: with both flags set, the sound card is checked last and alone.
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);
@@ -63,7 +62,6 @@ void TpreferencesDlg::FormActivate()
 
 void TpreferencesDlg::OKBtnClick()
 {
-    EnsureBuilt();
     if (!chrono_)
         return;
     chrono_->SonHP = SonHpRB->isChecked();
@@ -73,7 +71,6 @@ void TpreferencesDlg::OKBtnClick()
 
 void TpreferencesDlg::CancelBtnClick()
 {
-    EnsureBuilt();
     if (!chrono_)
         return;
     dialogs::SetRadioChecked(SonHpRB, chrono_->SonHP);

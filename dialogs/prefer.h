@@ -16,11 +16,7 @@ class TpreferencesDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     explicit TpreferencesDlg(Tchrono1* chrono, QWidget* parent = nullptr,
-                             dialogs::Construction when = dialogs::Construction::AtOnce);
-
-    void FormActivate() override;
-    void OKBtnClick() override;
-    void CancelBtnClick() override;
+                             platform::Construction when = platform::Construction::AtOnce);
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
@@ -33,6 +29,9 @@ public:
 
 protected:
     void BuildControls() override;
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
 
 private:
     QPointer<Tchrono1> chrono_;

@@ -13,7 +13,7 @@
 using platform::TBitBtnKind;
 
 TReveilDlg::TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent,
-                       dialogs::Construction when)
+                       platform::Construction when)
     : TModalDialog(parent), chrono_(chrono), labelAl_(labelAl)
 {
     setObjectName(QStringLiteral("ReveilDlg"));
@@ -68,7 +68,6 @@ void TReveilDlg::ShowAlarmMark()
 
 void TReveilDlg::FormActivate()
 {
-    EnsureBuilt();
     AncienTexte = MaskEdit2->EditText().left(255);
     if (!chrono_)
         return;
@@ -78,7 +77,6 @@ void TReveilDlg::FormActivate()
 
 void TReveilDlg::OKBtnClick()
 {
-    EnsureBuilt();
     const platform::TDateTime alarm = platform::ReadTimeEntry(*MaskEdit2);
     if (!chrono_)
         return;
@@ -89,7 +87,6 @@ void TReveilDlg::OKBtnClick()
 
 void TReveilDlg::CancelBtnClick()
 {
-    EnsureBuilt();
     MaskEdit2->SetEditText(AncienTexte);
     if (!chrono_)
         return;

@@ -16,12 +16,7 @@ class TReveilDlg : public dialogs::TModalDialog {
     Q_OBJECT
 public:
     TReveilDlg(Tchrono1* chrono, QWidget* labelAl, QWidget* parent = nullptr,
-               dialogs::Construction when = dialogs::Construction::AtOnce);
-
-    void FormActivate() override;
-    void OKBtnClick() override;
-    void CancelBtnClick() override;
-    void HelpBtnClick() override;
+               platform::Construction when = platform::Construction::AtOnce);
 
     // Null until the controls are built (see dlgbuild.h).
     QFrame* Bevel1 = nullptr;
@@ -33,6 +28,10 @@ public:
 
 protected:
     void BuildControls() override;
+    void FormActivate() override;
+    void OKBtnClick() override;
+    void CancelBtnClick() override;
+    void HelpBtnClick() override;
 
 private:
     // LabelAl.Visible := ActiveAlarm.

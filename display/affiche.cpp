@@ -52,6 +52,10 @@ TLabelHeure::TLabelHeure(QWidget* parent) : QFrame(parent)
     LabelSepM = MakeLabel(this, QString(QChar(kDefautSeparateurM)));
     LabelSepS = MakeLabel(this, QString(QChar(kDefautSeparateurS)));
     lecture_.TaitLesLabels();
+    // A running field shows digits only: pictures of each digit in its place stand for its
+    // hundred texts at any size.
+    for (platform::TLabel* field : {LabelH, LabelM, LabelS, LabelC})
+        field->KeepCharacters(QStringLiteral("0123456789"));
 }
 
 TLabelHeure::~TLabelHeure()

@@ -6,6 +6,7 @@
 #include "platform/gui/bitmaps.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/insight.h"
 #include "platform/gui/timeentry.h"
 #include "platform/time/clock.h"
 #include "platform/time/timevalue.h"
@@ -30,9 +31,9 @@ platform::TSpeedButton* FaitBoutonRapide(QWidget* parent, const char* name, cons
 
 }  // namespace
 
-void TSDIAppForm::ConstruitControles(QWidget* client)
+void TSDIAppForm::ConstruitControles(QWidget* client, platform::Construction parts)
 {
-    chrono = new Tchrono1(this);
+    chrono = new Tchrono1(this, parts);
     chrono->setObjectName(QStringLiteral("chrono"));
     chrono->SetInterval(1);
 
@@ -91,6 +92,12 @@ void TSDIAppForm::ConstruitControles(QWidget* client)
     Timer1 = new platform::TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(200);
+    // Minimised or hidden, the window shows nothing: the component ticks only for what
+    // must be heard (a countdown's end, the alarm).
+    new platform::InSight(this, [this](bool seen) {
+        if (chrono)
+            chrono->EnVue = seen;
+    });
 
     // The mode buttons never take the focus, so the keyboard reaches them through these.
     // Function keys: no control of the window uses them, and they are where they are on
@@ -254,9 +261,18 @@ void TSDIAppForm::chronoTimer(QObject* /*sender*/)
     LabelHeure1->SetSec(chrono->Sec);
     LabelHeure1->SetCsec(chrono->CSec);
     LabelHeure1->Lecture().Top();
-    const QString caption = QStringLiteral("Tocalis ") + chrono->JDate + u' ' +
-                            platform::TimeToStr(platform::CurrentClock().TimeOfDay());
-    // Every tick asks; the title changes (and the window manager hears of it) once a second.
+    // The caption shows the time to the second: made again only when the second or the
+    // date moved, and the window manager hears of it only when the text changed.
+    const platform::TDateTime now = platform::CurrentClock().TimeOfDay();
+    std::uint16_t h = 0, m = 0, s = 0, ms = 0;
+    platform::DecodeTime(now, h, m, s, ms);
+    const int second = (h * 60 + m) * 60 + s;
+    if (second == secondeTitre_ && chrono->JDate == dateTitre_)
+        return;
+    secondeTitre_ = second;
+    dateTitre_ = chrono->JDate;
+    const QString caption =
+        QStringLiteral("Tocalis ") + chrono->JDate + u' ' + platform::TimeToStr(now);
     if (caption != titre_) {
         titre_ = caption;
         setWindowTitle(caption);
@@ -274,6 +290,12 @@ void TSDIAppForm::Timer1Timer(QObject* /*sender*/)
         LabelRepet->setText(count);
         AjusteCompteur();
     }
+    // What this shows follows the mode and the run count alone; only a running countdown
+    // changes them by itself.
+    if (chrono->Mode != Tmode::MReboursStart)
+        Timer1->SleepUntil(-1, [this, mode = chrono->Mode, runs = chrono->NbRepet] {
+            return !chrono || chrono->Mode != mode || chrono->NbRepet != runs;
+        });
 }
 
 // --- the keys -------------------------------------------------------------------------

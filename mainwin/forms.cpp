@@ -29,13 +29,13 @@ T* Track(T* window, T*& global)
 
 }  // namespace
 
-void CreateForms(const QString& programDir, dialogs::Construction dialogs)
+void CreateForms(const QString& programDir, platform::Construction parts)
 {
-    Track(new TSDIAppForm(programDir), SDIAppForm);
-    Track(new TAboutBox(SDIAppForm, dialogs), AboutBox);
-    Track(new TMinuterieDlg(SDIAppForm->chrono, SDIAppForm, dialogs), MinuterieDlg);
-    Track(new TReveilDlg(SDIAppForm->chrono, SDIAppForm->LabelAl, SDIAppForm, dialogs), ReveilDlg);
-    Track(new TpreferencesDlg(SDIAppForm->chrono, SDIAppForm, dialogs), preferencesDlg);
+    Track(new TSDIAppForm(programDir, nullptr, parts), SDIAppForm);
+    Track(new TAboutBox(SDIAppForm, parts), AboutBox);
+    Track(new TMinuterieDlg(SDIAppForm->chrono, SDIAppForm, parts), MinuterieDlg);
+    Track(new TReveilDlg(SDIAppForm->chrono, SDIAppForm->LabelAl, SDIAppForm, parts), ReveilDlg);
+    Track(new TpreferencesDlg(SDIAppForm->chrono, SDIAppForm, parts), preferencesDlg);
 }
 
 void DestroyForms()

@@ -1,7 +1,7 @@
 // The program's five windows, made at start-up in this order and living until it ends.
 #pragma once
 
-#include "dialogs/dlgbuild.h"
+#include "platform/construction.h"
 
 #include <QString>
 
@@ -19,9 +19,9 @@ extern TpreferencesDlg* preferencesDlg;
 
 // The main window first (its settings file in `programDir`), then the about box and the
 // three option dialogs, each handed the main window's chrono (and the alarm its mark).
-// The program's start-up has the dialogs build their controls at their first showing.
+// Made WhenNeeded (the program's start-up), each leaves what its first use needs until then.
 void CreateForms(const QString& programDir,
-                 dialogs::Construction dialogs = dialogs::Construction::AtOnce);
+                 platform::Construction parts = platform::Construction::AtOnce);
 
 // The dialogs, then the main window; every global is null afterwards.
 void DestroyForms();

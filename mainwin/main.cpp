@@ -8,6 +8,7 @@
 #include "platform/files/instances.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmaps.h"
+#include "platform/gui/firstpaint.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/sessionbus.h"
 #include "platform/gui/sessionend.h"
@@ -18,47 +19,6 @@
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
-#include <utility>
-
-namespace {
-
-// Runs `work` once the window has painted for the first time (or, should it never paint, a
-// second after it was shown): what the first picture does not need waits until then.
-class AfterFirstPaint final : public QObject {
-public:
-    AfterFirstPaint(QWidget* window, std::function<void()> work)
-        : QObject(window), work_(std::move(work))
-    {
-        window->installEventFilter(this);
-        QTimer::singleShot(kLatestMs, this, [this] { Run(); });
-    }
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
-    {
-        // The picture reaches the server once every paint of this round is done.
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, this, [this] { Run(); });
-        return false;
-    }
-
-private:
-    static constexpr int kLatestMs = 1000;
-
-    void Run()
-    {
-        if (!work_)
-            return;
-        parent()->removeEventFilter(this);
-        std::exchange(work_, nullptr)();
-        deleteLater();
-    }
-
-    std::function<void()> work_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -87,7 +47,6 @@ int main(int argc, char** argv)
     // Qt appends a display name to every window title; the main window's caption is its
     // own ("Tocalis", the date, the time), so the program names itself by its icon text.
     QGuiApplication::setApplicationDisplayName(QString());
-    QGuiApplication::setWindowIcon(platform::ProgramIcon());
     // The Wayland app id is the id of the menu entry PROGMAN makes for us (group and item
     // TOCALIS), so that a dock ties the window to its entry; on X11 its StartupWMClass does.
     QGuiApplication::setDesktopFileName(QStringLiteral("tocalis-tocalis_tocalis"));
@@ -96,9 +55,8 @@ int main(int argc, char** argv)
 
     // A second copy opens in cascade from the first, not on it; its number is held to the end.
     const platform::InstanceSlot instance = platform::TakeInstanceSlot(QStringLiteral("TOCALIS"));
-    // The first picture needs neither the multimedia library nor the dialogs' controls.
-    Tchrono1::DiffereLaSonde(true);
-    CreateForms(platform::ProgramDir(), dialogs::Construction::AtFirstShow);
+    // The first picture needs neither the sound probe nor the dialogs' controls.
+    CreateForms(platform::ProgramDir(), platform::Construction::WhenNeeded);
     // A logout or a terminate request loses no setting (see sessionend.h).
     platform::SetSessionEndHandlers({[] { return !SDIAppForm || SDIAppForm->QueryEndSession(); },
                                      [] {
@@ -115,7 +73,12 @@ int main(int argc, char** argv)
             if (SDIAppForm)
                 SDIAppForm->CommandeExterne(command);
         });
-    new AfterFirstPaint(SDIAppForm, [] {
+    // The icon, for the task list and the window manager; the tone, so that the first
+    // command's beep, and the clock read after it, do not wait for its library; the sound
+    // card, so that a ring neither waits for its probe nor freezes the window on a server
+    // that does not answer.
+    platform::AfterFirstPaint(SDIAppForm, [] {
+        QGuiApplication::setWindowIcon(platform::ProgramIcon());
         if (SDIAppForm && SDIAppForm->chrono)
             SDIAppForm->chrono->Sonde();
         platform::LoadToneBeep();

@@ -42,11 +42,12 @@ constexpr int kLargeurClientDessin = 425;
 
 }  // namespace
 
-TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent) : QMainWindow(parent)
+TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent, platform::Construction parts)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SDIAppForm"));
     cheminReglages_ = CheminReglages(programDir);
-    ConstruitFenetre();
+    ConstruitFenetre(parts);
     ConnecteControles();
     ConstruitSonnerie();
     ConnecteTouches();
@@ -72,7 +73,7 @@ TSDIAppForm::~TSDIAppForm()
     Timer1 = nullptr;
 }
 
-void TSDIAppForm::ConstruitFenetre()
+void TSDIAppForm::ConstruitFenetre(platform::Construction parts)
 {
     setWindowTitle(QStringLiteral("Tocalis"));
     QPalette silver = palette();
@@ -86,7 +87,7 @@ void TSDIAppForm::ConstruitFenetre()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    ConstruitControles(client);
+    ConstruitControles(client, parts);
     ConstruitTableau(client);
     ConstruitMenu();
 }

@@ -55,9 +55,11 @@ public:
     static constexpr std::uint16_t VK_END = platform::VK_END;
     static constexpr std::uint16_t VK_DELETE = platform::VK_DELETE;
 
-    // `programDir` holds the settings file Tocalis.ini.
+    // `programDir` holds the settings file Tocalis.ini. WhenNeeded leaves chrono's sound
+    // probe until a sound or the preferences need it.
     explicit TSDIAppForm(const QString& programDir = platform::ProgramDir(),
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr,
+                         platform::Construction parts = platform::Construction::AtOnce);
     ~TSDIAppForm() override;
 
     // Components and controls, owned by the window. chrono, StringGrid1 and Timer1 are null
@@ -183,7 +185,7 @@ protected:
 
 private:
     // sdimain.cpp
-    void ConstruitFenetre();
+    void ConstruitFenetre(platform::Construction parts);
     void ConstruitMenu();
     QAction* AjouteArticle(QMenu* menu, const QString& caption, int helpContext,
                            void (TSDIAppForm::*handler)(QObject*));
@@ -191,7 +193,7 @@ private:
     void LibereObjets();
     bool AideDuMenu(QObject* watched, QEvent* event);
     // controls.cpp
-    void ConstruitControles(QWidget* client);
+    void ConstruitControles(QWidget* client, platform::Construction parts);
     void ConnecteControles();
     void ConnecteTouches();
     void OteFocusCache(QObject* watched);
@@ -211,7 +213,9 @@ private:
     bool ferme_ = false;         // the close went through
     bool finDeSession_ = false;  // the session's end was agreed: close without asking
     QString titre_;              // the caption last set by chronoTimer
-    QString imageStartStop_;     // the bitmap StartStopBtn shows
+    int secondeTitre_ = -1;      // the second and date it was made for
+    QString dateTitre_;
+    QString imageStartStop_;  // the bitmap StartStopBtn shows
     // Null while the window is being built and once it is being destroyed: no arrangement
     // and no key reaches it then.
     std::unique_ptr<platform::ProportionalHeight> proportion_;

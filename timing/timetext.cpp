@@ -1,5 +1,6 @@
 #include "timing/timetext.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -7,10 +8,19 @@ namespace {
 using platform::kCSecsPerDay;
 using platform::kMSecsPerDay;
 
+// The fields of a running display change every hundredth: the hundred texts they take are
+// made once and shared, so a tick allocates none.
 QString TwoDigits(unsigned n)
 {
-    QString s = QString::number(n);
-    return n < 10 ? QLatin1Char('0') + s : s;
+    static const auto texts = [] {
+        std::array<QString, 100> all;
+        for (unsigned i = 0; i < all.size(); ++i)
+            all[i] = QString::number(i).rightJustified(2, u'0');
+        return all;
+    }();
+    if (n < texts.size())
+        return texts[n];
+    return QString::number(n);
 }
 
 // Milliseconds since midnight of t, rounded to the nearest millisecond, whole days dropped.

@@ -44,8 +44,6 @@ long long PremiereLectureApres(TDateTime limite)
     return c;
 }
 
-bool g_sondeDifferee = false;
-
 template <typename T>
 void Incremente(T& compteur)
 {
@@ -56,11 +54,11 @@ void Incremente(T& compteur)
 
 }  // namespace
 
-Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
+Tchrono1::Tchrono1(QObject* owner, platform::Construction probe) : platform::TTimer(owner)
 {
     // Created enabled with no handler: it does not tick until a continuous ring sets one.
     TimerBip = new platform::TTimer(this);
-    if (!g_sondeDifferee)
+    if (probe == platform::Construction::AtOnce)
         Sonde();
     SetInterval(1);
     AZero = true;
@@ -71,14 +69,15 @@ Tchrono1::Tchrono1(QObject* owner) : platform::TTimer(owner)
 // The kept multimedia library is not released: a WAV may still be playing from it.
 Tchrono1::~Tchrono1() = default;
 
+QString Tchrono1::tempsStr() const
+{
+    return tempsChamps_.Heure.isEmpty() ? QString() : HmsText(tempsChamps_);
+}
+
 int Tchrono1::NbTempsEnregistres() const
 {
     return std::min<int>(NbTempsInter, gardes_);
 }
-
-void Tchrono1::DiffereLaSonde(bool differee) { g_sondeDifferee = differee; }
-
-bool Tchrono1::SondeDifferee() { return g_sondeDifferee; }
 
 void Tchrono1::Sonde()
 {
@@ -105,13 +104,12 @@ void Tchrono1::Sonde()
 
 // --- commands -------------------------------------------------------------------------
 
-// Every command wakes the tick. One the user gives ends a ring of which nothing sounds any
-// more (a single ring, played out): its notice and its cue go with it. The commands that the
-// end of a countdown runs by itself are part of its ring, their beeps too: a command's beep
-// answers the user, a ring's beeps are what silencing stops.
+// A command the user gives ends a ring of which nothing sounds any more (a single ring,
+// played out): its notice and its cue go with it. The commands that the end of a countdown
+// runs by itself are part of its ring, their beeps too: a command's beep answers the user, a
+// ring's beeps are what silencing stops.
 platform::BeepKind Tchrono1::Commande()
 {
-    TickAtPeriod();
     if (finDeMinuterie_)
         return platform::BeepKind::Ring;
     if (!TimerBip->IsTicking() && !wavEnBoucle_)
@@ -154,7 +152,7 @@ void Tchrono1::ChronoStop()
 {
     Bip(Commande());
     EnregistreTempsInter(true);
-    tempsStr = DureeStr(TArret - TDebut);
+    tempsChamps_ = SplitTime(TArret - TDebut);
     Mode = Tmode::MChronoCumul;
 }
 
@@ -318,12 +316,11 @@ const QString& Tchrono1::DateDuJour()
 
 void Tchrono1::MajTemps()
 {
-    const HmsFields f = SplitTime(temps);
-    Heure = f.Heure;
-    Min = f.Min;
-    Sec = f.Sec;
-    CSec = f.CSec;
-    tempsStr = HmsText(f);
+    tempsChamps_ = SplitTime(temps);
+    Heure = tempsChamps_.Heure;
+    Min = tempsChamps_.Min;
+    Sec = tempsChamps_.Sec;
+    CSec = tempsChamps_.CSec;
 
     JDate = DateDuJour();
     TesteAlarme();
@@ -380,25 +377,49 @@ void Tchrono1::TesteAlarme()
 // Stopped, `temps` and its texts change only at a command. The owner shows the time of day
 // to the second, and the alarm test changes at the edges of its window: the next tick comes
 // at the first of these, and the timer sleeps until then. A text the owner has not been
-// shown yet is shown at the next period.
+// shown yet is shown at the next period. Out of sight, only a countdown's end and the
+// alarm's edges call for a tick; with the alarm on, one a minute all the same, so that a
+// step of the wall clock over its window is found within the minute.
 void Tchrono1::PrevoitProchainTop(const QString (&montres)[5])
 {
     const bool arrete =
         Mode == Tmode::MChronoStop || Mode == Tmode::MChronoCumul || Mode == Tmode::MREboursStop;
-    if (!arrete || montres[0] != Heure || montres[1] != Min || montres[2] != Sec ||
-        montres[3] != CSec || montres[4] != JDate)
+    const bool montre = montres[0] == Heure && montres[1] == Min && montres[2] == Sec &&
+                        montres[3] == CSec && montres[4] == JDate;
+    if (EnVue && !(arrete && montre))
         return;
+    constexpr long long kSansLimite = -1;
     const long long maintenant = std::llround(platform::CurrentClock().TimeOfDay() * kCsParJour);
-    long long prochain = (maintenant / 100 + 1) * 100;
+    long long prochain = kSansLimite;  // in hundredths of the day, on the wall clock
+    const auto auPlusTard = [&](long long c) {
+        if (prochain == kSansLimite || c < prochain)
+            prochain = c;
+    };
+    if (EnVue)
+        auPlusTard((maintenant / 100 + 1) * 100);
+    else if (ActiveAlarm)
+        auPlusTard(maintenant + 6000);
     // An alarm set outside the day, as a plain field may be, has no edge to wait for.
-    if (TAlarm > -1.0 && TAlarm < 2.0) {
+    if (ActiveAlarm && TAlarm > -1.0 && TAlarm < 2.0) {
         for (const TDateTime bord : {TAlarm, TAlarm + kFenetreAlarme}) {
             const long long c = PremiereLectureApres(bord);
-            if (c > maintenant && c < prochain)
-                prochain = c;
+            if (c > maintenant)
+                auPlusTard(c);
         }
     }
-    WaitBeforeNextTick((prochain - maintenant) * 10);
+    long long ms = prochain == kSansLimite ? -1 : (prochain - maintenant) * 10;
+    if (Mode == Tmode::MReboursStart) {
+        // The first reading at which nothing is left, on the steady clock.
+        const TDateTime reste = TRebours + TDebut - Maintenant() - kRoundingNoise;
+        const auto fin = static_cast<long long>(std::ceil(reste * kCsParJour)) * 10;
+        ms = ms < 0 ? std::max(0LL, fin) : std::min(ms, std::max(0LL, fin));
+    }
+    SleepUntil(ms, [this, etat = EtatCourant()] { return EtatCourant() != etat; });
+}
+
+Tchrono1::Etat Tchrono1::EtatCourant() const
+{
+    return {Mode, TDebut, TArret, TRebours, TAlarm, ActiveAlarm, EnVue, NbTempsInter};
 }
 
 // --- rings ----------------------------------------------------------------------------

@@ -8,8 +8,10 @@
 //
 // Stopped, it shows nothing that moves: its tick then tells its timer to sleep until the
 // next instant anything shown or tested can change (the next second of the clock, which
-// its owner shows, or an edge of the alarm window), and every command puts the timer back
-// on its period.
+// its owner shows, or an edge of the alarm window). While its owner's view is out of sight
+// (EnVue false) it sleeps even running, until the countdown's end or the alarm's edge. Any
+// change of what its ticks depend on (a command, a property written, the view shown) wakes
+// it before the event loop next waits: one place decides, no command has to say so.
 //
 // Errors: the component throws nothing and shows nothing; what fails is a state the owner
 // reads. A sound card that cannot be loaded or lacks an entry point makes SBDispo false
@@ -19,11 +21,13 @@
 // drive it run guarded.
 #pragma once
 
+#include "platform/construction.h"
 #include "platform/mmsystem/mmsystem.h"
 #include "platform/sound/beep.h"
 #include "platform/sound/library.h"
 #include "platform/time/timevalue.h"
 #include "platform/time/ttimer.h"
+#include "timing/timetext.h"
 
 #include <QString>
 #include <array>
@@ -52,11 +56,16 @@ inline constexpr int kCapaciteTempsInter = 1000;
 
 class Tchrono1 : public platform::TTimer {
 public:
-    explicit Tchrono1(QObject* owner = nullptr);
+    // WhenNeeded leaves the sound probe until a sound or the preferences need it.
+    explicit Tchrono1(QObject* owner = nullptr,
+                      platform::Construction probe = platform::Construction::AtOnce);
     ~Tchrono1() override;
 
     // Published properties.
-    QString Heure, Min, Sec, CSec, JDate, tempsStr;
+    QString Heure, Min, Sec, CSec, JDate;
+    // `temps` as text, in DureeStr's form; empty before the first tick. Made when read, from
+    // the fields of the last tick (or of the stop): nothing reads it on every tick.
+    QString tempsStr() const;
     TDateTime temps = 0;
     QString TempsInterStr;
     TDateTime TempsInter = 0, TRebours = 0, TAlarm = 0;
@@ -69,6 +78,9 @@ public:
     bool SonSB = false;
     bool SonContinu = false;
     bool ActiveAlarm = false;
+    // The owner shows the texts and the caption on the screen: false while its window is
+    // minimised or hidden, when only a countdown's end and the alarm need a tick.
+    bool EnVue = true;
 
     // Public fields read by the main window.
     std::uint16_t NbTempsInter = 0;  // counts on past the table, never wraps
@@ -93,13 +105,10 @@ public:
     virtual void ModeChrono();
     virtual void ModeRebours();
 
-    // The probe of the multimedia library runs when the component is made, unless the
-    // program has asked every component made from then on to wait with it (a start-up
-    // that need not wait for the library); it then runs at the first Sonde(), which the
-    // program calls once its window is up, and which playing a sound or showing the
-    // preferences calls first. SBDispo and the library's entries are set by it.
-    static void DiffereLaSonde(bool differee);
-    static bool SondeDifferee();
+    // The probe of the multimedia library, run once: when the component is made, or, made
+    // WhenNeeded, at the first Sonde(): the program's after its first paint, or before that
+    // playing a sound or showing the preferences. SBDispo and the library's entries are set
+    // by it.
     void Sonde();
 
     // Silences every ring: the WAV on the card, the continuous beeps, the ring's beeps
@@ -148,9 +157,19 @@ private:
     void TesteAlarme();
     // The next tick waits while the texts the owner has been shown cannot change.
     void PrevoitProchainTop(const QString (&montres)[5]);
+    // What the tick's schedule depends on, besides the clock: a change wakes the timer.
+    struct Etat {
+        Tmode mode;
+        TDateTime debut, arret, rebours, alarme;
+        bool active, enVue;
+        std::uint16_t nbTempsInter;
+        bool operator==(const Etat&) const = default;
+    };
+    Etat EtatCourant() const;
     // A split at this instant: TArret, TempsInter and its text, and its place in the table.
     void EnregistreTempsInter(bool arret);
-    int gardes_ = 0;  // entries of TabTempsInter filled since the count began again
+    int gardes_ = 0;         // entries of TabTempsInter filled since the count began again
+    HmsFields tempsChamps_;  // what tempsStr() shows
 
     // The date text changes once a day; it is rebuilt only then.
     const QString& DateDuJour();
@@ -170,7 +189,3 @@ private:
     long long murPrecedent_ = -1;
     long long reveilSonne_ = -1;
 };
-
-// Components made in the scope put their probe off (tests).
-using ScopedSondeDifferee =
-    platform::ScopedSeam<&Tchrono1::SondeDifferee, &Tchrono1::DiffereLaSonde>;

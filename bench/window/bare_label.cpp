@@ -1,10 +1,12 @@
 // The yardstick: a bare Qt label showing a counter of hundredths, its text changed every
 // 10 ms from the first key press on. Measured from outside by run.py, as the other programs.
-// Usage: bench_bare_label [width height]
+// Usage: bench_bare_label [width height [font pixels]]: the font of TOCALIS's digits at
+// that width, so that both draw digits of the same size.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+#include <cstdlib>
 
 namespace {
 
@@ -36,7 +38,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Label label;
     QFont font = label.font();
-    font.setPixelSize(45);
+    font.setPixelSize(argc > 3 ? std::atoi(argv[3]) : 45);
     label.setFont(font);
     label.resize(argc > 2 ? std::atoi(argv[1]) : 425, argc > 2 ? std::atoi(argv[2]) : 212);
     label.show();

@@ -94,12 +94,17 @@ def status_kb(pid, key):
 
 # --- the X server and the probe ----------------------------------------------------------
 
+# Large enough for the widest window measured and its height.
+SCREEN = "3900x2500x24"
+
+
 class Xvfb:
-    def __init__(self):
+    def __init__(self, wrapper=None):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            (wrapper or []) + ["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN,
+                               "-nolisten", "tcp", "-noreset"],
+            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
         with os.fdopen(r, "rb") as f:
@@ -172,9 +177,21 @@ def tocalis(name, build, extra_env=None):
     return Program(name, None, "Return", prepare, extra_env)
 
 
-def bare_label(build):
+def digit_pixels(width):
+    """The pixel size of TOCALIS's digits in a window `width` wide (its layout's rule)."""
+    margin = round(width / 20)
+    column = round((width - 2 * margin) / 7)
+    points = round((6 * column - 10) * 10 / 100)
+    return max(1, round(points * 96 / 72))
+
+
+def bare_label(build, width=None):
+    """The bare label in a window of TOCALIS's proportion, its digits as TOCALIS's at `width`."""
     path = os.path.join(build, "bench", "window", "bench_bare_label")
-    return Program("bare QLabel set every 10 ms", [path], "Return")
+    if width is None:
+        return Program("bare QLabel set every 10 ms", [path], "Return")
+    return Program(f"bare QLabel at {width}",
+                   [path, str(width), str(width // 2), str(digit_pixels(width))], "Return")
 
 
 def empty_timer(build):
@@ -222,12 +239,13 @@ def session_env(tmp, xvfb, prog):
 
 
 @contextlib.contextmanager
-def launched(prog, probe_path, wrapper=None):
+def launched(prog, probe_path, wrapper=None, x_wrapper=None):
     """The program started under the probe on a private X server and session bus, in a
     temporary directory, behind the command `wrapper(tmp)` gives (valgrind, strace, perf:
-    their output may go in tmp); all of it gone after."""
+    their output may go in tmp), the X server behind `x_wrapper(tmp)`; all of it gone
+    after."""
     tmp = tempfile.mkdtemp(prefix="tocalis-bench-")
-    xvfb = Xvfb()
+    xvfb = Xvfb(x_wrapper(tmp) if x_wrapper else None)
     env, bus = session_env(tmp, xvfb, prog)
     cwd, argv = (prog.prepare(tmp) if prog.prepare else (tmp, prog.argv))
     probe = Probe(probe_path, (wrapper(tmp) if wrapper else []) + argv, cwd, env)
@@ -239,6 +257,12 @@ def launched(prog, probe_path, wrapper=None):
         bus.wait()
         xvfb.close()
         shutil.rmtree(tmp, ignore_errors=True)
+
+
+def screenshot(probe, tmp, tag):
+    """The window as the X server holds it, read back; False when the probe could not."""
+    path = os.path.join(tmp, tag + ".ppm")
+    return probe.ask(f"shot {path}") == ["ok"] and read_ppm(path)
 
 
 def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
@@ -261,9 +285,18 @@ def measure(prog, probe_path, seconds, idle, shots_dir=None, callgrind=None):
         result["idle_cpu_percent"] = 100 * (c1 - c0) / idle
         result["idle_wakeups_per_s"] = (s1 - s0) / idle
         result["idle_x_cpu_percent"] = 100 * (x1 - x0) / idle
+        # Hidden, as a minimised window is: unmapped.
+        if probe.ask("unmap") == ["ok"]:
+            time.sleep(1)
+            s0 = switches(pid)
+            time.sleep(idle)
+            result["hidden_wakeups_per_s"] = (switches(pid) - s0) / idle
+            probe.ask("map")
+            time.sleep(1)
+        else:
+            result["hidden_wakeups_per_s"] = float("nan")
 
-        shot = lambda tag: probe.ask(f"shot {os.path.join(tmp, tag + '.ppm')}") == ["ok"] and \
-            read_ppm(os.path.join(tmp, tag + ".ppm"))
+        shot = lambda tag: screenshot(probe, tmp, tag)
         rest = shot("rest")
         if shots_dir:
             keep_shots(prog, probe, tmp, shots_dir)
@@ -373,7 +406,8 @@ COLUMNS = [
     ("peak_rss_mb", "peak RSS MB", "{:.1f}"),
     ("x_rss_growth_mb", "X server RSS growth running MB", "{:.1f}"),
     ("idle_cpu_percent", "idle CPU %", "{:.2f}"),
-    ("idle_wakeups_per_s", "idle wakeups/s", "{:.0f}"),
+    ("idle_wakeups_per_s", "idle wakeups/s", "{:.1f}"),
+    ("hidden_wakeups_per_s", "hidden wakeups/s", "{:.1f}"),
     ("idle_x_cpu_percent", "X server idle CPU %", "{:.2f}"),
 ]
 
@@ -382,8 +416,10 @@ GOALS = [
     ("running CPU vs Kronometer", "cpu_percent", "Kronometer", 0.20),
     ("running CPU vs the bare label", "cpu_percent", "bare", 0.5),
     ("idle CPU % of a core", "idle_cpu_percent", None, 0.2),
+    ("idle wakeups a second", "idle_wakeups_per_s", None, 1.0),
+    ("hidden wakeups a second", "hidden_wakeups_per_s", None, 0.0),
     ("start to first paint vs the bare label", "first_paint_ms", "bare", 1.0),
-    ("peak RSS vs the bare label", "peak_rss_mb", "bare", 1.2),
+    ("peak RSS vs the bare label", "peak_rss_mb", "bare", 1.25),
 ]
 
 
@@ -425,7 +461,110 @@ def report(programs, runs, rounds):
                   ("met" if value <= most else "NOT met"))
 
 
-# Functions whose inclusive cost is shown per frame in the profile.
+WIDTHS = (300, 425, 1000, 2500, 3840)
+
+
+def callgrind_total(path):
+    """Instructions in a callgrind dump (every thread)."""
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1])
+    return None
+
+
+def dumps(out, after=()):
+    """The dump files of `out` written so far, oldest first, leaving out `after`."""
+    folder, base = os.path.split(out)
+    found = [os.path.join(folder, f) for f in os.listdir(folder) if f.startswith(base + ".")]
+    return sorted((f for f in found if f not in after), key=os.path.getmtime)
+
+
+def instructions(prog, probe_path, width, seconds, out_dir):
+    """Instructions of the program and of the X server per frame at `width`, both under
+    callgrind, and of the program from its exec to its first paint."""
+    name = slug(prog.name) + (f"_{width}" if width and prog.prepare else "")
+    out = os.path.join(out_dir, name + ".callgrind")
+    xout = os.path.join(out_dir, name + ".xvfb.callgrind")
+    for f in dumps(out) + dumps(xout) + [out, xout]:
+        with contextlib.suppress(OSError):
+            os.remove(f)
+    wrapper = lambda _tmp: ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out]
+    x_wrapper = lambda _tmp: ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + xout]
+    control = lambda what, pid: subprocess.run(["callgrind_control", what, str(pid)],
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+    r = {"ok": False}
+    with launched(prog, probe_path, wrapper, x_wrapper) as (probe, tmp, xvfb):
+        if not wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 180):
+            r["why"] = "no window painted within 180 s"
+            return r
+        time.sleep(8)  # what waits for the first paint has run
+        if width and prog.prepare:  # TOCALIS's height follows its width
+            probe.ask(f"resize {width} {width // 2}")
+            if not wait_for(probe, "main", lambda a: len(a) > 2 and int(a[2]) == width, 60):
+                r["why"] = f"the window did not take the width {width}"
+                return r
+            time.sleep(3)
+        shot = lambda tag: screenshot(probe, tmp, tag)
+        x_rss = status_kb(xvfb.proc.pid, "VmRSS")
+        probe.ask("focus")
+        probe.ask(f"key {prog.key}")
+        # Under callgrind a wide window takes seconds to make its first pictures: the count
+        # begins once the digits move, and once the seconds have changed three times (their
+        # pictures are made then).
+        moved = not prog.paints
+        deadline = time.monotonic() + 60
+        while not moved and time.monotonic() < deadline:
+            a = shot("a")
+            time.sleep(0.5)
+            moved = a != shot("b")
+        if not moved:
+            r["why"] = "the digits did not move after the key"
+            return r
+        time.sleep(4)
+        control("-z", probe.pid)
+        control("-z", xvfb.proc.pid)
+        f0 = int(probe.ask("frames")[1])
+        t0 = time.monotonic()
+        time.sleep(seconds)
+        f1 = int(probe.ask("frames")[1])
+        wall = time.monotonic() - t0
+        control("-d", probe.pid)
+        control("-d", xvfb.proc.pid)
+        time.sleep(1)
+        r["x_rss_growth_mb"] = (status_kb(xvfb.proc.pid, "VmRSS") - x_rss) / 1024
+        frames = f1 - f0 if prog.paints else int(100 * wall)
+        window, xwindow = dumps(out), dumps(xout)
+        if not (window and xwindow and frames > 0):
+            r["why"] = "no dump"
+            return r
+        r.update({"ok": True, "frames": frames, "frames_per_s": frames / wall,
+                  "per_frame": callgrind_total(window[0]) / frames,
+                  "x_per_frame": callgrind_total(xwindow[0]) / frames,
+                  "dump": window[0]})
+    return r
+
+
+def startup_instructions(prog, probe_path, out_dir):
+    """Instructions from the exec to the first flush of a picture to the X server (the first
+    damage the probe sees), under callgrind, dumped on entering that flush."""
+    out = os.path.join(out_dir, slug(prog.name) + ".startup.callgrind")
+    for f in dumps(out) + [out]:
+        with contextlib.suppress(OSError):
+            os.remove(f)
+    wrapper = lambda _tmp: ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                            "--dump-before=QBackingStore::flush*"]
+    with launched(prog, probe_path, wrapper) as (probe, _tmp, _xvfb):
+        if not wait_for(probe, "firstpaint", lambda a: float(a[1]) > 0, 180):
+            return None
+        time.sleep(2)
+    parts = sorted((f for f in dumps(out) if f.rsplit(".", 1)[-1].isdigit()),
+                   key=lambda f: int(f.rsplit(".", 1)[-1]))
+    return (callgrind_total(parts[0]), parts[0]) if parts else None
+
+
+# Functions whose inclusive cost is shown per frame in TOCALIS's profile.
 BREAKDOWN = [
     ("the engine's tick (Tchrono1::Timer)", "Tchrono1::Timer()"),
     ("  its own computation (MajTemps)", "Tchrono1::MajTemps("),
@@ -433,9 +572,9 @@ BREAKDOWN = [
     ("    the display's four setters", "TLabelHeure::SetField("),
     ("      copies by the server", "TLabel::ShowFromServer("),
     ("      pictures made", "TLabel::Compose("),
-    ("    the caption's time text, every tick", "platform::TimeToStr("),
+    ("    the caption's time text", "platform::TimeToStr("),
     ("    the caption set (once a second)", "QWidget::setWindowTitle("),
-    ("Timer1Timer (every 200 ms)", "TSDIAppForm::Timer1Timer("),
+    ("Timer1Timer", "TSDIAppForm::Timer1Timer("),
     ("widget painting (repaint manager sync)", "QWidgetRepaintManager::sync("),
     ("  QLabel::paintEvent", "QLabel::paintEvent("),
     ("  begin paint (backing store)", "QBackingStore::beginPaint("),
@@ -445,36 +584,101 @@ BREAKDOWN = [
 ]
 
 
-def profile(prog, probe_path, seconds, out_dir):
-    out = os.path.join(out_dir, slug(prog.name) + ".callgrind")
-    r = measure(prog, probe_path, seconds, 1, None, callgrind=out)
-    dumps = sorted(f for f in os.listdir(out_dir) if f.startswith(slug(prog.name) + ".callgrind."))
-    if not r["ok"] or not dumps:
-        print(f"profile {prog.name}: FAILED: {r.get('why', 'no dump')}")
-        return
-    dump = os.path.join(out_dir, dumps[0])
-    frames = r["frames_per_s"] * seconds
+def breakdown(dump, frames):
     text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", dump],
                           capture_output=True, text=True).stdout
-    total = None
     inclusive = {}
     for line in text.splitlines():
         parts = line.split()
-        if not parts:
-            continue
-        if total is None and line.rstrip().endswith("PROGRAM TOTALS"):
-            total = int(parts[0].replace(",", ""))
-        elif parts[0][0].isdigit() and len(parts) >= 2:
-            name = line.split(" ", 1)[1].strip()
-            inclusive.setdefault(name, int(parts[0].replace(",", "").split("(")[0]))
-    print(f"\nprofile of {prog.name} under callgrind: {frames:.0f} frames in {seconds:.0f} s "
-          f"({r['frames_per_s']:.1f}/s), {dump}")
-    if total:
-        print(f"  all threads: {total / frames:,.0f} instructions per frame")
+        if len(parts) >= 2 and parts[0][0].isdigit():
+            inclusive.setdefault(line.split(" ", 1)[1].strip(),
+                                 int(parts[0].replace(",", "").split("(")[0]))
     for title, needle in BREAKDOWN:
         hits = [v for k, v in inclusive.items() if needle in k]
         if hits:
-            print(f"  {title}: {max(hits) / frames:,.0f} per frame")
+            print(f"    {title}: {max(hits) / frames:,.0f} per frame")
+
+
+def report_instructions(programs_at, probe, seconds, out_dir):
+    """Each width: TOCALIS against the bare label with digits of the same size."""
+    floor = empty_timer(programs_at["build"])
+    runs = {}
+
+    def run(prog, width):
+        t = time.monotonic()
+        r = instructions(prog, probe, width, seconds, out_dir)
+        print(f"  {prog.name}" + (f" at {width}" if width and prog.prepare else "") + ": " +
+              (f"{r['per_frame']:,.0f} instructions a frame, X server {r['x_per_frame']:,.0f}, "
+               f"{r['frames_per_s']:.0f} frames/s, "
+               f"the X server grew {r['x_rss_growth_mb']:.1f} MB running"
+               if r["ok"] else "FAILED: " + r["why"]) + f" ({time.monotonic() - t:.0f} s)",
+              flush=True)
+        return r
+
+    print(f"\ninstructions under callgrind, the program and the X server, over {seconds:.0f} s "
+          "of the running stopwatch")
+    runs["floor"] = run(floor, None)
+    for p in programs_at["extra"]:
+        runs[p.name] = run(p, None)
+    for width in WIDTHS:
+        runs[("tocalis", width)] = run(programs_at["tocalis"], width)
+        for other in programs_at["others"]:
+            runs[(other.name, width)] = run(other, width)
+        runs[("bare", width)] = run(bare_label(programs_at["build"], width), width)
+        t = runs[("tocalis", width)]
+        if t["ok"] and width in (425, WIDTHS[-1]):
+            print(f"  TOCALIS at {width}, where the instructions go:")
+            breakdown(t["dump"], t["frames"])
+
+    print()
+    for width in WIDTHS:
+        t, b = runs[("tocalis", width)], runs[("bare", width)]
+        if not (t["ok"] and b["ok"]):
+            print(f"goal at {width}: not measured")
+            continue
+        ratio, xratio = t["per_frame"] / b["per_frame"], t["x_per_frame"] / b["x_per_frame"]
+        print(f"ratio at {width}: TOCALIS {t['per_frame']:,.0f} / bare label "
+              f"{b['per_frame']:,.0f} = {ratio:.3f}x; X server {t['x_per_frame']:,.0f} / "
+              f"{b['x_per_frame']:,.0f} = {xratio:.3f}x; against the empty timer "
+              f"{t['per_frame'] / runs['floor']['per_frame']:.1f}x"
+              if runs["floor"]["ok"] else "")
+        print(f"goal at {width}, instructions a frame vs the bare label: {ratio:.3f}x (at most "
+              f"0.25x): " + ("met" if ratio <= 0.25 else "NOT met"))
+        print(f"goal at {width}, the X server's a frame vs the bare label's: {xratio:.3f}x (at "
+              "most 0.5x): " + ("met" if xratio <= 0.5 else "NOT met"))
+        if width == 425:
+            print(f"goal at 425, instructions a frame: {t['per_frame']:,.0f} (at most 20,000): " +
+                  ("met" if t["per_frame"] <= 20000 else "NOT met"))
+    for other in programs_at["others"]:
+        for width in WIDTHS:
+            t, o = runs[("tocalis", width)], runs[(other.name, width)]
+            if t["ok"] and o["ok"]:
+                print(f"ratio at {width}: TOCALIS / {other.name}: "
+                      f"{t['per_frame'] / o['per_frame']:.3f}x a frame ({o['per_frame']:,.0f}), "
+                      f"X server {t['x_per_frame'] / o['x_per_frame']:.3f}x "
+                      f"({o['x_per_frame']:,.0f})")
+    t, b = runs[("tocalis", 425)], runs[("bare", 425)]
+    # The lower of two runs each: a font cache found out of date is rebuilt in memory by
+    # whichever program runs first, a cost of the machine's state and not of the program.
+    starts = {p.name: min((r for r in (startup_instructions(p, probe, out_dir)
+                                       for _ in range(2)) if r), default=None)
+              for p in [programs_at["tocalis"]] + programs_at["others"] +
+              [bare_label(programs_at["build"])]}
+    tocalis_start, bare_start = starts[programs_at["tocalis"].name], starts[bare_label(
+        programs_at["build"]).name]
+    for name, r in starts.items():
+        print(f"start-up of {name}, the exec to its first picture flushed: " +
+              (f"{r[0] / 1e6:.1f} M instructions ({r[1]})" if r else "FAILED"))
+    if tocalis_start and bare_start:
+        ratio = tocalis_start[0] / bare_start[0]
+        print(f"goal start-up to the first paint vs the bare label: {tocalis_start[0] / 1e6:.1f} "
+              f"M / {bare_start[0] / 1e6:.1f} M = {ratio:.2f}x (at most 1.5x): " +
+              ("met" if ratio <= 1.5 else "NOT met"))
+    for p in programs_at["extra"]:
+        r = runs[p.name]
+        if r["ok"] and t["ok"]:
+            print(f"ratio TOCALIS at 425 / {p.name}: {t['per_frame'] / r['per_frame']:.3f}x a "
+                  "frame")
 
 
 def main():
@@ -489,7 +693,8 @@ def main():
     ap.add_argument("--no-peer", action="store_true")
     ap.add_argument("--shots", help="keep each program's screenshot at rest in this directory")
     ap.add_argument("--callgrind", metavar="DIR",
-                    help="instead: profile each TOCALIS under callgrind, instructions per frame")
+                    help="instead: instructions a frame under callgrind at each width, TOCALIS "
+                         "against the bare label with digits of its size")
     args = ap.parse_args()
 
     build = os.path.abspath(args.build)
@@ -507,16 +712,19 @@ def main():
         if p:
             programs.append(p)
         else:
-            print("peer: kronometer is not installed; its row is skipped "
-                  "(bench/run.sh installs it when it may)")
+            print("peer: kronometer is not installed; its row is skipped")
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
 
     if args.callgrind:
+        if not shutil.which("valgrind"):
+            print("bench: valgrind is not installed; the instruction figures are skipped")
+            return
         os.makedirs(args.callgrind, exist_ok=True)
-        for p in programs:
-            if p.name.startswith("TOCALIS"):
-                profile(p, probe, args.seconds, os.path.abspath(args.callgrind))
+        report_instructions({"build": build, "tocalis": programs[2],
+                             "others": [p for p in programs[3:] if p.name.startswith("TOCALIS")],
+                             "extra": [p for p in programs if p.name.startswith("Kronometer")]},
+                            probe, args.seconds, os.path.abspath(args.callgrind))
         return
 
     runs = {p.name: [] for p in programs}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The running window under Xvfb: TOCALIS.EXE from the build's disk, the bare label and the
-# peer stopwatch, interleaved, with the ratios (see run.py for what is measured and how).
+# peer stopwatch where it is installed, with the ratios and the goals (see run.py).
 # Usage: bench/window/run.sh [build dir] [run.py options...]. Speed never makes this fail.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,13 +24,15 @@ want() {
 for tool in xvfb dbus; do
   want "$tool" || { echo "bench: the window benchmark needs $tool; skipped"; exit 0; }
 done
-want kronometer || true
-case " $* " in *" --callgrind"*) want valgrind || true ;; esac
+# The peer is measured only where it is installed already; nothing here installs it.
 
-python3 bench/window/run.py --build "$build" "$@"
-# Where the start-up's milliseconds go, in the same run of the bench.
-case " $* " in *" --callgrind"*) exit 0 ;; esac
+# Instructions a frame under callgrind at each width: the figure to trust on a loaded
+# machine. Then the CPU-time table, a second figure, and where the start-up goes.
+if want valgrind; then
+  python3 bench/window/run.py --build "$build" --seconds 5 --callgrind "$build/bench/callgrind" "$@"
+fi
+python3 bench/window/run.py --build "$build" --rounds 3 --seconds 6 --idle 4 "$@"
 want strace || { echo "bench: no strace; the start-up timeline is skipped"; exit 0; }
-python3 bench/window/startup.py --build "$build" "$@"
+python3 bench/window/startup.py --build "$build" --rounds 2 "$@"
 want linux-perf || { echo "bench: no perf; the start-up CPU split is skipped"; exit 0; }
-exec python3 bench/window/startup.py --build "$build" --perf "$@"
+exec python3 bench/window/startup.py --build "$build" --rounds 2 --perf "$@"

@@ -13,6 +13,8 @@
 //   focus             -> "ok"                   keyboard focus and pointer on the main window
 //   key <keysym>      -> "ok"                   a press and a release through XTest
 //   resize <w> <h>    -> "ok"                   moved to the origin too
+//   unmap, map        -> "ok"                   the main window hidden (as a window manager
+//                                               hides a minimised one) and shown again
 //   shot <file.ppm>   -> "ok" or "error ..."    the main window's pixels, read from the server
 //   quit                                        kills the program and ends
 // The program dies with the probe.
@@ -55,6 +57,7 @@ Display* dpy = nullptr;
 int damageEvent = 0;
 double startMs = 0;
 std::map<Window, Watched> windows;
+Window hidden = 0;  // the main window while it is unmapped
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }  // windows may go away at any time
 
@@ -178,6 +181,16 @@ bool Command(const std::string& line)
         // At the origin, so that the whole window stays on the screen and can be read back.
         XMoveResizeWindow(dpy, main, 0, 0, unsigned(nw), unsigned(nh));
         XSync(dpy, False);
+        std::printf("ok\n");
+    } else if (verb == "unmap" && main) {
+        hidden = main;
+        XUnmapWindow(dpy, main);
+        XSync(dpy, False);
+        std::printf("ok\n");
+    } else if (verb == "map" && hidden) {
+        XMapWindow(dpy, hidden);
+        XSync(dpy, False);
+        hidden = 0;
         std::printf("ok\n");
     } else if (verb == "shot" && main) {
         std::string path;

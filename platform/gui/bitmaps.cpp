@@ -13,10 +13,11 @@ QPixmap LoadBitmap(const QString& name)
 
 QIcon ProgramIcon()
 {
+    // From pictures, not files: a file's icon has Qt look through its icon engine plugins.
     QIcon icon;
     for (const char* file :
          {":/icons/tocalis.png", ":/icons/tocalis-64.png", ":/icons/tocalis-128.png"})
-        icon.addFile(QString::fromLatin1(file));
+        icon.addPixmap(QPixmap(QString::fromLatin1(file)));
     return icon;
 }
 

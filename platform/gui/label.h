@@ -18,13 +18,24 @@
 // format or device pixel ratio, and every time the parent paints itself. They are kept
 // only while the text changes often (within BusyInterval of the previous change), and up to
 // kPictureBudget bytes a label; a label whose text changes seldom draws it each time.
-// What it buys: the running stopwatch's frame at 425 px in 28 k instructions (callgrind),
-// where a plain QLabel takes 102 k.
+//
+// A label told its characters (KeepCharacters: the digits of a field) keeps, for texts of
+// two of them, a picture of each character in each place instead of one a text: the ten
+// digits of two places stand for the hundred texts, so every text is shown from pictures
+// at any size, and a new text has only the place that changed copied. It does so only
+// where that gives the very pixels of the whole text: the characters all of one width and
+// no character's ink reaching the other place; a kerned pair ("11") is shown whole. The
+// pieces are cut to the ink's box in each place: ten pictures of the ink's box a place, and
+// the panel behind the text once where the client keeps them.
+// What it buys (callgrind, under Xvfb): the running stopwatch's frame in 12.6 k instructions
+// at 425 px and 25.6 k at 3840 px, where a plain QLabel with digits of that size takes 100 k
+// and 4.4 M.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
+#include <QStringList>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -52,6 +63,13 @@ public:
 
     // Places the label, its size its owner's (a new text asks no layout of the parent).
     void SetBounds(int left, int top, int width, int height);
+
+    // Texts of two of `characters` are shown from pictures of each character in its place,
+    // where that is exact (see above).
+    void KeepCharacters(const QString& characters);
+
+    // True while texts of those characters are shown from pictures of each character.
+    bool ShowsCharacterPictures() const { return cells_.ready; }
 
     // True while the label paints opaque from its pictures.
     bool StandsOpaque() const { return opaque_; }
@@ -95,7 +113,8 @@ private:
     };
     Look CurrentLook() const;
     bool CanStandOpaque() const;
-    void UpdateStanding();
+    // `repaint` false: the caller paints the whole label at once.
+    void UpdateStanding(bool repaint = true);
     void WatchParent();
     void WatchWindow();
     void Forget();
@@ -105,7 +124,13 @@ private:
     void NoteTextChange(const QString& text);
     void KeepPicture(const QString& text, const QPixmap& picture);
     bool ShowFromServer(const QString& text);
-    bool Covered() const;
+    bool IsCellText(const QString& text) const;
+    void BuildCells();
+    bool ShowCellsFromServer(const QString& text, const QRect& part);
+    void PaintCells(QPainter& painter, const QString& text);
+    void NotePainted(const QString& text, const QRegion& region);
+    QString ScreenAfter(const QString& text) const;
+    const QString& PieceKey(int place, QChar c) const;
 
     QHash<QString, QPixmap> pictures_;
     qsizetype bytes_ = 0;
@@ -118,11 +143,28 @@ private:
     bool behind_ = false;  // the backing store holds an older picture than the screen
     long serverShows_ = 0;
     bool opaque_ = false;
+    bool changed_ = false;  // its text has changed since it was made
     int busyMs_ = kDefaultBusyIntervalMs;
     bool busy_ = false;
     QString lastText_;
     QElapsedTimer lastChange_;
     std::unique_ptr<QLabel> twin_;
+
+    // The pictures of each character in each place, for the look in force.
+    struct Cells {
+        bool tried = false;                     // built, or found not exact, for this look
+        bool ready = false;                     // every piece is kept
+        QList<std::pair<QChar, QChar>> kerned;  // pairs drawn closer: shown whole
+        QList<QRect> boxes;                     // each place's box, in the label: both places' ink
+        QPixmap panel;     // the label with no text, where the client keeps the pieces
+        QStringList keys;  // of each piece, place by place in the order of the characters
+        QHash<QString, QPixmap> pieces;  // in the client, where there is no server
+        qsizetype bytes = 0;             // in the client
+        int textsSeen = 0;               // texts painted or shown since the look changed, up to 3
+    };
+    QString characters_;
+    Cells cells_;
+    QString onScreen_;  // the cell text whose every piece the screen shows; empty if unknown
 };
 
 }  // namespace platform

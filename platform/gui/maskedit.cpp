@@ -3,7 +3,10 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QStyle>
+
+#include <utility>
 
 namespace platform {
 
@@ -89,17 +92,55 @@ void TMaskEdit::SetEditText(const QString& text) { setText(text); }
 
 void TMaskEdit::NarrowFontToFit(const QString& text)
 {
+    if (isVisible())
+        Fit(text);
+    else
+        fitPending_ = text;
+}
+
+void TMaskEdit::Fit(const QString& text)
+{
+    fitPending_.clear();
     QFont narrowed = font();
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     const int room = width() - 2 * frame - 6;  // the edit's margins and the cursor
+    const auto fits = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) <= room;
+    };
+    // A face at its full width that fits stays as it is: measured in the font the edit
+    // already draws with, it asks for no other.
+    if ((narrowed.stretch() == QFont::AnyStretch || narrowed.stretch() == QFont::Unstretched) &&
+        fits(narrowed))
+        return;
     int stretch = 100;
     narrowed.setStretch(stretch);
-    while (stretch > 50 && QFontMetrics(narrowed).horizontalAdvance(text) > room) {
+    while (stretch > 50 && !fits(narrowed)) {
         stretch -= 2;
         narrowed.setStretch(stretch);
     }
     if (narrowed != font())
         setFont(narrowed);
+}
+
+void TMaskEdit::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange && !isVisible()) {
+        fontPending_ = true;
+        QWidget::changeEvent(event);
+        return;
+    }
+    QLineEdit::changeEvent(event);
+}
+
+void TMaskEdit::showEvent(QShowEvent* event)
+{
+    if (std::exchange(fontPending_, false)) {
+        QEvent change(QEvent::FontChange);
+        QLineEdit::changeEvent(&change);
+    }
+    if (!fitPending_.isNull())
+        Fit(fitPending_);
+    QLineEdit::showEvent(event);
 }
 
 // Qt puts a masked edit's cursor at its first blank, which is the end of a full entry: the

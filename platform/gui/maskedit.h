@@ -22,7 +22,8 @@ public:
     void SetEditText(const QString& text);
 
     // Narrows the font's face (its stretch; the size is kept) until `text` fits the edit's
-    // width: the face standing in for the one asked for may be wider.
+    // width: the face standing in for the one asked for may be wider. A hidden edit is
+    // fitted when it is shown.
     void NarrowFontToFit(const QString& text);
 
     // The Qt input mask that stands for a Windows mask.
@@ -31,9 +32,18 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    // Hidden, the edit lays its text out in a new font only when it is shown: the font is
+    // made ready for drawing at its first use, and a program's first picture need not wait
+    // for the fonts of the edits it does not show.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void Fit(const QString& text);
+
     QString mask_;
+    bool fontPending_ = false;
+    QString fitPending_;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -161,6 +162,23 @@ void TStringGrid::SetRow(int row)
     const int col = std::clamp(fixedCols_, 0, std::max(0, columnCount() - 1));
     setCurrentCell(row, col);
     scrollTo(model()->index(row, col), QAbstractItemView::EnsureVisible);
+}
+
+void TStringGrid::updateGeometries()
+{
+    if (!isVisible()) {
+        geometriesPending_ = true;
+        return;
+    }
+    geometriesPending_ = false;
+    QTableWidget::updateGeometries();
+}
+
+void TStringGrid::showEvent(QShowEvent* event)
+{
+    if (geometriesPending_)
+        updateGeometries();
+    QTableWidget::showEvent(event);
 }
 
 }  // namespace platform

@@ -37,8 +37,15 @@ public:
     int Row() const { return currentRow(); }
     void SetRow(int row);
 
+protected:
+    // Hidden, the grid places its headings and scroll bars when it is shown: they are
+    // measured in the grid's font, which its picture needs only then.
+    void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void SyncHeadings();
+    bool geometriesPending_ = false;
     int fixedCols_ = 1;
     int fixedRows_ = 1;
     int defaultRowHeight_ = 24;

@@ -1,28 +1,12 @@
 #include "platform/time/ttimer.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <algorithm>
 
 namespace platform {
 
 namespace {
-
-// The events by which a user acts: a key or a button, pressed or let go.
-bool IsUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int TimerMs(qint64 ms) { return static_cast<int>(std::clamp<qint64>(ms, 0, 0x7fffffff)); }
 
@@ -33,15 +17,10 @@ bool byHand = false;
 bool TimersTickByHand() { return byHand; }
 void SetTimersTickByHand(bool hand) { byHand = hand; }
 
-// The application's event filters are a list that Qt walks while it hands out an event; a
-// filter added while a handler of that event runs (a tick in a box opened by a key) would
-// make Qt hand the same event again to the filter that opened the box. So the timer joins
-// the list once, when it is made, and stays in it; it looks at the input only while waiting.
 TTimer::TTimer(QObject* owner) : QObject(owner)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Deliver(); });
-    WatchInput();
 }
 
 TTimer::~TTimer() = default;
@@ -79,74 +58,79 @@ void TTimer::Timer()
 void TTimer::Deliver()
 {
     const QPointer<TTimer> alive(this);  // the handler may end the owner
-    const unsigned asked = waitsAsked_;
+    const unsigned asked = sleepsAsked_;
     Timer();
-    if (alive && waitMs_ >= 0 && waitsAsked_ == asked)
-        TickAtPeriod();
+    if (alive && sleepsAsked_ == asked && (waitMs_ >= 0 || woken_))
+        UpdateTimer();
 }
 
-void TTimer::WaitBeforeNextTick(qint64 ms)
+void TTimer::SleepUntil(qint64 ms, TChanged changed)
 {
-    ++waitsAsked_;
+    ++sleepsAsked_;
     if (!CanTick())
         return;
     const unsigned period = std::max<unsigned>(interval_, kMinimumTimerPeriodMs);
-    if (ms <= period) {
+    if (ms >= 0 && ms <= period) {
         TickAtPeriod();
         return;
     }
-    waitMs_ = ms;
-    Arm(ms);
-    WatchInput();
+    Forget();
+    changed_ = std::move(changed);
+    waitMs_ = ms < 0 ? kNoTimeLimit : ms;
+    if (ms < 0)
+        Disarm();
+    else
+        Arm(ms);
+    // Before the loop waits, and as it starts a pass: a loop driven by passes that never
+    // wait (a pump, QTest::qWait) is never about to block.
+    if (auto* loop = QAbstractEventDispatcher::instance(thread())) {
+        loopWatch_[0] = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                                         [this] { WakeIfChanged(); });
+        loopWatch_[1] = QObject::connect(loop, &QAbstractEventDispatcher::awake, this,
+                                         [this] { WakeIfChanged(); });
+    }
+}
+
+void TTimer::WakeIfChanged()
+{
+    if (!changed_ || !changed_())
+        return;
+    Forget();
+    woken_ = true;
+    Arm(0);
 }
 
 void TTimer::TickAtPeriod()
 {
     // Already on the period: its phase is left alone.
-    if (waitMs_ < 0)
+    if (waitMs_ < 0 && !woken_)
         return;
     UpdateTimer();
 }
 
 void TTimer::UpdateTimer()
 {
-    waitMs_ = -1;
+    Forget();
     Disarm();
     if (CanTick())
         Arm(std::max<unsigned>(interval_, kMinimumTimerPeriodMs));
 }
 
+void TTimer::Forget()
+{
+    waitMs_ = -1;
+    woken_ = false;
+    changed_ = nullptr;
+    for (QMetaObject::Connection& c : loopWatch_)
+        QObject::disconnect(c);
+}
+
 void TTimer::Arm(qint64 ms)
 {
-    armed_ = true;
     if (!byHand)
         timer_.start(TimerMs(ms));
 }
 
-void TTimer::Disarm()
-{
-    armed_ = false;
-    timer_.stop();
-}
-
-// A timer made before the application joins the list at its first wait. Qt takes the
-// filter out of the list when the timer goes.
-void TTimer::WatchInput()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (watchingInput_ || !app)
-        return;
-    watchingInput_ = true;
-    app->installEventFilter(this);
-}
-
-// The tick comes once the input has been handled (a zero timer runs when the loop is next
-// idle); it then says how long the next one may wait.
-bool TTimer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (waitMs_ >= 0 && IsUserInput(event->type()))
-        Arm(0);
-    return QObject::eventFilter(watched, event);
-}
+void TTimer::Disarm() { timer_.stop(); }
 
 }  // namespace platform

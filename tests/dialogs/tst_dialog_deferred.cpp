@@ -18,7 +18,7 @@
 
 using dialog_tests::DialogTestEnv;
 using dialog_tests::RunModal;
-using dialogs::Construction;
+using platform::Construction;
 
 namespace {
 
@@ -123,7 +123,7 @@ private slots:
         QFETCH(bool, repet);
         Tchrono1 chrono;
         chrono.RepetMinut = repet;
-        Counted<TMinuterieDlg> deferred(&chrono, nullptr, Construction::AtFirstShow);
+        Counted<TMinuterieDlg> deferred(&chrono, nullptr, Construction::WhenNeeded);
         CheckUnbuilt(deferred);
         Counted<TMinuterieDlg> atOnce(&chrono, nullptr, Construction::AtOnce);
         QVERIFY(atOnce.Built());
@@ -145,7 +145,7 @@ private slots:
         QWidget display;  // never shown: the marks' visibility is their own
         auto* markDeferred = new QWidget(&display);
         auto* markAtOnce = new QWidget(&display);
-        Counted<TReveilDlg> deferred(&chrono, markDeferred, nullptr, Construction::AtFirstShow);
+        Counted<TReveilDlg> deferred(&chrono, markDeferred, nullptr, Construction::WhenNeeded);
         CheckUnbuilt(deferred);
         Counted<TReveilDlg> atOnce(&chrono, markAtOnce, nullptr, Construction::AtOnce);
         CompareSeen(ShowTwice(deferred), ShowTwice(atOnce));
@@ -155,7 +155,7 @@ private slots:
         for (TReveilDlg* dialog :
              {static_cast<TReveilDlg*>(&deferred), static_cast<TReveilDlg*>(&atOnce)}) {
             dialog->MaskEdit2->SetEditText(QStringLiteral("12h 34' 56\""));
-            dialog->CancelBtnClick();
+            dialog->CancelBtn->click();
         }
         QCOMPARE(deferred.MaskEdit2->EditText(), atOnce.MaskEdit2->EditText());
     }
@@ -183,7 +183,7 @@ private slots:
         chrono.SonHP = sonHP;
         chrono.SonSB = sonSB;
         chrono.SonContinu = continu;
-        Counted<TpreferencesDlg> deferred(&chrono, nullptr, Construction::AtFirstShow);
+        Counted<TpreferencesDlg> deferred(&chrono, nullptr, Construction::WhenNeeded);
         CheckUnbuilt(deferred);
         Counted<TpreferencesDlg> atOnce(&chrono, nullptr, Construction::AtOnce);
         CompareSeen(ShowTwice(deferred), ShowTwice(atOnce));
@@ -204,10 +204,9 @@ private slots:
         QFETCH(bool, card);
         const platform::ScopedLibrarySearchDirs search(
             {QStringLiteral(TOCALIS_FAKES_DIR "/") + variant});
-        const ScopedSondeDifferee deferred(true);
-        Tchrono1 chrono;
+        Tchrono1 chrono(nullptr, Construction::WhenNeeded);
         QVERIFY(!chrono.SBDispo);
-        TpreferencesDlg dialog(&chrono, nullptr, Construction::AtFirstShow);
+        TpreferencesDlg dialog(&chrono, nullptr, Construction::WhenNeeded);
         bool enabled = !card;
         RunModal(&dialog, [&] { enabled = dialog.SonSbRB->isEnabled(); });
         QCOMPARE(enabled, card);
@@ -216,7 +215,7 @@ private slots:
 
     void aboutBox()
     {
-        TAboutBox deferred(nullptr, Construction::AtFirstShow);
+        TAboutBox deferred(nullptr, Construction::WhenNeeded);
         CheckUnbuilt(deferred);
         TAboutBox atOnce(nullptr, Construction::AtOnce);
         QImage a, b;
@@ -232,17 +231,6 @@ private slots:
         QCOMPARE(da, db);
         QVERIFY(!da.isEmpty());
         QCOMPARE(a, b);
-    }
-
-    // A handler reached before any showing builds the controls it needs first.
-    void handlerBeforeAnyShowing()
-    {
-        Tchrono1 chrono;
-        chrono.RepetMinut = true;
-        TMinuterieDlg dialog(&chrono, nullptr, Construction::AtFirstShow);
-        dialog.CancelBtnClick();
-        QVERIFY(dialog.Built());
-        QVERIFY(dialog.RepMinutCB->isChecked());
     }
 
 private:

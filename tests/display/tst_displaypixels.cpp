@@ -230,6 +230,8 @@ private slots:
         s.Digits("12", "34", "56", "78");
         Settle();
         QCOMPARE(Difference(*s.d, kDigits), QString());
+        // Shown from pictures of each digit in its place, at every size here.
+        QVERIFY(s.d->LabelC->ShowsCharacterPictures());
         // What the X server drew from the pictures it keeps is on the screen checked here.
         if (kUnderX)
             QVERIFY(s.d->LabelC->ServerShows() > 0);

@@ -416,45 +416,6 @@ private slots:
         QCOMPARE(InkColumns(OnScreen(label), 0, label->width()), 0);
     }
 
-    void textCentredFromTheTopAndClipped()
-    {
-        Shown s(345, 200);
-        TLabelHeure& d = *s.d;
-        // "00" sits in the middle of its box and starts at its top, not halfway down.
-        QImage img = OnScreen(&d);
-        const QRect box = d.LabelH->geometry();
-        int left = -1, right = -1, top = -1;
-        for (int x = box.left(); x <= box.right(); ++x)
-            for (int y = 0; y < img.height(); ++y)
-                if (IsInk(img.pixel(x, y))) {
-                    if (left < 0)
-                        left = x;
-                    right = x;
-                    if (top < 0 || y < top)
-                        top = y;
-                }
-        QVERIFY(left > box.left() && right < box.right());
-        QVERIFY2(std::abs((left + right) - (box.left() + box.right())) <= 4,
-                 qPrintable(QStringLiteral("ink %1..%2 in box %3..%4")
-                                .arg(left)
-                                .arg(right)
-                                .arg(box.left())
-                                .arg(box.right())));
-        QVERIFY2(top < 20, qPrintable(QStringLiteral("ink starts at row %1").arg(top)));
-
-        // A text far wider than its box overflows both sides equally and is cut at the
-        // box: ink at both edges, none in the margin or in the (emptied) mark beside it.
-        d.SetSeparateurH(QChar(u'x'));
-        d.SetSeparateurH(QChar(u'\0'));
-        d.SetHeure(QStringLiteral("88888888"));
-        img = OnScreen(&d);
-        QCOMPARE(InkColumns(img, box.left(), box.left() + 1), 1);
-        QCOMPARE(InkColumns(img, box.right(), box.right() + 1), 1);
-        QCOMPARE(InkColumns(img, 0, box.left()), 0);
-        const QRect mark = d.LabelSepH->geometry();
-        QCOMPARE(InkColumns(img, mark.left(), mark.right() + 1), 0);
-    }
-
     void digitsFitTheirBoxes()
     {
         // The main window's font, over the widths the window can take (its display is

@@ -172,7 +172,7 @@ private slots:
     void dialogsBuiltAtTheirFirstShowing()
     {
         env->window.reset();
-        CreateForms(env->SettingsDir(), dialogs::Construction::AtFirstShow);
+        CreateForms(env->SettingsDir(), platform::Construction::WhenNeeded);
         const QList<dialogs::TBuiltOnceForm*> forms{AboutBox, MinuterieDlg, ReveilDlg,
                                                     preferencesDlg};
         for (dialogs::TBuiltOnceForm* d : forms)

@@ -142,7 +142,7 @@ private slots:
         const auto& t = w->chrono->TabTempsInter;
         QCOMPARE(int(w->NbLignes), kCapaciteTempsInter);
         QCOMPARE(w->StringGrid1->RowCount(), kCapaciteTempsInter + 1);
-        QCOMPARE(DureeStr(t[1000]), w->chrono->tempsStr);  // the time it stopped at
+        QCOMPARE(DureeStr(t[1000]), w->chrono->tempsStr());  // the time it stopped at
         QCOMPARE(Row(w, kCapaciteTempsInter),
                  QStringLiteral("1000|") + DureeStr(t[1000]) + u'|' + DureeStr(t[1000] - t[999]));
         const double mean = (t[1000] - t[1]) / 999.0;

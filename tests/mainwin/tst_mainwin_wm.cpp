@@ -1,10 +1,12 @@
 // The main window under a real window manager (openbox on a private Xvfb): drags of its
-// frame with the mouse, its minimum size, maximise and restore, its first place.
+// frame with the mouse, its minimum size, maximise and restore, its first place, minimise.
 #include "mainwintest.h"
 #include "tests/support/xsession.h"
 
+#include <QEventLoop>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 using namespace mainwin_tests;
 using namespace testing_support;
@@ -273,6 +275,36 @@ private slots:
         QVERIFY(Settled(screen.width(), 0.5));
         QVERIFY(xsession::IsMaximized(Id()));
         CheckReadable();
+    }
+
+    // Minimised by the window manager, the window shows nothing: its component sleeps with
+    // no time limit, stopped or running (a start while minimised is still read and shown),
+    // and ticks at its period again as soon as the window is back.
+    void minimisedTheComponentSleeps()
+    {
+        const auto passOfTheLoop = [] {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        w->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!xsession::IsMapped(Id()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->chrono->EnVue, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->chrono->WaitMs(), platform::TTimer::kNoTimeLimit, kWaitMs);
+
+        Click(w->StartStopBtn);
+        QCOMPARE(w->chrono->Mode, Tmode::MChronoStart);
+        env->clock.Advance(150);
+        passOfTheLoop();
+        QTRY_COMPARE_WITH_TIMEOUT(w->chrono->Sec, QStringLiteral("01"), kWaitMs);
+        QCOMPARE(w->chrono->WaitMs(), platform::TTimer::kNoTimeLimit);
+
+        w->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(xsession::IsMapped(Id()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(w->chrono->EnVue, kWaitMs);
+        passOfTheLoop();
+        QTRY_COMPARE_WITH_TIMEOUT(w->chrono->WaitMs(), -1, kWaitMs);
+        QVERIFY(Settled(Frame().width(), 0.5));
     }
 };
 

@@ -223,6 +223,11 @@ private slots:
         QVERIFY2(StartHolder(), "TOCALIS does not take its name on the bus");
         for (const Etape& etape : etapes) {
             if (etape.option == u"keys") {
+                // Typed once the copy's window has the keyboard: the name on the bus may come
+                // before the window manager gave it.
+                const qint64 pid = copies.back()->processId();
+                QTRY_VERIFY_WITH_TIMEOUT(xsession::WindowPid(xsession::FocusWindow()) == pid,
+                                         kWaitMs);
                 for (const unsigned long k : {XK_F3, XK_Tab, XK_0, XK_0, XK_0, XK_1, XK_0, XK_0})
                     xsession::Key(k);
                 xsession::Sync();

@@ -61,7 +61,7 @@ private slots:
         QVERIFY(!chrono->SBDispo);  // no multimedia library here
         QCOMPARE(int(chrono->NbTempsInter), 0);
         QCOMPARE(int(chrono->NbRepet), 0);
-        QVERIFY(chrono->Heure.isEmpty() && chrono->tempsStr.isEmpty());
+        QVERIFY(chrono->Heure.isEmpty() && chrono->tempsStr().isEmpty());
         // No handler yet: the component does not tick by itself, nor does its beep timer.
         QVERIFY(!chrono->IsTicking());
         QVERIFY(chrono->TimerBip->Enabled());
@@ -183,7 +183,7 @@ private slots:
         clock->AdvanceTo(Hms(10, 0, 5));
         chrono->StartStop();
         QCOMPARE(chrono->Mode, Tmode::MChronoCumul);
-        QCOMPARE(chrono->tempsStr, DureeStr(Secs(5)));
+        QCOMPARE(chrono->tempsStr(), DureeStr(Secs(5)));
         QCOMPARE(chrono->TempsInterStr, QStringLiteral(" 00h 00' 05\" 00  "));
         chrono->Timer();
         QCOMPARE(Shown(*chrono), QStringLiteral("00000500"));
@@ -195,7 +195,7 @@ private slots:
         clock->Advance(123);
         chrono->Timer();
         QCOMPARE(Shown(*chrono), QStringLiteral("00000623"));
-        QCOMPARE(chrono->tempsStr, QStringLiteral(" 00h 00' 06\" 23  "));
+        QCOMPARE(chrono->tempsStr(), QStringLiteral(" 00h 00' 06\" 23  "));
     }
 
     void splitsRecordRunningTime()
@@ -259,7 +259,7 @@ private slots:
         clock->Advance(1);
         chrono->StartStop();
         QCOMPARE(chrono->NbTempsEnregistres(), kCapaciteTempsInter);
-        QCOMPARE(chrono->tempsStr, DureeStr(AtCs(kCapaciteTempsInter + 8)));
+        QCOMPARE(chrono->tempsStr(), DureeStr(AtCs(kCapaciteTempsInter + 8)));
         // The 16-bit count stops at its top instead of wrapping to zero.
         chrono->StartStop();
         chrono->NbTempsInter = 65534;
@@ -347,7 +347,7 @@ private slots:
         chrono->StartStop();
         clock->AdvanceTo(Hms(0, 0, 10, 25));
         chrono->Timer();
-        QCOMPARE(chrono->tempsStr, QStringLiteral(" 00h 00' 20\" 25  "));
+        QCOMPARE(chrono->tempsStr(), QStringLiteral(" 00h 00' 20\" 25  "));
         chrono->TInterAZero();
         QCOMPARE(chrono->TempsInterStr, QStringLiteral(" 00h 00' 20\" 25  "));
     }
@@ -357,7 +357,7 @@ private slots:
         clock->AdvanceTo(Hms(15, 4, 5, 60));
         chrono->ModeHeure();
         chrono->Timer();
-        QCOMPARE(chrono->tempsStr, QStringLiteral(" 15h 04' 05\" 60  "));
+        QCOMPARE(chrono->tempsStr(), QStringLiteral(" 15h 04' 05\" 60  "));
         // The wall clock, not the steady one.
         clock->StepWall(Hms(1, 0, 0));
         chrono->Timer();
@@ -427,7 +427,7 @@ private slots:
         chrono->StartStop();
         clock->AdvanceTo(Hms(0, 0, 0, 50));
         chrono->Timer();
-        QCOMPARE(chrono->tempsStr, QStringLiteral(" 00h 04' 59\" 50  "));
+        QCOMPARE(chrono->tempsStr(), QStringLiteral(" 00h 04' 59\" 50  "));
         clock->AdvanceTo(Hms(0, 4, 59, 99));
         chrono->Timer();
         QCOMPARE(chrono->Mode, Tmode::MReboursStart);
@@ -476,7 +476,7 @@ private slots:
             QCOMPARE(beeps->Take(), 2 + 20);  // ChronoAZero and ReboursStart, then the ring
             QVERIFY(chrono->AZero);
             QCOMPARE(int(chrono->NbTempsInter), 0);
-            QCOMPARE(chrono->tempsStr, DureeStr(Secs(42)));  // keeps the previous value
+            QCOMPARE(chrono->tempsStr(), DureeStr(Secs(42)));  // keeps the previous value
             QCOMPARE(chrono->TDebut, clock->SteadyNow());
         }
     }

@@ -102,6 +102,7 @@ Run Play(long long startCs, long long endCs, std::vector<Action> actions, bool s
             actions[next++].act(chrono);
             acted = true;
         }
+        chrono.WakeIfChanged();  // the loop, before it waits again
     }
     run.heard = beeps.HeardBeeps();
     return run;
@@ -214,42 +215,135 @@ private slots:
         QVERIFY(slept.stoppedTicks >= seconds / 2);
     }
 
-    // Every command may change what is shown: the timer is back on its period at once.
+    // Every command, and every property the tick reads, may change what is shown: the
+    // timer ticks at once when the loop is next about to wait, from a stop with a time kept.
+    // None has to say so; what changes nothing wakes nothing.
     void commandsWakeTheTimer_data()
     {
         QTest::addColumn<std::function<void(TestChrono&)>>("command");
-        QTest::addRow("start") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.StartStop(); });
-        QTest::addRow("zero") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ChronoAZero(); });
-        QTest::addRow("split") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ChronoTInter(); });
-        QTest::addRow("stop") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ChronoStop(); });
+        QTest::addColumn<bool>("wakes");
+        QTest::addRow("the alarm switched off again: no change")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ActiveAlarm = false; })
+            << false;
+        QTest::addRow("the alarm switched on")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ActiveAlarm = true; })
+            << true;
+        QTest::addRow("the countdown's length written")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.TRebours = 0.25; }) << true;
+        QTest::addRow("the owner's view hidden")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.EnVue = false; }) << true;
+        QTest::addRow("start") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.StartStop();
+        }) << true;
+        QTest::addRow("zero") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ChronoAZero();
+        }) << true;
+        QTest::addRow("split") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ChronoTInter();
+        }) << true;
+        QTest::addRow("stop") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ChronoStop();
+        }) << true;
         QTest::addRow("countdown")
-            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ModeRebours(); });
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ModeRebours(); }) << true;
         QTest::addRow("countdown start")
-            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ReboursStart(); });
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ReboursStart(); }) << true;
         QTest::addRow("countdown stop")
-            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ReboursStop(); });
-        QTest::addRow("clock") << std::function<void(TestChrono&)>(
-            [](TestChrono& c) { c.ModeHeure(); });
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ReboursStop(); }) << true;
+        QTest::addRow("clock") << std::function<void(TestChrono&)>([](TestChrono& c) {
+            c.ModeHeure();
+        }) << true;
         QTest::addRow("stopwatch")
-            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ModeChrono(); });
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.ModeChrono(); }) << true;
     }
     void commandsWakeTheTimer()
     {
         QFETCH(std::function<void(TestChrono&)>, command);
+        QFETCH(bool, wakes);
         FakeClock clock(kJour, Hms(10, 0, 0, 37));
         CountingBeep beeps;
         TestChrono chrono;
         chrono.SetOnTimer([](QObject*) {});
+        chrono.StartStop();
+        clock.Advance(50);
+        chrono.StartStop();
         chrono.Deliver();  // the owner is shown the first texts at the next period
         QCOMPARE(chrono.WaitMs(), -1);
         clock.Advance(1);
         chrono.Deliver();
-        QCOMPARE(chrono.WaitMs(), 620);  // until 10:00:01
+        QCOMPARE(chrono.WaitMs(), 120);  // until 10:00:01
+        chrono.WakeIfChanged();
+        QCOMPARE(chrono.WaitMs(), 120);  // nothing changed
         command(chrono);
+        chrono.WakeIfChanged();
+        QCOMPARE(chrono.WaitMs(), wakes ? -1 : 120);
+    }
+
+    // Out of sight, only what must be heard has a tick: a countdown's end, the alarm's
+    // window (and one a minute while the alarm is on, for a step of the clock); a running
+    // stopwatch none. Back in sight, it ticks at once and at its period again.
+    void outOfSightTicksOnlyForWhatIsHeard_data()
+    {
+        QTest::addColumn<std::function<void(TestChrono&)>>("setUp");
+        QTest::addColumn<long long>("wait");  // ms
+        QTest::addRow("a running stopwatch")
+            << std::function<void(TestChrono&)>([](TestChrono& c) { c.StartStop(); })
+            << platform::TTimer::kNoTimeLimit;
+        QTest::addRow("stopped, the alarm off")
+            << std::function<void(TestChrono&)>([](TestChrono&) {})
+            << platform::TTimer::kNoTimeLimit;
+        QTest::addRow("stopped, the alarm in 20 s")
+            << std::function<void(TestChrono&)>([](TestChrono& c) {
+                   c.TAlarm = At(Hms(10, 0, 20));
+                   c.ActiveAlarm = true;
+               })
+            << 20000LL;
+        QTest::addRow("stopped, the alarm in an hour")
+            << std::function<void(TestChrono&)>([](TestChrono& c) {
+                   c.TAlarm = At(Hms(11, 0, 0));
+                   c.ActiveAlarm = true;
+               })
+            << 60000LL;
+        QTest::addRow("a countdown of 5 s, the alarm in 20 s")
+            << std::function<void(TestChrono&)>([](TestChrono& c) {
+                   c.ModeRebours();
+                   c.TRebours = At(Hms(0, 0, 5));
+                   c.StartStop();
+                   c.TAlarm = At(Hms(10, 0, 20));
+                   c.ActiveAlarm = true;
+               })
+            << 5000LL;
+    }
+    void outOfSightTicksOnlyForWhatIsHeard()
+    {
+        QFETCH(std::function<void(TestChrono&)>, setUp);
+        QFETCH(long long, wait);
+        FakeClock clock(kJour, Hms(10, 0, 0, 0));
+        CountingBeep beeps;
+        TestChrono chrono;
+        chrono.SonHP = true;
+        chrono.SetOnTimer([](QObject*) {});
+        setUp(chrono);
+        chrono.Deliver();
+        chrono.EnVue = false;
+        chrono.WakeIfChanged();
+        QCOMPARE(chrono.WaitMs(), -1);  // a tick at once says how long it may sleep
+        chrono.Deliver();
+        QCOMPARE(chrono.WaitMs(), wait);
+        if (chrono.Mode == Tmode::MReboursStart) {
+            // Its end is on time: one hundredth early it would find some left.
+            clock.Advance(wait / 10 - 1);
+            chrono.Deliver();
+            QCOMPARE(chrono.Mode, Tmode::MReboursStart);
+            QCOMPARE(chrono.WaitMs(), -1);  // its last hundredth at the period
+            clock.Advance(1);
+            const auto before = beeps.HeardBeeps().size();
+            chrono.Deliver();
+            QCOMPARE(chrono.Mode, Tmode::MREboursStop);
+            QVERIFY(beeps.HeardBeeps().size() > before || beeps.Queued() > 0);
+        }
+        chrono.EnVue = true;
+        chrono.WakeIfChanged();
         QCOMPARE(chrono.WaitMs(), -1);
     }
 

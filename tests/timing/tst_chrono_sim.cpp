@@ -269,7 +269,7 @@ void Simulation::RunEvent(const Scheduled& e)
             swModel_.kept = swModel_.At(Now());
             swModel_.running = false;
             SIM_EXPECT_EQ(sw.Mode, Tmode::MChronoCumul);
-            SIM_EXPECT_EQ(sw.tempsStr, Line(ShownOf(swModel_.kept)));
+            SIM_EXPECT_EQ(sw.tempsStr(), Line(ShownOf(swModel_.kept)));
             Record();
         } else {
             swModel_.running = true;
@@ -327,7 +327,7 @@ void Simulation::CheckShown(Watched& w, const Shown& expected)
     SIM_EXPECT_EQ(c.Min, expected.min);
     SIM_EXPECT_EQ(c.Sec, expected.sec);
     SIM_EXPECT_EQ(c.CSec, expected.csec);
-    SIM_EXPECT_EQ(c.tempsStr, Line(expected));
+    SIM_EXPECT_EQ(c.tempsStr(), Line(expected));
     SIM_EXPECT(dateIndex_ >= 0 && dateIndex_ < 3);
     SIM_EXPECT_EQ(c.JDate, QString::fromLatin1(kDates[dateIndex_]));
     w.produced = expected;
@@ -560,7 +560,7 @@ private slots:
             clock.AdvanceTo(r.at);
             c.Timer();
             const QString at = Line(ShownOf(r.at));
-            QVERIFY2(c.tempsStr == QLatin1String(r.text), qPrintable(at + c.tempsStr));
+            QVERIFY2(c.tempsStr() == QLatin1String(r.text), qPrintable(at + c.tempsStr()));
             QVERIFY2(c.Mode == r.mode, qPrintable(at));
             QVERIFY2(beeps.Take() == r.beeps, qPrintable(at));
             QVERIFY2(c.JDate == QLatin1String(r.date), qPrintable(at + c.JDate));

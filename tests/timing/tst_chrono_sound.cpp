@@ -163,8 +163,7 @@ private slots:
         search.emplace(QStringList{FakeDir(variant.toLatin1().constData())});
         const int heldBefore = platform::LoadedLibraryCount();
         {
-            const ScopedSondeDifferee deferred(true);
-            TestChrono c;
+            TestChrono c(nullptr, platform::Construction::WhenNeeded);
             QVERIFY(!c.SBDispo);
             QVERIFY(c.HMMSystem < 32);
             QCOMPARE(platform::LoadedLibraryCount(), heldBefore);
@@ -193,8 +192,7 @@ private slots:
         auto release = qScopeGuard([library] { platform::FreeLibrary(library); });
         reinterpret_cast<ResetFn>(platform::GetProcAddress(library, "fakeResetLog"))();
         auto log = reinterpret_cast<LogFn>(platform::GetProcAddress(library, "fakeCallLog"));
-        const ScopedSondeDifferee deferred(true);
-        TestChrono c;
+        TestChrono c(nullptr, platform::Construction::WhenNeeded);
         QVERIFY(!c.SBDispo);
         c.SonSB = true;
         RunOut(c);

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using platform::TLabel;
@@ -110,14 +112,19 @@ struct Pair {
     }
 };
 
-// The first pixel where the two panels differ, or an empty string.
-QString Difference(const QImage& left, const QImage& right)
+// The first pixel where the two panels differ by more than `allowed` levels of a colour,
+// or an empty string.
+QString Difference(const QImage& left, const QImage& right, int allowed = 0)
 {
     if (left.size() != right.size())
         return QStringLiteral("sizes differ");
+    const auto levels = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))});
+    };
     for (int y = 0; y < left.height(); ++y)
         for (int x = 0; x < left.width(); ++x)
-            if (left.pixel(x, y) != right.pixel(x, y))
+            if (levels(left.pixel(x, y), right.pixel(x, y)) > allowed)
                 return QStringLiteral("pixel (%1, %2): %3 against %4")
                     .arg(x)
                     .arg(y)
@@ -259,6 +266,43 @@ private slots:
         QVERIFY(p.cached->PictureCount() < 100);
         p.Settle();
         QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)), QString());
+    }
+
+    // Pictures of each digit in each place: every two-digit text, the kerned "11" among
+    // them, the same pixels as the plain label, and a text of other characters too.
+    void digitsFromPicturesOfEachPlace_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addRow("45 px") << 45;
+        QTest::addRow("a large font, outlines filled") << 90;
+    }
+    void digitsFromPicturesOfEachPlace()
+    {
+        QFETCH(int, pixels);
+        Pair p;
+        p.cached->KeepCharacters(QStringLiteral("0123456789"));
+        p.Panels([&](QFrame* f) {
+            QFont font = f->font();
+            font.setPixelSize(pixels);
+            f->setFont(font);
+            f->resize(2 * pixels + 40, 2 * pixels);
+        });
+        p.rightPanel->move(p.leftPanel->x() + p.leftPanel->width() + 10, 10);
+        p.host.resize(2 * p.leftPanel->width() + 40, p.leftPanel->height() + 20);
+        p.Both([&](QLabel* l) { l->setGeometry(5, 0, 2 * pixels + 20, 2 * pixels); });
+        for (int i = 0; i < 100; ++i)
+            p.Show(QString::number(i).rightJustified(2, u'0'));
+        QVERIFY(p.cached->ShowsCharacterPictures());
+        // Outlines of large glyphs move by what was drawn before (see tst_displaypixels).
+        const int allowed = pixels > 64 ? 64 : 0;
+        for (int i : {0, 7, 10, 11, 19, 38, 41, 99}) {
+            p.Show(QString::number(i).rightJustified(2, u'0'));
+            p.Settle();
+            QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel), allowed), QString());
+        }
+        p.Show(QStringLiteral("7a"));
+        p.Settle();
+        QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel), allowed), QString());
     }
 
     void showTextPaintsOnceBeforeReturning()

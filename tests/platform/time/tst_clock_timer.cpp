@@ -5,9 +5,33 @@
 #include "tests/support/fakeclock.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTime>
+#include <QTimer>
+
+namespace {
+
+// One pass of a real event loop, which waits for events as the program's does.
+void PassOfTheLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Passes of the loop that never wait, as a pump or QTest::qWait makes them: the loop is
+// never about to block.
+void PassesThatNeverWait()
+{
+    QDeadlineTimer deadline(20);
+    for (int pass = 0; pass < 10 || !deadline.hasExpired(); ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
 
 class TstClockTimer : public QObject {
     Q_OBJECT
@@ -89,9 +113,9 @@ private slots:
         QVERIFY(elapsed.elapsed() >= 9 * platform::kMinimumTimerPeriodMs);
     }
 
-    // A wait asked at a tick puts the next one off; the tick after it, which asks nothing,
+    // A sleep asked at a tick puts the next one off; the tick after it, which asks nothing,
     // puts the timer back on its period.
-    void waitPutsTheNextTickOff()
+    void sleepPutsTheNextTickOff()
     {
         platform::TTimer timer;
         timer.SetInterval(1);
@@ -100,7 +124,7 @@ private slots:
         timer.SetOnTimer([&](QObject*) {
             if (++count == 1) {
                 sinceFirst.start();
-                timer.WaitBeforeNextTick(300);
+                timer.SleepUntil(300, [] { return false; });
             }
         });
         QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
@@ -111,64 +135,70 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(count >= 12, 5000);
     }
 
-    void shortWaitChangesNothing()
+    void shortSleepChangesNothing()
     {
         platform::TTimer timer;
         timer.SetInterval(1);
         timer.SetOnTimer([](QObject*) {});
-        timer.WaitBeforeNextTick(platform::kMinimumTimerPeriodMs);
+        const auto never = [] { return false; };
+        timer.SleepUntil(platform::kMinimumTimerPeriodMs, never);
         QCOMPARE(timer.WaitMs(), -1);
-        timer.WaitBeforeNextTick(platform::kMinimumTimerPeriodMs + 1);
+        timer.SleepUntil(platform::kMinimumTimerPeriodMs + 1, never);
         QCOMPARE(timer.WaitMs(), platform::kMinimumTimerPeriodMs + 1);
+        timer.SleepUntil(-1, never);
+        QCOMPARE(timer.WaitMs(), platform::TTimer::kNoTimeLimit);
+        QVERIFY(timer.IsTicking());  // asleep, still running
     }
 
-    // While it waits, a key or a button of the user's makes it tick once, at once; other
-    // events do not.
-    void userInputEndsTheWait_data()
+    // Asleep, the timer asks its owner whenever the loop is about to wait or begins a pass:
+    // a change makes it tick once, at once, whatever the sleep's length and whether the
+    // loop ever waits; no change, no tick.
+    void aChangeEndsTheSleep_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<bool>("ticks");
-        QTest::addRow("key press") << int(QEvent::KeyPress) << true;
-        QTest::addRow("key release") << int(QEvent::KeyRelease) << true;
-        QTest::addRow("button press") << int(QEvent::MouseButtonPress) << true;
-        QTest::addRow("button release") << int(QEvent::MouseButtonRelease) << true;
-        QTest::addRow("mouse move") << int(QEvent::MouseMove) << false;
-        QTest::addRow("an event of the program's") << int(QEvent::User) << false;
+        QTest::addColumn<qint64>("sleep");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("waits");  // the loop's passes wait for events
+        QTest::addRow("changed, a bounded sleep") << qint64(600000) << true << true;
+        QTest::addRow("changed, no time limit") << qint64(-1) << true << true;
+        QTest::addRow("unchanged") << qint64(600000) << false << true;
+        QTest::addRow("unchanged, no time limit") << qint64(-1) << false << true;
+        QTest::addRow("changed, passes that never wait") << qint64(-1) << true << false;
+        QTest::addRow("unchanged, passes that never wait") << qint64(-1) << false << false;
     }
-    void userInputEndsTheWait()
+    void aChangeEndsTheSleep()
     {
-        QFETCH(int, type);
-        QFETCH(bool, ticks);
+        QFETCH(qint64, sleep);
+        QFETCH(bool, changed);
+        QFETCH(bool, waits);
+        const auto pass = waits ? PassOfTheLoop : PassesThatNeverWait;
         platform::TTimer timer;
         timer.SetInterval(1);
         int count = 0;
+        bool state = false;
         timer.SetOnTimer([&](QObject*) {
             ++count;
-            timer.WaitBeforeNextTick(600000);
+            timer.SleepUntil(sleep, [&state, seen = state] { return state != seen; });
         });
         QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
         const int before = count;
-        QObject receiver;
-        QEvent input(static_cast<QEvent::Type>(type));
-        QCoreApplication::sendEvent(&receiver, &input);
-        // The wake is a zero timer: a pass of the loop delivers it, no time need pass.
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        if (ticks)
-            QTRY_COMPARE_WITH_TIMEOUT(count, before + 1, 5000);
-        else
-            QCOMPARE(count, before);
-        QCOMPARE(timer.WaitMs(), 600000);
+        const qint64 asleep = timer.WaitMs();
+        if (changed)
+            state = true;
+        pass();
+        QCOMPARE(count, changed ? before + 1 : before);  // within that pass
+        pass();
+        QCOMPARE(count, changed ? before + 1 : before);
+        QCOMPARE(timer.WaitMs(), asleep);  // the tick after the change slept again
     }
 
-    void periodAgainAtACommand()
+    void periodAgainWhenAsked()
     {
         platform::TTimer timer;
         timer.SetInterval(1);
         int count = 0;
         timer.SetOnTimer([&](QObject*) {
             if (++count == 1)
-                timer.WaitBeforeNextTick(600000);
+                timer.SleepUntil(600000, [] { return false; });
         });
         QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
         QCOMPARE(timer.WaitMs(), 600000);
@@ -177,26 +207,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(count >= 5, 5000);
     }
 
-    // Disabled, it neither ticks nor watches the user.
-    void disabledWhileWaiting()
+    // Disabled, it neither ticks nor asks its owner.
+    void disabledWhileAsleep()
     {
         platform::TTimer timer;
         timer.SetInterval(1);
-        int count = 0;
+        int count = 0, asked = 0;
+        bool changed = false;
         timer.SetOnTimer([&](QObject*) {
             ++count;
-            timer.WaitBeforeNextTick(600000);
+            timer.SleepUntil(600000, [&] { return ++asked, changed; });
         });
         QTRY_VERIFY_WITH_TIMEOUT(count >= 1, 5000);
         timer.SetEnabled(false);
         QCOMPARE(timer.WaitMs(), -1);
         QVERIFY(!timer.IsTicking());
-        QObject receiver;
-        QEvent press(QEvent::KeyPress);
-        QCoreApplication::sendEvent(&receiver, &press);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        QCOMPARE(count, 1);
+        const int ticks = count, asks = asked;
+        changed = true;
+        PassOfTheLoop();
+        PassesThatNeverWait();
+        QCOMPARE(count, ticks);
+        QCOMPARE(asked, asks);
     }
 
     void beepWithoutSinkRingsTheBell()
