@@ -25,6 +25,19 @@ using platform::TDdeClientConv;
 
 namespace {
 
+// Counts the turns of this thread's event loop that ran a 5 ms timer: while a call waits,
+// they go on only if the thread does.
+struct Ticking {
+    int ticks = 0;
+    QTimer timer;
+    Ticking()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+        timer.start();
+    }
+};
+
 // A user id that nobody on this machine has.
 constexpr uid_t kOtherUid = 54321;
 
@@ -303,15 +316,11 @@ void TestDdeClient::waitingForTheProgramLetsTheThreadRun()
             QTimer::singleShot(50, &server, [&] { server.listen(path); });
             return true;
         });
-    int ticks = 0;
-    QTimer ticking;
-    ticking.setInterval(5);
-    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
-    ticking.start();
+    Ticking ticking;
 
     TDdeClientConv conv;
     QVERIFY(conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN")));
-    const int ticksWhileOpening = ticks;
+    const int ticksWhileOpening = ticking.ticks;
     QCOMPARE(started, (QList<QStringList>{{"PROGMAN", "PROGMAN"}}));
     QVERIFY(server.isListening());
     QVERIFY(ticksWhileOpening > 0);
@@ -333,16 +342,12 @@ void TestDdeClient::waitingForTheAnswerLetsTheThreadRun()
             QTimer::singleShot(100, peer, [peer] { peer->putChar(platform::dde::kAckDone); });
         });
     });
-    int ticks = 0;
-    QTimer ticking;
-    ticking.setInterval(5);
-    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
-    ticking.start();
+    Ticking ticking;
     TDdeClientConv conv;
     QVERIFY(conv.SetLink(QStringLiteral("SVC"), QStringLiteral("TOPIC")));
-    const int before = ticks;
+    const int before = ticking.ticks;
     QVERIFY(conv.ExecuteMacro(QStringLiteral("[X()]"), true));
-    QVERIFY(ticks > before);
+    QVERIFY(ticking.ticks > before);
 }
 
 void TestDdeClient::framesRoundTrip()
