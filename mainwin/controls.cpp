@@ -94,7 +94,7 @@ void TSDIAppForm::ConstruitControles(QWidget* client, platform::Construction par
     Timer1->SetInterval(200);
     // Minimised or hidden, the window shows nothing: the component ticks only for what
     // must be heard (a countdown's end, the alarm).
-    new platform::InSight(this, [this](bool seen) {
+    enVue_ = std::make_unique<platform::InSight>(this, [this](bool seen) {
         if (chrono)
             chrono->EnVue = seen;
     });

@@ -12,6 +12,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/colours.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/insight.h"
 #include "platform/gui/msgdlg.h"
 #include "platform/gui/notification.h"
 #include "platform/gui/proportion.h"
@@ -64,9 +65,11 @@ TSDIAppForm::TSDIAppForm(const QString& programDir, QWidget* parent, platform::C
 
 TSDIAppForm::~TSDIAppForm()
 {
-    // No tick, no key and no arrangement may reach a half-destroyed window.
+    // No tick, no key, no arrangement and no word of its being seen (the base's
+    // destructor hides it) may reach a half-destroyed window.
     apercuTouches_.reset();
     proportion_.reset();
+    enVue_.reset();
     delete chrono;
     chrono = nullptr;
     delete Timer1;

@@ -43,6 +43,7 @@ namespace platform {
 class AccessibleAlert;
 class DesktopNotice;
 class ProportionalHeight;
+class InSight;
 }  // namespace platform
 
 class TSDIAppForm : public QMainWindow {
@@ -220,6 +221,7 @@ private:
     // and no key reaches it then.
     std::unique_ptr<platform::ProportionalHeight> proportion_;
     std::unique_ptr<platform::KeyPreview> apercuTouches_;
+    std::unique_ptr<platform::InSight> enVue_;  // tells the component whether it is seen
     std::unique_ptr<platform::DesktopNotice> avisMinut_;   // the countdown's end
     std::unique_ptr<platform::DesktopNotice> avisReveil_;  // the alarm
     platform::AccessibleAlert* alerte_ = nullptr;          // the ring, said by a screen reader
