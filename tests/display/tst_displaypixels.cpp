@@ -8,6 +8,7 @@
 // tst_displaypixels_x11 (TOCALIS_TEST_XSESSION=1), under a private Xvfb, where both are read
 // back from the X server.
 #include "display/affiche.h"
+#include "tests/support/pictures.h"
 #include "tests/support/xsession.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 namespace {
 
@@ -163,12 +163,6 @@ struct Reference {
 constexpr int kOutlinePixels = 64;
 constexpr int kMovedEdgeLevels = 64;
 
-int Levels(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
-}
-
 // How what the display shows differs from its reference: empty when not at all, else the
 // first pixel that differs by more than allowed.
 QString Difference(const TLabelHeure& d, const Texts& texts)
@@ -176,18 +170,8 @@ QString Difference(const TLabelHeure& d, const Texts& texts)
     const Reference reference(d, texts);
     const QImage shown = OnScreen(&d);
     const QImage expected = OnScreen(reference.panel);
-    if (shown.size() != expected.size())
-        return QStringLiteral("the pictures differ in size");
     const int allowed = d.LabelH->font().pixelSize() > kOutlinePixels ? kMovedEdgeLevels : 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (Levels(shown.pixel(x, y), expected.pixel(x, y)) > allowed)
-                return QStringLiteral("pixel (%1, %2) is %3, Qt's labels give %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(shown.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-    return {};
+    return testing_support::FirstDifference(shown, expected, allowed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // identical panels side by side, one with the platform's label, one with a plain transparent
 // QLabel: after each change, made to both, their pixels on the screen are the same.
 #include "platform/gui/label.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -10,8 +11,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
-#include <algorithm>
-#include <cstdlib>
 #include <functional>
 
 using platform::TLabel;
@@ -112,27 +111,6 @@ struct Pair {
     }
 };
 
-// The first pixel where the two panels differ by more than `allowed` levels of a colour,
-// or an empty string.
-QString Difference(const QImage& left, const QImage& right, int allowed = 0)
-{
-    if (left.size() != right.size())
-        return QStringLiteral("sizes differ");
-    const auto levels = [](QRgb a, QRgb b) {
-        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                         std::abs(qBlue(a) - qBlue(b))});
-    };
-    for (int y = 0; y < left.height(); ++y)
-        for (int x = 0; x < left.width(); ++x)
-            if (levels(left.pixel(x, y), right.pixel(x, y)) > allowed)
-                return QStringLiteral("pixel (%1, %2): %3 against %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(left.pixel(x, y), 8, 16)
-                    .arg(right.pixel(x, y), 8, 16);
-    return {};
-}
-
 using Change = std::function<void(Pair&)>;
 
 }  // namespace
@@ -230,13 +208,15 @@ private slots:
         p.Cycle();
         QVERIFY(p.cached->StandsOpaque());
         QVERIFY(p.cached->PictureCount() >= 4);  // the pictures are in play
-        QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)), QString());
+        QCOMPARE(testing_support::FirstDifference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)),
+                 QString());
 
         change(p);
         p.Settle();
         // The texts again, now from pictures where they are still good.
         p.Cycle();
-        QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)), QString());
+        QCOMPARE(testing_support::FirstDifference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)),
+                 QString());
         QCOMPARE(p.cached->text(), p.plain->text());
     }
 
@@ -246,7 +226,8 @@ private slots:
         p.cached->SetBusyInterval(0);
         p.Cycle();
         QCOMPARE(p.cached->PictureCount(), 0);
-        QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)), QString());
+        QCOMPARE(testing_support::FirstDifference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)),
+                 QString());
     }
 
     void picturesStayWithinTheBudget()
@@ -265,7 +246,8 @@ private slots:
         QVERIFY(p.cached->PictureCount() > 0);
         QVERIFY(p.cached->PictureCount() < 100);
         p.Settle();
-        QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)), QString());
+        QCOMPARE(testing_support::FirstDifference(p.Screen(p.leftPanel), p.Screen(p.rightPanel)),
+                 QString());
     }
 
     // Pictures of each digit in each place: every two-digit text, the kerned "11" among
@@ -298,11 +280,15 @@ private slots:
         for (int i : {0, 7, 10, 11, 19, 38, 41, 99}) {
             p.Show(QString::number(i).rightJustified(2, u'0'));
             p.Settle();
-            QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel), allowed), QString());
+            QCOMPARE(testing_support::FirstDifference(p.Screen(p.leftPanel), p.Screen(p.rightPanel),
+                                                      allowed),
+                     QString());
         }
         p.Show(QStringLiteral("7a"));
         p.Settle();
-        QCOMPARE(Difference(p.Screen(p.leftPanel), p.Screen(p.rightPanel), allowed), QString());
+        QCOMPARE(testing_support::FirstDifference(p.Screen(p.leftPanel), p.Screen(p.rightPanel),
+                                                  allowed),
+                 QString());
     }
 
     void showTextPaintsOnceBeforeReturning()
