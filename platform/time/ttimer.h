@@ -4,9 +4,8 @@
 // An owner that knows nothing it shows can change for a while says so at its tick
 // (SleepUntil): until a time, or until what it shows depends on has changed, which the
 // timer asks each time the event loop has handled what came and is about to wait, and each
-// time a pass of the loop begins. So any
-// command, option or property that changes it wakes the timer before the program sleeps
-// again, and none of them has to say so. A stopped stopwatch wakes once a second instead of
+// time a pass of the loop begins. So any command, option or property that changes it wakes
+// the timer before the program sleeps again, and none of them has to say so. A stopped stopwatch wakes once a second instead of
 // a hundred times, a hidden one not at all.
 // What it buys (under Xvfb): at rest the stopped stopwatch's timer ticks once a second
 // instead of on its period, and not at all minimised; the whole program 5 wakeups a second
